@@ -1,0 +1,45 @@
+# Shared compile settings and the helpers every folder uses.
+
+# No -Wpedantic: the TRY macro is a GCC statement expression.
+set(VANTORY_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wimplicit-fallthrough)
+if(VANTORY_WERROR)
+  list(APPEND VANTORY_WARNINGS -Werror)
+endif()
+
+if(VANTORY_SANITIZE)
+  string(REPLACE "," ";" _vantory_san "${VANTORY_SANITIZE}")
+  foreach(s IN LISTS _vantory_san)
+    add_compile_options(-fsanitize=${s})
+    add_link_options(-fsanitize=${s})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+endif()
+
+# vantory_library(<target> [DEPS ...] [PRIVATE_DEPS ...])
+# One library per folder: sources under src/, public headers under include/.
+function(vantory_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${target} STATIC ${_src})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${VANTORY_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# vantory_test(<target> SOURCES ... DEPS ... [LABELS ...])
+# A GoogleTest program registered with CTest, labelled 'unit' unless told otherwise.
+function(vantory_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${VANTORY_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+      VANTORY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+endfunction()

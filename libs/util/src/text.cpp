@@ -1,0 +1,149 @@
+#include "vantory/util/text.h"
+
+namespace vantory::util {
+
+bool is_unicode_white_space(char32_t c) noexcept {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680:
+    case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
+    case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at `pos`, or 0 when it is invalid.
+std::size_t sequence_length(std::string_view s, std::size_t pos, char32_t* out) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    if (out) *out = b0;
+    return 1;
+  }
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+  else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+  else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+  else return 0;
+  if (pos + len > s.size()) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (out) *out = cp;
+  return len;
+}
+
+}  // namespace
+
+char32_t decode_utf8(std::string_view text, std::size_t& pos) noexcept {
+  char32_t cp = 0;
+  const std::size_t len = sequence_length(text, pos, &cp);
+  if (len == 0) {
+    ++pos;
+    return 0xFFFD;
+  }
+  pos += len;
+  return cp;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t len = sequence_length(bytes, pos, nullptr);
+    if (len == 0) return false;
+    pos += len;
+  }
+  return true;
+}
+
+std::string_view trim_start_unicode_white_space(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t cp = 0;
+    const std::size_t len = sequence_length(text, pos, &cp);
+    if (len == 0 || !is_unicode_white_space(cp)) break;
+    pos += len;
+  }
+  return text.substr(pos);
+}
+
+std::string_view trim_end_unicode_white_space(std::string_view text) noexcept {
+  std::size_t end = text.size();
+  while (end > 0) {
+    // Step back to the first byte of the last sequence (at most 4 bytes).
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    char32_t cp = 0;
+    const std::size_t len = sequence_length(text, start, &cp);
+    if (len != end - start || !is_unicode_white_space(cp)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) noexcept {
+  return trim_end_unicode_white_space(trim_start_unicode_white_space(text));
+}
+
+char to_lower_ascii(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string to_lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = to_lower_ascii(c);
+  return out;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (to_lower_ascii(a[i]) != to_lower_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string abbreviate(std::string_view text, std::size_t max_chars) {
+  std::size_t pos = 0;
+  std::size_t count = 0;
+  while (pos < text.size() && count < max_chars) {
+    decode_utf8(text, pos);
+    ++count;
+  }
+  if (pos >= text.size()) return std::string(text);
+  std::string out(text.substr(0, pos));
+  out += "\u2026";
+  return out;
+}
+
+}  // namespace vantory::util
