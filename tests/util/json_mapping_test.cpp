@@ -237,6 +237,30 @@ TEST(JsonPaths, NonUtf8PathsCannotBeWritten) {
   EXPECT_EQ(r.error().message, "path contains invalid UTF-8 characters");
 }
 
+struct Wrapper {
+  std::vector<Domain> domains;
+  static constexpr std::string_view json_name = "Config";
+  static constexpr auto json_fields() { return std::tuple{field("domains", &Wrapper::domains)}; }
+};
+
+TEST(JsonRecord, OneFieldRecordsSayElementInTheSingular) {
+  EXPECT_EQ(read_error<Wrapper>("[]"),
+            "invalid length 0, expected struct Config with 1 element at line 1 column 1");
+  EXPECT_TRUE(read_text<Wrapper>(R"([[["a.com",true]]])"));
+}
+
+struct Closed { static constexpr std::string_view tag = "connection_closed"; };
+struct Io { static constexpr std::string_view tag = "io"; std::string details; };
+struct Nested { static constexpr std::string_view tag = "domain"; Domain details; };
+using SampleError = std::variant<Closed, Io, Nested>;
+
+TEST(JsonTaggedVariant, WritesTypeAndDetailsOnlyForContent) {
+  EXPECT_EQ(to_text(SampleError{Closed{}}).value(), R"({"type":"connection_closed"})");
+  EXPECT_EQ(to_text(SampleError{Io{"No such file"}}).value(), R"({"type":"io","details":"No such file"})");
+  EXPECT_EQ(to_text(SampleError{Nested{{"a.com", true}}}).value(),
+            R"({"type":"domain","details":{"name":"a.com","include_subdomains":true}})");
+}
+
 struct DisplayError {
   std::string to_string() const { return "disk on fire"; }
 };

@@ -43,6 +43,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "vantory/util/json/error.h"
@@ -90,6 +91,25 @@ template <class E>
 concept UnitEnum = std::is_enum_v<E> && requires {
   { json_variant_names(Tag<E>{}) } -> std::convertible_to<std::span<const std::string_view>>;
 };
+
+// A tagged union written as {"type": tag, "details": content}: a std::variant
+// whose alternatives each name their `tag`; an alternative with a `details`
+// member has content, one without is written with "type" alone. (The error
+// convention of the whole program.)
+template <class A>
+concept TaggedAlternative = requires {
+  { A::tag } -> std::convertible_to<std::string_view>;
+};
+template <class A>
+concept HasDetails = requires(const A& a) { a.details; };
+
+template <class T>
+struct is_tagged_variant : std::false_type {};
+template <class... A>
+struct is_tagged_variant<std::variant<A...>>
+    : std::bool_constant<(TaggedAlternative<A> && ...)> {};
+template <class T>
+concept TaggedVariant = is_tagged_variant<T>::value;
 
 template <class T>
 struct is_optional : std::false_type {};
@@ -286,9 +306,10 @@ Result<T, Error> read_record(const Value& v) {
       if (error) return;
       if (index >= items.size()) {
         if (f.presence != Presence::defaulted) {
-          error = Error::invalid_length(items.size(),
-                                        name + " with " + std::to_string(count) + " elements",
-                                        v.position());
+          error = Error::invalid_length(
+              items.size(),
+              name + " with " + std::to_string(count) + (count == 1 ? " element" : " elements"),
+              v.position());
         }
         return;
       }
@@ -451,6 +472,17 @@ Value write(const T& x) {
     return write_record(x);
   } else if constexpr (UnitEnum<T>) {
     return Value(json_variant_names(Tag<T>{})[static_cast<std::size_t>(x)]);
+  } else if constexpr (TaggedVariant<T>) {
+    return std::visit(
+        [](const auto& alt) {
+          using A = std::remove_cvref_t<decltype(alt)>;
+          if constexpr (HasDetails<A>) {
+            return write_tagged("type", A::tag, "details", write(alt.details));
+          } else {
+            return write_tagged("type", A::tag);
+          }
+        },
+        x);
   } else {
     return to_json(x);
   }
