@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "vantory/llm/error.h"
+
+namespace vantory::email_inbox {
+
+// The model's reply did not read as a classification.
+struct InvalidFormat {
+  static constexpr std::string_view tag = "invalid_format";
+  std::string details;  // the JSON reader's text
+};
+struct Llm {
+  static constexpr std::string_view tag = "llm";
+  llm::LLMError details;
+};
+
+using LLMClassificationError = std::variant<InvalidFormat, Llm>;
+
+}  // namespace vantory::email_inbox

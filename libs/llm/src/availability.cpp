@@ -1,0 +1,1 @@
+#include "vantory/llm/availability.h"
