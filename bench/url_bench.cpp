@@ -1,0 +1,96 @@
+// Parses a list of web addresses (one per line; see gen_urls.py) and prints
+// how many URLs per second vantory_url parses. url_bench.sh runs the same list
+// through Node's URL for comparison.
+//
+//   url_bench <url-list> [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "vantory/url/url.h"
+
+namespace {
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Keeps the ConsoleReporter's table and remembers the parse rate for a final,
+// easily read line.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RateReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      const auto rate = run.counters.find("items_per_second");
+      if (rate != run.counters.end()) rates_.emplace_back(run.benchmark_name(), rate->second.value);
+    }
+  }
+  const std::vector<std::pair<std::string, double>>& rates() const { return rates_; }
+
+ private:
+  std::vector<std::pair<std::string, double>> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') {
+    std::cerr << "usage: url_bench <url-list> [benchmark flags]\n";
+    return 2;
+  }
+  const std::vector<std::string> urls = read_lines(argv[1]);
+  std::size_t failures = 0;
+  for (const auto& url : urls) failures += vantory::url::Url::parse(url).has_value() ? 0 : 1;
+  std::cout << urls.size() << " URLs from " << argv[1] << ", " << failures << " fail to parse\n";
+
+  // Parse each address and read its href, as Node's side does.
+  benchmark::RegisterBenchmark("parse", [&](benchmark::State& state) {
+    std::size_t sink = 0;
+    for (auto _ : state) {
+      for (const auto& text : urls) {
+        auto url = vantory::url::Url::parse(text);
+        if (url) sink += url->href().size();
+      }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * urls.size()));
+  })->Unit(benchmark::kMillisecond);
+
+  // Parse and take the components a history reader looks at.
+  benchmark::RegisterBenchmark("parse_and_read_components", [&](benchmark::State& state) {
+    std::size_t sink = 0;
+    for (auto _ : state) {
+      for (const auto& text : urls) {
+        auto url = vantory::url::Url::parse(text);
+        if (!url) continue;
+        sink += url->hostname().size() + url->pathname().size() + url->search().size() +
+                static_cast<std::size_t>(url->host_kind());
+      }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * urls.size()));
+  })->Unit(benchmark::kMillisecond);
+
+  argv[1] = argv[0];
+  int bench_argc = argc - 1;
+  benchmark::Initialize(&bench_argc, argv + 1);
+  RateReporter reporter(isatty(STDOUT_FILENO) != 0);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const auto& [name, rate] : reporter.rates()) {
+    std::cout << "vantory_url " << name << ": " << static_cast<long long>(rate) << " URLs/s\n";
+  }
+  return 0;
+}
