@@ -137,6 +137,13 @@ inline constexpr struct Ok {
 
 }  // namespace vantory::util
 
+namespace vantory {
+// Used everywhere in the program.
+using util::Err;
+using util::ok;
+using util::Result;
+}  // namespace vantory
+
 // Unwraps a Result, or returns its error from the enclosing function.
 #define TRY(...)                                              \
   ({                                                          \

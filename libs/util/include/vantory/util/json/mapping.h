@@ -473,16 +473,14 @@ Value write(const T& x) {
   } else if constexpr (UnitEnum<T>) {
     return Value(json_variant_names(Tag<T>{})[static_cast<std::size_t>(x)]);
   } else if constexpr (TaggedVariant<T>) {
-    return std::visit(
-        [](const auto& alt) {
-          using A = std::remove_cvref_t<decltype(alt)>;
-          if constexpr (HasDetails<A>) {
-            return write_tagged("type", A::tag, "details", write(alt.details));
-          } else {
-            return write_tagged("type", A::tag);
-          }
-        },
-        x);
+    return std::visit([](const auto& alt) { return write(alt); }, x);
+  } else if constexpr (TaggedAlternative<T>) {
+    // One case of a tagged union, written as the union would write it.
+    if constexpr (HasDetails<T>) {
+      return write_tagged("type", T::tag, "details", write(x.details));
+    } else {
+      return write_tagged("type", T::tag);
+    }
   } else {
     return to_json(x);
   }
@@ -497,13 +495,19 @@ Result<T, Error> read_text(std::string_view text) {
   return read<T>(v);
 }
 
-template <class T>
-Result<Value, WriteError> to_value(const T& x) {
+// Runs a writer, turning its failure back into a WriteError.
+template <class F>
+Result<Value, WriteError> capture_write(F&& writer) {
   try {
-    return write(x);
+    return std::forward<F>(writer)();
   } catch (WriteFailure& f) {
     return Err{std::move(f.error)};
   }
+}
+
+template <class T>
+Result<Value, WriteError> to_value(const T& x) {
+  return capture_write([&] { return write(x); });
 }
 
 template <class T>

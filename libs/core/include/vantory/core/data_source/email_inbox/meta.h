@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "vantory/util/json/mapping.h"
+
+namespace vantory::core::data_source::email_inbox {
+
+// Where an e-mail slice came from.
+struct Meta {
+  std::string host;
+  std::string username;
+  std::string mailbox;
+  std::optional<std::string> subject;
+  bool used_llm = false;  // the language model's answer led to the slice
+
+  static constexpr std::string_view json_name = "Meta";
+  static constexpr auto json_fields() {
+    namespace json = util::json;
+    return std::tuple{json::field("host", &Meta::host), json::field("username", &Meta::username),
+                      json::field("mailbox", &Meta::mailbox), json::field("subject", &Meta::subject),
+                      json::field("used_llm", &Meta::used_llm)};
+  }
+  friend bool operator==(const Meta&, const Meta&) = default;
+};
+
+}  // namespace vantory::core::data_source::email_inbox

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "vantory/password_manager/export_file.h"
+#include "vantory/util/json/mapping.h"
+
+namespace vantory::core::data_source::password_manager {
+
+namespace pm = ::vantory::password_manager;
+
+// Format and path of the export a slice came from.
+// JSON {"type": format, "details": the path as text}.
+struct ExportMeta {
+  pm::ExportFormat format = pm::ExportFormat::apple_passwords;
+  std::filesystem::path path;
+
+  static ExportMeta from(const pm::ExportFile& f) { return {f.format, f.path}; }
+  friend bool operator==(const ExportMeta&, const ExportMeta&) = default;
+};
+
+util::json::Value to_json(const ExportMeta& m);
+
+// Where a password-manager slice came from.
+struct Meta {
+  ExportMeta export_meta;
+  std::string service;  // the row's service name, else its address's text
+  std::optional<std::string> identity;
+
+  static constexpr std::string_view json_name = "Meta";
+  static constexpr auto json_fields() {
+    namespace json = util::json;
+    return std::tuple{json::field("export", &Meta::export_meta), json::field("service", &Meta::service),
+                      json::field("identity", &Meta::identity)};
+  }
+  friend bool operator==(const Meta&, const Meta&) = default;
+};
+
+}  // namespace vantory::core::data_source::password_manager
+
+template <>
+struct std::hash<vantory::core::data_source::password_manager::ExportMeta> {
+  std::size_t operator()(const vantory::core::data_source::password_manager::ExportMeta& m) const noexcept {
+    return std::filesystem::hash_value(m.path) * 2 + static_cast<std::size_t>(m.format);
+  }
+};

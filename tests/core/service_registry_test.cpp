@@ -1,0 +1,216 @@
+#include "vantory/core/util/service_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "vantory/util/json/mapping.h"
+
+namespace vantory::core {
+namespace {
+
+namespace json = util::json;
+
+std::string entry(std::string_view id, std::string_view name, std::string_view domains = "[]",
+                  std::string_view extra = "") {
+  return std::string(R"({"id":")") + std::string(id) + R"(","name":)" + std::string(name) +
+         R"(,"color":{"r":1,"g":2,"b":3},"account_deletion":"Delete it.","platforms":{"domains":)" +
+         std::string(domains) + R"(,"names":[]})" + std::string(extra) + "}";
+}
+
+std::string read_error(std::string_view document) {
+  auto r = load_service_registry(document);
+  return r ? "<ok>" : r.error().message();
+}
+
+TEST(ServiceRegistryJson, ReadsEveryForm) {
+  const std::string document =
+      "[" + entry("com/a", R"("A")", R"([{"name":"a.com","include_subdomains":true},["b.com"],{"name":"c.com"}])",
+                  R"(,"description":null,"website":{"default":"https://a.com/","localized":{"de":"https://a.de/"}})") +
+      R"(,["com/b",{"default":"B","localized":{"de":"Be","de":"Bee"}},"About B","https://b.example/",[0,0,255],)"
+      R"({"default":"x","localized":{}},[[["b.example",false]],["Bee Alias"]]])" +
+      ",\n  " + entry("com/c", R"("C")") + "  \n]\n";
+  auto registry = load_service_registry(document);
+  ASSERT_TRUE(registry) << registry.error().to_string();
+  const ServiceRegistry& r = **registry;
+  EXPECT_EQ(r.size(), 3u);
+
+  const ServiceInformation* a = r.get_service("com/a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->description);
+  ASSERT_TRUE(a->website);
+  const auto& website = std::get<Localized<url::Url>>(*a->website);
+  EXPECT_EQ(website.default_value.href(), "https://a.com/");
+  EXPECT_EQ(website.localized.at("de").href(), "https://a.de/");
+  ASSERT_EQ(a->platforms.domains.size(), 3u);
+  EXPECT_TRUE(a->platforms.domains[0].include_subdomains);
+  EXPECT_FALSE(a->platforms.domains[1].include_subdomains);  // array without its flag
+  EXPECT_FALSE(a->platforms.domains[2].include_subdomains);  // object without its flag
+
+  const ServiceInformation* b = r.get_service("com/b");
+  ASSERT_NE(b, nullptr);
+  const auto& name = std::get<Localized<std::string>>(b->name);
+  EXPECT_EQ(name.localized.at("de"), "Bee");  // a language given twice keeps its last value
+  EXPECT_EQ(b->color, (ServiceColor{0, 0, 255}));
+  EXPECT_EQ(std::get<std::string>(*b->description), "About B");
+  EXPECT_EQ(get_values(b->account_deletion).size(), 1u);  // an empty map lists the default alone
+
+  EXPECT_EQ(r.get_service("com/d"), nullptr);
+  EXPECT_EQ(r.get_service("COM/A"), nullptr);
+}
+
+TEST(ServiceRegistryJson, AnyFailureFailsTheWholeDocument) {
+  struct Case {
+    std::string document;
+    std::string error;
+  };
+  const std::string untagged = "data did not match any variant of untagged enum ServiceLocalization";
+  const Case cases[] = {
+      {"[" + entry("a", "5") + "]", untagged},
+      {"[" + entry("a", "[\"A\"]") + "]", untagged},
+      {"[" + entry("a", R"({"default":"A"})") + "]", untagged},
+      {"[" + entry("a", R"({"default":"A","localized":{"de":1}})") + "]", untagged},
+      {"[" + entry("a", R"("A")", "[]", R"(,"website":"not a url")") + "]", untagged},
+      {R"([{"id":"a","name":"A","color":{"r":256,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])",
+       "invalid value: integer `256`, expected u8"},
+      {R"([{"id":"a","name":"A","color":{"r":-1,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])",
+       "invalid value: integer `-1`, expected u8"},
+      {R"([{"id":"a","name":"A","color":[1,2],"account_deletion":"x","platforms":{"domains":[],"names":[]}}])",
+       "invalid length 2, expected struct ServiceColor with 3 elements"},
+      {R"([{"id":"a","name":"A","color":[1,2,3],"account_deletion":"x","platforms":[[]]}])",
+       "invalid length 1, expected struct ServicePlatforms with 2 elements"},
+      {R"([{"id":"a","name":"A","color":[1,2,3],"account_deletion":"x","platforms":{"domains":[[]],"names":[]}}])",
+       "invalid length 0, expected struct ServiceDomain with 2 elements"},
+      {R"([{"id":"a","name":"A","color":[1,2,3],"account_deletion":"x","platforms":{"domains":[["a",true,1]],"names":[]}}])",
+       "trailing characters"},
+      {R"([["a","A",null,null,[1,2,3],"x"]])", "invalid length 6, expected struct ServiceInformation with 7 elements"},
+      {R"([{"id":"a","name":"A","color":[1,2,3],"platforms":{"domains":[],"names":[]}}])",
+       "missing field `account_deletion`"},
+      {R"([{"id":"a","name":"A","platforms":{"domains":[],"names":[]}}])", "missing field `color`"},
+      {R"([{"id":"a","id":"b","name":"A","color":[1,2,3],"account_deletion":"x","platforms":{"domains":[],"names":[]}}])",
+       "duplicate field `id`"},
+      {R"([{"id":"a","name":"A","color":"red","account_deletion":"x","platforms":{"domains":[],"names":[]}}])",
+       "invalid type: string, expected struct ServiceColor"},
+      {"[" + entry("a", R"("A")") + "] x", "trailing characters"},
+      {"{}", "invalid type: map, expected a sequence"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error(c.document), c.error) << c.document;
+}
+
+std::string resolve(const ServiceRegistry& r, const ServiceHint& hint) {
+  const Service s = r.resolve_hint(hint);
+  if (const auto* registered = std::get_if<RegisteredService>(&s)) return registered->id;
+  EXPECT_EQ(std::get<ServiceHint>(s), hint);  // an unresolved hint comes back unchanged
+  return "<none>";
+}
+
+TEST(ServiceRegistry, ResolvesNamesExactly) {
+  ServiceRegistry r;
+  auto add = [&](std::string_view text) {
+    r.register_service(json::read_text<ServiceInformation>(text).value());
+  };
+  add(entry("com/a", R"({"default":"Alpha","localized":{"de":"Alfa"}})"));
+  add(entry("com/b", R"("Beta")", "[]"));
+  // Extra lookup names come before the entry's own names.
+  add(R"({"id":"com/c","name":"Gamma","color":[0,0,0],"account_deletion":"x","platforms":{"domains":[],"names":["Beta2",""]}})");
+  const struct {
+    std::string name, expected;
+  } cases[] = {
+      {"Alpha", "com/a"}, {"Alfa", "com/a"},      {"alpha", "<none>"}, {" Alpha", "<none>"},
+      {"Beta", "com/b"},  {"Beta2", "com/c"},     {"", "com/c"},       {"Gamma", "com/c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve(r, ServiceHint::name(c.name)), c.expected) << c.name;
+}
+
+TEST(ServiceRegistry, ResolvesDomainsThroughTheTrieAndIgnoresTheHintsFlag) {
+  ServiceRegistry r;
+  r.register_service(json::read_text<ServiceInformation>(
+                         entry("com/a", R"("A")", R"([["a.com",true],["only.b.com",false]])"))
+                         .value());
+  const struct {
+    std::string domain;
+    bool flag;
+    std::string expected;
+  } cases[] = {
+      {"a.com", false, "com/a"},     {"www.a.com", false, "com/a"},  {"x.y.a.com", true, "com/a"},
+      {"only.b.com", true, "com/a"}, {"www.only.b.com", true, "<none>"}, {"b.com", false, "<none>"},
+      {"", false, "<none>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve(r, ServiceHint::domain({c.domain, c.flag})), c.expected) << c.domain;
+  }
+}
+
+TEST(ServiceRegistry, RegistrationReplacesTheIdAndRebuildsTheIndices) {
+  ServiceRegistry r;
+  r.register_service(json::read_text<ServiceInformation>(entry("com/a", R"("Old")")).value());
+  EXPECT_EQ(resolve(r, ServiceHint::name("Old")), "com/a");
+  r.register_service(json::read_text<ServiceInformation>(entry("com/a", R"("New")")).value());
+  EXPECT_EQ(r.size(), 1u);
+  EXPECT_EQ(resolve(r, ServiceHint::name("Old")), "<none>");
+  EXPECT_EQ(resolve(r, ServiceHint::name("New")), "com/a");
+}
+
+TEST(ServiceRegistry, SharedNameOrDomainResolvesToExactlyOneHolder) {
+  ServiceRegistry r;
+  r.register_service(json::read_text<ServiceInformation>(entry("one", R"("Same")", R"([["s.com"]])")).value());
+  r.register_service(json::read_text<ServiceInformation>(entry("two", R"("Same")", R"([["s.com"]])")).value());
+  const std::string by_name = resolve(r, ServiceHint::name("Same"));
+  const std::string by_domain = resolve(r, ServiceHint::domain({"s.com", false}));
+  EXPECT_TRUE(by_name == "one" || by_name == "two");
+  EXPECT_TRUE(by_domain == "one" || by_domain == "two");
+  // The same answer every time.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(resolve(r, ServiceHint::name("Same")), by_name);
+}
+
+TEST(ServiceRegistry, ManyThreadsResolvingAtOnceAgree) {
+  ServiceRegistry r;
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = "com/s" + std::to_string(i);
+    r.register_service(json::read_text<ServiceInformation>(
+                           entry(id, "\"S" + std::to_string(i) + "\"",
+                                 "[[\"s" + std::to_string(i) + ".com\",true]]"))
+                           .value());
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const int k = (i * 7 + t) % 200;
+        const Service s = r.resolve_hint(ServiceHint::domain({"www.s" + std::to_string(k) + ".com", false}));
+        const auto* registered = std::get_if<RegisteredService>(&s);
+        if (!registered || registered->id != "com/s" + std::to_string(k)) ++wrong;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(ServiceRegistry, ShippedDocumentLoadsAndResolvesKnownServices) {
+  auto loaded = load_service_registry(embedded_service_registry_document());
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  const ServiceRegistry& r = **loaded;
+  EXPECT_GT(r.size(), 4000u);
+  const struct {
+    std::string host, expected;
+  } cases[] = {
+      {"www.github.com", "com/github"},   {"github.com", "com/github"},
+      {"mail.google.com", "com/google/mail"}, {"www.google.de", "com/google"},
+      {"de.wikipedia.org", "org/wikipedia"},  {"foo.zendesk.com", "<none>"},
+      {"www.zendesk.com", "<none>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve(r, ServiceHint::domain({c.host, true})), c.expected) << c.host;
+  }
+  EXPECT_EQ(resolve(r, ServiceHint::name("GitHub")), "com/github");
+  const ServiceInformation* github = r.get_service("com/github");
+  ASSERT_NE(github, nullptr);
+  ASSERT_TRUE(github->website);
+}
+
+}  // namespace
+}  // namespace vantory::core
