@@ -1,0 +1,180 @@
+#include "vantory/runtime/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <latch>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "vantory/runtime/oneshot.h"
+
+namespace vantory::runtime {
+namespace {
+
+struct Kind {
+  const char* name;
+  std::function<Channel<int>()> make;
+};
+
+const Kind kKinds[] = {
+    {"bounded", [] { return Channel<int>::bounded(10); }},
+    {"unbounded", [] { return Channel<int>::unbounded(); }},
+};
+
+TEST(Channel, ClosesForTheReceiverWhenTheLastSenderIsGone) {
+  for (const auto& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    auto [tx, rx] = kind.make();
+    {
+      Sender<int> copy = tx;
+      Sender<int> assigned;
+      assigned = copy;
+      Sender<int> moved = std::move(tx);  // the moved-from sender counts no more
+      EXPECT_TRUE(moved.send(1));
+      EXPECT_TRUE(copy.send(2));
+      EXPECT_TRUE(assigned.send(3));
+    }
+    EXPECT_EQ(rx.recv(), 1);
+    EXPECT_EQ(rx.recv(), 2);
+    EXPECT_EQ(rx.recv(), 3);
+    EXPECT_EQ(rx.recv(), std::nullopt);
+    EXPECT_EQ(rx.recv(), std::nullopt);
+  }
+}
+
+TEST(Channel, AWaitingReceiverLearnsThatTheLastSenderLeft) {
+  auto [tx, rx] = Channel<int>::bounded(1);
+  std::thread reader([&rx = rx] { EXPECT_EQ(rx.recv(), std::nullopt); });
+  { auto gone = std::move(tx); }
+  reader.join();
+}
+
+// A closed or destroyed receiver fails the send that waits for room and
+// every send after it, at once.
+TEST(Channel, SendsFailWhenTheReceiverIsClosedOrGone) {
+  struct Case {
+    const char* name;
+    bool destroy;
+  };
+  for (const auto& c : {Case{"closed", false}, Case{"destroyed", true}}) {
+    SCOPED_TRACE(c.name);
+    auto [tx, rx] = Channel<int>::bounded(1);
+    std::latch filled(1);
+    std::thread writer([&tx = tx, &filled] {
+      EXPECT_TRUE(tx.send(1));
+      filled.count_down();
+      EXPECT_FALSE(tx.send(2));  // waits for room until the receiver goes
+    });
+    filled.wait();
+    std::optional<Receiver<int>> receiver(std::move(rx));
+    if (c.destroy) {
+      receiver.reset();
+    } else {
+      receiver->close();
+    }
+    writer.join();
+    EXPECT_TRUE(tx.is_closed());
+    EXPECT_FALSE(tx.send(3));
+    auto refused = tx.try_send(4);
+    EXPECT_TRUE(refused.is_closed());
+    EXPECT_EQ(refused.take_back(), 4);
+    if (!c.destroy) {
+      // What was buffered before the close can still be taken.
+      EXPECT_EQ(receiver->recv(), 1);
+      EXPECT_EQ(receiver->recv(), std::nullopt);
+    }
+  }
+}
+
+TEST(Channel, TrySendReportsFullAndHandsTheValueBack) {
+  auto [tx, rx] = Channel<std::string>::bounded(2);
+  EXPECT_TRUE(tx.try_send("a"));
+  EXPECT_TRUE(tx.try_send("b"));
+  auto full = tx.try_send("c");
+  EXPECT_TRUE(full.is_full());
+  EXPECT_EQ(full.take_back(), "c");
+  EXPECT_EQ(rx.recv(), "a");
+  EXPECT_EQ(tx.try_send("c").status(), TrySendStatus::sent);
+  EXPECT_EQ(rx.recv(), "b");
+  EXPECT_EQ(rx.recv(), "c");
+}
+
+TEST(Channel, ABoundedChannelNeverHoldsMoreThanItsCapacity) {
+  constexpr std::size_t kCapacity = 3;
+  constexpr int kItems = 2000;
+  auto [tx, rx] = Channel<int>::bounded(kCapacity);
+  std::atomic<int> sent = 0;
+  std::thread writer([&sent, tx = std::move(tx)]() mutable {
+    for (int i = 0; i < kItems; ++i) {
+      ASSERT_TRUE(tx.send(i));
+      ++sent;
+    }
+  });
+  int received = 0;
+  while (auto item = rx.recv()) {
+    ASSERT_EQ(*item, received);
+    ++received;
+    // A send returns only once its item is in, so after `received` items
+    // left, at most `received + capacity` sends can have returned.
+    ASSERT_LE(sent.load(), received + static_cast<int>(kCapacity));
+  }
+  writer.join();
+  EXPECT_EQ(received, kItems);
+}
+
+TEST(Channel, AnUnboundedSendNeverWaits) {
+  constexpr int kItems = 10000;
+  auto [tx, rx] = Channel<int>::unbounded();
+  for (int i = 0; i < kItems; ++i) ASSERT_TRUE(tx.send(i));
+  { auto gone = std::move(tx); }
+  int next = 0;
+  while (auto item = rx.recv()) ASSERT_EQ(*item, next++);
+  EXPECT_EQ(next, kItems);
+}
+
+TEST(Channel, AStopRequestEndsAWaitWithoutLosingItems) {
+  auto [tx, rx] = Channel<int>::bounded(1);
+  {
+    std::stop_source stop;
+    std::thread reader([&rx = rx, token = stop.get_token()] { EXPECT_EQ(rx.recv(token), std::nullopt); });
+    stop.request_stop();
+    reader.join();
+  }
+  ASSERT_TRUE(tx.send(1));
+  {
+    std::stop_source stop;
+    std::thread writer([&tx = tx, token = stop.get_token()] { EXPECT_FALSE(tx.send(2, token)); });
+    stop.request_stop();
+    writer.join();
+  }
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(rx.recv(stopped.get_token()), 1);  // a buffered item is still handed out
+  EXPECT_TRUE(tx.try_send(3));                  // the refused 2 never went in
+  EXPECT_EQ(rx.recv(), 3);
+}
+
+// Items still buffered die with the receiver, even while senders live on:
+// a request that carries the way to answer it must not wait forever.
+TEST(Channel, ADroppedReceiverDropsWhatIsBuffered) {
+  auto [tx, rx] = Channel<OneshotSender<int>>::unbounded();
+  auto [reply_tx, reply_rx] = oneshot<int>();
+  ASSERT_TRUE(tx.send(std::move(reply_tx)));
+  { auto gone = std::move(rx); }
+  EXPECT_EQ(reply_rx.recv(), std::nullopt);
+}
+
+TEST(Channel, MisuseAndEmptyEnds) {
+  EXPECT_THROW(Channel<int>::bounded(0), std::invalid_argument);
+  Sender<int> unconnected;
+  EXPECT_FALSE(unconnected.send(1));
+  EXPECT_TRUE(unconnected.is_closed());
+  Receiver<int> nothing;
+  EXPECT_EQ(nothing.recv(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantory::runtime
