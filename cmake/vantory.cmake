@@ -2,7 +2,7 @@
 
 # No -Wpedantic: the TRY macro is a GCC statement expression.
 set(VANTORY_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wimplicit-fallthrough)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers)
 if(VANTORY_WERROR)
   list(APPEND VANTORY_WARNINGS -Werror)
 endif()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "vantory/email_inbox/model/slice.h"
+#include "vantory/filter/value/value.h"
+#include "vantory/util/json/mapping.h"
+
+namespace vantory::core::data_source::email_inbox {
+
+// What a rule may test on a message.
+enum class FilterField { mailbox_name, received_at, from, to };
+
+inline constexpr std::array<std::string_view, 4> filter_field_names{"mailbox_name", "received_at",
+                                                                    "from", "to"};
+constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<FilterField>) {
+  return filter_field_names;
+}
+
+// `from` and `to` give the bare addresses (never display names); `to` is
+// absent for a message without a To header.
+std::optional<filter::value::Value> get_value(FilterField field,
+                                              const ::vantory::email_inbox::EmailSlice& message);
+
+}  // namespace vantory::core::data_source::email_inbox

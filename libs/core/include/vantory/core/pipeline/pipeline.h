@@ -1,0 +1,52 @@
+// The stage runner: a stage runs as one task over its whole input, or as one
+// task per input element with the outputs put back into input order. Every
+// stage first reports {stage, total, 0}, before any work.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "vantory/core/pipeline/progress.h"
+#include "vantory/runtime/run_ordered.h"
+
+namespace vantory::core::pipeline {
+
+// Where the tasks of a per-element stage run.
+enum class Fanout {
+  cpu,       // the bounded pool: work that only computes
+  blocking,  // a thread per element: work that waits on channels or I/O
+};
+
+// Runs `task(input, reporter)` once over the whole input.
+template <class Task, class Input>
+auto run_task(const ProgressSender& progress, TaskType type, std::uint64_t total, Task& task,
+              Input input) {
+  ProgressReporter reporter(progress, type, total);
+  reporter.send_current_state();
+  return task.run(std::move(input), reporter);
+}
+
+// Runs `task.run(element, reporter)` once per element, concurrently, and
+// returns the outputs in input order. An exception escaping one run leaves
+// this function after the other runs were asked to stop and have ended; a
+// run that ends cancelled gives no output. `run` may take a stop token
+// first.
+template <class Task, class Element>
+auto run_component_task(const ProgressSender& progress, TaskType type, std::uint64_t total,
+                        std::shared_ptr<Task> task, std::vector<Element> elements, Fanout fanout) {
+  ProgressReporter reporter(progress, type, total);
+  reporter.send_current_state();
+  auto body = [task, reporter](std::stop_token stop, Element element) {
+    if constexpr (requires { task->run(stop, std::move(element), reporter); }) {
+      return task->run(std::move(stop), std::move(element), reporter);
+    } else {
+      return task->run(std::move(element), reporter);
+    }
+  };
+  if (fanout == Fanout::blocking) return runtime::run_ordered_blocking(std::move(elements), body);
+  return runtime::run_ordered(std::move(elements), body);
+}
+
+}  // namespace vantory::core::pipeline

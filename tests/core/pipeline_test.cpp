@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "vantory/core/pipeline/pipeline.h"
+#include "vantory/runtime/channel.h"
+
+namespace vantory::core {
+namespace {
+
+using Events = std::vector<ProgressEvent>;
+
+Events drain(runtime::Receiver<ProgressEvent>& rx) {
+  Events out;
+  while (auto e = rx.recv()) out.push_back(*e);
+  return out;
+}
+
+TEST(ProgressReporter, CapsTheCountAtTheTotalButNotTheFirstEvent) {
+  auto [tx, rx] = runtime::Channel<ProgressEvent>::unbounded();
+  {
+    ProgressReporter r(tx, TaskType::collect, 2);
+    r.send_current_state();
+    for (int i = 0; i < 4; ++i) r.completed_task();
+    ProgressReporter zero(tx, TaskType::collect_merge, 0);
+    zero.send_current_state();
+    zero.completed_task();
+    // Copies share the counter.
+    ProgressReporter copy = zero;
+    copy.completed_task();
+    zero.send_current_state();  // uncapped: the counter itself went on
+  }
+  tx = {};
+  const Events expected{{TaskType::collect, 2, 0},       {TaskType::collect, 2, 1},
+                        {TaskType::collect, 2, 2},       {TaskType::collect, 2, 2},
+                        {TaskType::collect, 2, 2},       {TaskType::collect_merge, 0, 0},
+                        {TaskType::collect_merge, 0, 0}, {TaskType::collect_merge, 0, 0},
+                        {TaskType::collect_merge, 0, 2}};
+  EXPECT_EQ(drain(rx), expected);
+}
+
+TEST(ProgressReporter, ADroppedReceiverIsHarmless) {
+  auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
+  rx = {};
+  ProgressReporter r(tx, TaskType::collect, 5);
+  for (int i = 0; i < 10; ++i) r.completed_task();  // never blocks
+  SUCCEED();
+}
+
+struct Square {
+  int run(int x, const ProgressReporter& reporter) const {
+    // Later elements finish first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * (8 - x)));
+    reporter.completed_task();
+    return x * x;
+  }
+};
+
+TEST(Pipeline, ComponentTasksComeBackInInputOrder) {
+  auto [tx, rx] = runtime::Channel<ProgressEvent>::unbounded();
+  std::vector<int> out;
+  {
+    const ProgressSender sender = std::move(tx);
+    out = pipeline::run_component_task(sender, TaskType::aggregate_accounts, 8, std::make_shared<Square>(),
+                                       std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, pipeline::Fanout::cpu);
+  }
+  EXPECT_EQ(out, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
+  const Events events = drain(rx);
+  ASSERT_EQ(events.size(), 9u);
+  EXPECT_EQ(events.front(), (ProgressEvent{TaskType::aggregate_accounts, 8, 0}));
+  for (const auto& e : events) EXPECT_LE(e.completed_tasks, 8u);
+}
+
+TEST(Pipeline, EmptyInputSendsTheFirstEventOnly) {
+  auto [tx, rx] = runtime::Channel<ProgressEvent>::unbounded();
+  {
+    const ProgressSender sender = std::move(tx);
+    auto out = pipeline::run_component_task(sender, TaskType::aggregate_identity_cluster, 0,
+                                            std::make_shared<Square>(), std::vector<int>{},
+                                            pipeline::Fanout::blocking);
+    EXPECT_TRUE(out.empty());
+  }
+  EXPECT_EQ(drain(rx), (Events{{TaskType::aggregate_identity_cluster, 0, 0}}));
+}
+
+struct FailsOnThree {
+  std::shared_ptr<std::atomic<int>> finished = std::make_shared<std::atomic<int>>(0);
+  int run(std::stop_token stop, int x, const ProgressReporter&) const {
+    if (x == 3) throw std::runtime_error("broken invariant");
+    // The others wait until they are asked to stop.
+    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++*finished;
+    return x;
+  }
+};
+
+TEST(Pipeline, AnExceptionEndsTheStageAfterTheOthersStopped) {
+  auto task = std::make_shared<FailsOnThree>();
+  const ProgressSender sender;
+  EXPECT_THROW(pipeline::run_component_task(sender, TaskType::collect, 6, task,
+                                            std::vector<int>{0, 1, 2, 3, 4, 5}, pipeline::Fanout::blocking),
+               std::runtime_error);
+  EXPECT_EQ(task->finished->load(), 5);  // every other task ended before the stage left
+}
+
+}  // namespace
+}  // namespace vantory::core
