@@ -49,36 +49,8 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
   MergedCollection merged =
       run_task(progress, TaskType::collect_merge, output_count, merge, std::move(collected));
 
-  // A slice's index is its position here, everywhere after.
-  std::vector<AccountSliceMeta> slice_metas;
-  slice_metas.reserve(merged.slices.size());
-  for (const AccountSlice& slice : merged.slices) slice_metas.push_back(slice.meta);
-
-  AggregateServiceClusterTask service_clusters(std::move(registry));
-  const std::uint64_t merged_count = merged.slices.size();
-  std::vector<ServiceCluster> clusters = run_task(progress, TaskType::aggregate_service_cluster,
-                                                  merged_count, service_clusters, std::move(merged.slices));
-
-  std::uint64_t slice_count = 0;
-  for (const ServiceCluster& c : clusters) slice_count += c.second.size();
-  std::vector<PartitionedServiceCluster> partitioned = run_component_task(
-      progress, TaskType::aggregate_partition_service_cluster, slice_count,
-      std::make_shared<const AggregatePartitionServiceClusterTask>(), std::move(clusters), Fanout::cpu);
-
-  std::uint64_t identity_count = 0;
-  for (const PartitionedServiceCluster& p : partitioned) identity_count += p.identity.size();
-  std::vector<IdentityCluster> identity = run_component_task(
-      progress, TaskType::aggregate_identity_cluster, 2 * identity_count,
-      std::make_shared<const AggregateIdentityClusterTask>(), std::move(partitioned), Fanout::cpu);
-
-  std::uint64_t cluster_count = 0;
-  for (const IdentityCluster& c : identity) cluster_count += c.clusters.size();
-  std::vector<AccountsResult> results =
-      run_component_task(progress, TaskType::aggregate_accounts, cluster_count,
-                         std::make_shared<const AggregateAccountsTask>(), std::move(identity), Fanout::cpu);
-
-  AggregatedAccounts aggregated = aggregate_accounts_results(std::move(results));
-  return VantoryDiscovery{std::move(slice_metas), std::move(aggregated.unmatched),
+  Aggregation aggregated = aggregate(std::move(merged.slices), std::move(registry), progress);
+  return VantoryDiscovery{std::move(aggregated.slice_metas), std::move(aggregated.unmatched),
                           std::move(aggregated.accounts), std::move(merged.element_errors),
                           std::move(merged.collect_errors)};
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "vantory/core/pipeline/pipeline.h"
 #include "vantory/core/util/union_find.h"
 
 namespace vantory::core {
@@ -15,7 +16,11 @@ namespace vantory::core {
 
 std::vector<ServiceCluster> AggregateServiceClusterTask::run(std::vector<AccountSlice> slices,
                                                              const ProgressReporter& reporter) const {
+  // First the cluster of every slice, so each cluster's list is sized once
+  // before the (large) slices move into it.
   std::vector<ServiceCluster> clusters;
+  std::vector<std::size_t> cluster_of(slices.size());
+  std::vector<std::size_t> sizes;
   std::unordered_map<Service, std::size_t> position;
   for (std::size_t i = 0; i < slices.size(); ++i) {
     Service service = registry_->resolve_hint(slices[i].service_hint);
@@ -39,8 +44,16 @@ std::vector<ServiceCluster> AggregateServiceClusterTask::run(std::vector<Account
       }
     }
     const auto [it, inserted] = position.try_emplace(service, clusters.size());
-    if (inserted) clusters.emplace_back(std::move(service), std::vector<ClusterSlice>{});
-    clusters[it->second].second.push_back(ClusterSlice{std::move(slices[i]), i});
+    if (inserted) {
+      clusters.emplace_back(std::move(service), std::vector<ClusterSlice>{});
+      sizes.push_back(0);
+    }
+    cluster_of[i] = it->second;
+    ++sizes[it->second];
+  }
+  for (std::size_t c = 0; c < clusters.size(); ++c) clusters[c].second.reserve(sizes[c]);
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    clusters[cluster_of[i]].second.push_back(ClusterSlice{std::move(slices[i]), i});
     reporter.completed_task();
   }
   return clusters;
@@ -51,6 +64,15 @@ std::vector<ServiceCluster> AggregateServiceClusterTask::run(std::vector<Account
 PartitionedServiceCluster AggregatePartitionServiceClusterTask::run(ServiceCluster cluster,
                                                                     const ProgressReporter& reporter) const {
   PartitionedServiceCluster out{{}, {}, {}, std::move(cluster.first)};
+  std::size_t identities = 0;
+  std::size_t uses = 0;
+  for (const ClusterSlice& slice : cluster.second) {
+    identities += slice.slice.is_identity() ? 1 : 0;
+    uses += !slice.slice.is_identity() && slice.slice.last_use ? 1 : 0;
+  }
+  out.identity.reserve(identities);
+  out.last_use.reserve(uses);
+  out.other.reserve(cluster.second.size() - identities - (identities == 0 ? 0 : uses));
   for (ClusterSlice& slice : cluster.second) {
     if (slice.slice.is_identity()) {
       out.identity.push_back(std::move(slice));
@@ -278,6 +300,44 @@ AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> result
     }
   }
   return out;
+}
+
+Aggregation aggregate(std::vector<AccountSlice> slices, std::shared_ptr<const ServiceRegistry> registry,
+                      const ProgressSender& progress) {
+  using pipeline::Fanout;
+  using pipeline::run_component_task;
+  using pipeline::run_task;
+
+  // A slice's index is its position here, everywhere after.
+  std::vector<AccountSliceMeta> slice_metas;
+  slice_metas.reserve(slices.size());
+  for (const AccountSlice& slice : slices) slice_metas.push_back(slice.meta);
+
+  AggregateServiceClusterTask service_clusters(std::move(registry));
+  const std::uint64_t slice_total = slices.size();
+  std::vector<ServiceCluster> clusters = run_task(progress, TaskType::aggregate_service_cluster,
+                                                  slice_total, service_clusters, std::move(slices));
+
+  std::uint64_t slice_count = 0;
+  for (const ServiceCluster& c : clusters) slice_count += c.second.size();
+  std::vector<PartitionedServiceCluster> partitioned = run_component_task(
+      progress, TaskType::aggregate_partition_service_cluster, slice_count,
+      std::make_shared<const AggregatePartitionServiceClusterTask>(), std::move(clusters), Fanout::cpu);
+
+  std::uint64_t identity_count = 0;
+  for (const PartitionedServiceCluster& p : partitioned) identity_count += p.identity.size();
+  std::vector<IdentityCluster> identity = run_component_task(
+      progress, TaskType::aggregate_identity_cluster, 2 * identity_count,
+      std::make_shared<const AggregateIdentityClusterTask>(), std::move(partitioned), Fanout::cpu);
+
+  std::uint64_t cluster_count = 0;
+  for (const IdentityCluster& c : identity) cluster_count += c.clusters.size();
+  std::vector<AccountsResult> results =
+      run_component_task(progress, TaskType::aggregate_accounts, cluster_count,
+                         std::make_shared<const AggregateAccountsTask>(), std::move(identity), Fanout::cpu);
+
+  AggregatedAccounts aggregated = aggregate_accounts_results(std::move(results));
+  return Aggregation{std::move(slice_metas), std::move(aggregated.unmatched), std::move(aggregated.accounts)};
 }
 
 }  // namespace vantory::core

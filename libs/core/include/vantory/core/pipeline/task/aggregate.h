@@ -96,4 +96,14 @@ struct AggregatedAccounts {
 
 AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> results);
 
+struct Aggregation {
+  std::vector<AccountSliceMeta> slice_metas;  // a slice's index is its position here
+  std::vector<UnmatchedAccountSlice> unmatched;
+  std::vector<Account> accounts;
+};
+
+// Stages 3 to 6 over the merged slices, then the final composition.
+Aggregation aggregate(std::vector<AccountSlice> slices, std::shared_ptr<const ServiceRegistry> registry,
+                      const ProgressSender& progress);
+
 }  // namespace vantory::core
