@@ -1,8 +1,16 @@
 #include "vantory/password_manager/export_file.h"
 
+#include <unistd.h>
+
 #include <vector>
 
+#include "export_file/consumer_progress.h"
+#include "util/file.h"
+#include "vantory/password_manager/export_file/apple_passwords.h"
 #include "vantory/password_manager/export_file/error.h"
+#include "vantory/password_manager/export_file/keepassxc.h"
+#include "vantory/password_manager/export_file/parse_run.h"
+#include "vantory/runtime/join_error.h"
 #include "vantory/util/io_error.h"
 
 namespace vantory::password_manager {
@@ -59,6 +67,104 @@ ParseFileError parse_file_error(const std::error_code& ec) {
     return FilePermissionDenied{std::move(text)};
   }
   return FileIo{std::move(text)};
+}
+
+namespace {
+
+std::span<const std::string_view> columns_of(ExportFormat format) {
+  if (format == ExportFormat::apple_passwords) return apple_passwords::columns;
+  return keepassxc::columns;
+}
+
+std::string_view display_name(ExportFormat format) {
+  return format == ExportFormat::apple_passwords ? "Apple Passwords" : "KeePassXC";
+}
+
+ExportFileParseFileError wrap(ExportFormat format, ParseFileError error) {
+  if (format == ExportFormat::apple_passwords) return ApplePasswordsFileError{std::move(error)};
+  return KeePassXcFileError{std::move(error)};
+}
+
+util::Result<csv::ReadOutcome, ParseFileError> read_rows(const ExportFile& file,
+                                                         const runtime::Sender<ExportRow>& sender,
+                                                         std::stop_token stop) {
+  if (file.format == ExportFormat::apple_passwords) return apple_passwords::parse(file.path, sender, std::move(stop));
+  return keepassxc::parse(file.path, sender, std::move(stop));
+}
+
+DeleteFile refused(std::string_view why) { return DeleteFile{"the export file was not deleted: " + std::string(why)}; }
+
+// Removes the export once it was read to its end, but only when the path
+// still names what was read: the same regular file (not a link to it), whose
+// header is still the format's. The export is the user's data; when in
+// doubt it stays.
+util::Result<void, DeleteFile> delete_export(const ExportFile& file, const csv::FileIdentity& read) {
+  auto opened = csv::open_for_reading(file.path, O_NOFOLLOW);
+  if (!opened) {
+    if (opened.error() == std::errc::too_many_symbolic_link_levels) {
+      return util::Err{refused("the path is a symbolic link, not a regular file")};
+    }
+    return util::Err{refused(util::io_error_text(opened.error()))};
+  }
+  const csv::FileDescriptor current = std::move(opened).value();
+  const auto st = csv::stat_of(current.get());
+  if (!st) return util::Err{refused(util::io_error_text(st.error()))};
+  if (!S_ISREG(st->st_mode)) return util::Err{refused("the path is not a regular file")};
+  if (csv::FileIdentity{st->st_dev, st->st_ino} != read) {
+    return util::Err{refused("the path names another file than the one that was read")};
+  }
+  const auto header = csv::read_header(current.get());
+  if (!header || !csv::header_matches(*header, columns_of(file.format))) {
+    return util::Err{refused("the file is no longer a " + std::string(display_name(file.format)) + " export")};
+  }
+  if (::unlink(file.path.c_str()) != 0) return util::Err{DeleteFile{util::io_error_text(errno)}};
+  return util::ok;
+}
+
+}  // namespace
+
+std::optional<ExportFile> ExportFile::detect(const std::filesystem::path& path) {
+  if (!csv::is_csv_file(path)) return std::nullopt;
+  // One read of the header answers for both formats.
+  const auto header = csv::get_header(path);
+  if (!header) return std::nullopt;
+  if (csv::header_matches(*header, apple_passwords::columns)) return ExportFile{ExportFormat::apple_passwords, path};
+  if (csv::header_matches(*header, keepassxc::columns)) return ExportFile{ExportFormat::keepass_xc, path};
+  return std::nullopt;
+}
+
+util::Result<std::uint64_t, ExportFileParseFileError> ExportFile::count_elements() const {
+  auto count = format == ExportFormat::apple_passwords ? apple_passwords::count_elements(path)
+                                                       : keepassxc::count_elements(path);
+  if (!count) return util::Err{wrap(format, std::move(count).error())};
+  return *count;
+}
+
+ParseRun ExportFile::parse(bool delete_afterwards) const {
+  auto [sender, receiver] = runtime::Channel<ExportRow>::bounded(row_queue_capacity);
+  auto progress = std::make_shared<detail::ConsumerProgress>();
+  auto task = runtime::spawn([file = *this, sender = std::move(sender), progress,
+                              delete_afterwards](std::stop_token stop) mutable -> ParseOutcome {
+    csv::ReadOutcome outcome;
+    {
+      // The consumer sees the end only once the sender is gone.
+      const runtime::Sender<ExportRow> rows = std::move(sender);
+      auto read = read_rows(file, rows, stop);
+      if (!read) return util::Err{wrap(file.format, std::move(read).error())};
+      outcome = *read;
+    }
+    runtime::throw_if_stop_requested(stop);
+    if (!outcome.reached_end || !delete_afterwards) return util::ok;
+    // Sent is not taken: rows may still wait in the queue of a consumer that
+    // is about to stop.
+    const auto consumer = progress->wait(stop);
+    runtime::throw_if_stop_requested(stop);
+    if (consumer != detail::ConsumerProgress::State::saw_end) return util::ok;
+    auto deleted = delete_export(file, outcome.file);
+    if (!deleted) return util::Err{std::move(deleted).error()};
+    return util::ok;
+  });
+  return ParseRun{std::move(task), RowReceiver(std::move(receiver), std::move(progress))};
 }
 
 }  // namespace vantory::password_manager

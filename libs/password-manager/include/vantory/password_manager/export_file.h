@@ -2,11 +2,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "vantory/password_manager/export_file/error.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/result.h"
 
 namespace vantory::password_manager {
 
@@ -24,10 +28,33 @@ constexpr std::string_view name_of(ExportFormat f) {
 // letter case does.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+struct ParseRun;  // export_file/parse_run.h
+
+// The number of rows a queue between the reader and its consumer holds.
+inline constexpr std::size_t row_queue_capacity = 10;
+
 // JSON {"type": "apple_passwords" | "keepass_xc", "details": {"path": text}}.
 struct ExportFile {
   ExportFormat format = ExportFormat::apple_passwords;
   std::filesystem::path path;
+
+  // The export at `path`, recognised by its ".csv" name and its header line
+  // (Apple Passwords checked first); none for anything else, a missing or
+  // unreadable file included. Never fails.
+  static std::optional<ExportFile> detect(const std::filesystem::path& path);
+
+  // The number of rows, counted as line feeds less the header's: an
+  // estimate, since a quoted note may span lines.
+  util::Result<std::uint64_t, ExportFileParseFileError> count_elements() const;
+
+  // Starts reading the rows on a task of its own, which sends them through a
+  // queue of row_queue_capacity and stops when the consumer is gone. With
+  // `delete_afterwards` the task removes the file once the consumer has
+  // taken every row, and only when the path still names the same regular
+  // file (device and inode as when it was opened) whose header is still this
+  // format's; a refused or failed removal is DeleteFile, the rows taken stay
+  // valid.
+  ParseRun parse(bool delete_afterwards) const;
 
   friend bool operator==(const ExportFile& a, const ExportFile& b) {
     return a.format == b.format && same_path(a.path, b.path);

@@ -3,23 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "vantory/password_manager/model/value.h"
 #include "vantory/url/url.h"
 #include "vantory/util/date_time.h"
 
 namespace vantory::password_manager {
-
-// Where a value came from: its own column, or derived from another one
-// (the parentheses of a title, a modification date standing in for a last
-// use). The core turns it into a confidence.
-enum class Origin { Explicit, Inferred };
-
-template <class T>
-struct ExportValue {
-  T value;
-  Origin origin = Origin::Explicit;
-  friend bool operator==(const ExportValue&, const ExportValue&) = default;
-};
 
 struct ServiceValues {
   std::optional<url::Url> url;
@@ -32,6 +22,14 @@ struct ExportSlice {
   std::optional<ExportValue<std::string>> email;
   ServiceValues service;
   std::optional<ExportValue<util::DateTime>> last_used;
+
+  // Who the row belongs to, as the source's records name it: the user name,
+  // else the e-mail address.
+  std::optional<std::string_view> identity() const;
+  // The service as text: its name when it has one, else the full text of
+  // its web address.
+  std::optional<std::string_view> service_text() const;
+
   friend bool operator==(const ExportSlice&, const ExportSlice&) = default;
 };
 

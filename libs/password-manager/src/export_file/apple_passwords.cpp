@@ -1,0 +1,101 @@
+#include "vantory/password_manager/export_file/apple_passwords.h"
+
+#include "vantory/password_manager/util/parse/identifier.h"
+#include "vantory/url/url.h"
+#include "vantory/util/text.h"
+
+namespace vantory::password_manager::apple_passwords {
+
+namespace {
+
+// A value the steps call "present": the field exists and is not empty.
+std::optional<std::string> present(std::optional<std::string> field) {
+  if (field && field->empty()) return std::nullopt;
+  return field;
+}
+
+std::optional<std::string> non_empty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+// "Name (identifier)": the site and the account that a title often names.
+struct TitleParts {
+  std::optional<std::string> name;
+  std::optional<std::string> identifier;
+};
+
+TitleParts split_title(std::string_view title) {
+  const auto open = title.find('(');
+  if (open == std::string_view::npos) return {};
+  const auto close = title.find(')', open + 1);
+  const std::string_view inside =
+      title.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+  return {non_empty(util::trim_unicode_white_space(title.substr(0, open))),
+          non_empty(util::trim_unicode_white_space(inside))};
+}
+
+constexpr std::string_view http_prefix = "http";
+constexpr std::string_view default_scheme = "https://";
+
+// An address as it stands when it names its scheme, else as an HTTPS one;
+// what does not parse is a service name.
+ServiceValues service_of(std::string_view text) {
+  auto parsed = text.substr(0, http_prefix.size()) == http_prefix
+                    ? url::Url::parse(text)
+                    : url::Url::parse(std::string(default_scheme).append(text));
+  if (parsed) return {std::move(parsed).value(), std::nullopt};
+  return {std::nullopt, std::string(text)};
+}
+
+}  // namespace
+
+bool detect(const std::filesystem::path& path) {
+  if (!csv::is_csv_file(path)) return false;
+  const auto header = csv::get_header(path);
+  return header && csv::header_matches(*header, columns);
+}
+
+util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path) {
+  const auto lines = csv::count_lines(path);
+  if (!lines) return util::Err{parse_file_error(lines.error())};
+  return *lines == 0 ? 0 : *lines - 1;
+}
+
+util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record) {
+  csv::LineParser fields(record);
+  const auto title = fields.next();
+  if (!title) return util::Err{MissingTitle{}};
+  const auto url = present(fields.next());
+  const auto username = present(fields.next());
+
+  TitleParts parts = split_title(*title);
+  std::optional<std::string> service = url ? url : std::move(parts.name);
+  if (!service) return util::Err{MissingUrl{{*title}}};
+
+  std::optional<ExportValue<std::string>> identifier;
+  if (username) {
+    identifier = ExportValue<std::string>{*username, Origin::Explicit};
+  } else if (parts.identifier) {
+    identifier = ExportValue<std::string>{std::move(*parts.identifier), Origin::Inferred};
+  } else {
+    return util::Err{MissingUsername{{*title}}};
+  }
+
+  ParsedIdentifier id = parse_identifier(std::move(*identifier));
+  return ExportSlice{std::move(id.username), std::move(id.email), service_of(*service), std::nullopt};
+}
+
+util::Result<csv::ReadOutcome, ParseFileError> parse(const std::filesystem::path& path,
+                                                     const runtime::Sender<ExportRow>& sender,
+                                                     std::stop_token stop) {
+  return csv::parse_file(
+      path, sender,
+      [](std::string_view record) -> ExportRow {
+        return parse_line(record).map_error(
+            [](ParseElementError e) -> ExportFileParseElementError { return ApplePasswordsElementError{std::move(e)}; });
+      },
+      std::move(stop));
+}
+
+}  // namespace vantory::password_manager::apple_passwords

@@ -1,0 +1,71 @@
+#include "vantory/password_manager/export_file/keepassxc.h"
+
+#include "vantory/password_manager/util/parse/identifier.h"
+#include "vantory/url/url.h"
+#include "vantory/util/date_time.h"
+
+namespace vantory::password_manager::keepassxc {
+
+namespace {
+
+// A column's value: absent when the record has no such field or it is empty.
+std::optional<std::string> value_of(csv::LineParser& fields) {
+  auto field = fields.next();
+  if (field && field->empty()) return std::nullopt;
+  return field;
+}
+
+}  // namespace
+
+bool detect(const std::filesystem::path& path) {
+  if (!csv::is_csv_file(path)) return false;
+  const auto header = csv::get_header(path);
+  return header && csv::header_matches(*header, columns);
+}
+
+util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path) {
+  const auto lines = csv::count_lines(path);
+  if (!lines) return util::Err{parse_file_error(lines.error())};
+  return *lines == 0 ? 0 : *lines - 1;
+}
+
+util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record) {
+  csv::LineParser fields(record);
+  value_of(fields);  // Group
+  const auto title = value_of(fields);
+  if (!title) return util::Err{MissingTitle{}};
+  const auto username = value_of(fields);
+  if (!username) return util::Err{MissingUsername{{*title}}};
+  value_of(fields);  // Password
+  const auto url = value_of(fields);
+  if (!url) return util::Err{MissingUrl{{*title}}};
+  value_of(fields);  // Notes
+  value_of(fields);  // TOTP
+  value_of(fields);  // Icon
+  const auto last_modified = value_of(fields);
+  if (!last_modified) return util::Err{MissingLastModified{{*title}}};
+
+  ParsedIdentifier id = parse_identifier({*username, Origin::Explicit});
+  auto parsed_url = url::Url::parse(*url);
+  if (!parsed_url) return util::Err{InvalidUrl{{*title, std::string(parsed_url.error().text())}}};
+  const auto modified = util::parse_rfc3339(*last_modified);
+  if (!modified) return util::Err{InvalidLastModified{{*title, modified.error().to_string()}}};
+
+  return ExportSlice{std::move(id.username), std::move(id.email),
+                     ServiceValues{std::move(parsed_url).value(), std::nullopt},
+                     ExportValue<util::DateTime>{*modified, Origin::Inferred}};
+}
+
+util::Result<csv::ReadOutcome, ParseFileError> parse(const std::filesystem::path& path,
+                                                     const runtime::Sender<ExportRow>& sender,
+                                                     std::stop_token stop) {
+  return csv::parse_file(
+      path, sender,
+      [](std::string_view record) -> ExportRow {
+        return parse_line(record).map_error(
+            [](ParseElementError e) -> ExportFileParseElementError { return KeePassXcElementError{std::move(e)}; });
+      },
+      std::move(stop));
+}
+
+}  // namespace vantory::password_manager::keepassxc
