@@ -1,7 +1,8 @@
 // Reads a KeePassXC export (see gen_keepassxc_export.py) through
 // ExportFile::parse, draining the row queue as the collect stage does, and
-// prints rows per second; beside it, the time `wc -l` needs for the same
-// file, so the ratio to a plain line count can be read off one run.
+// through a whole discovery run, and prints rows per second of each; beside
+// them, the time `wc -l` needs for the same file, so the ratio to a plain
+// line count can be read off one run.
 //
 //   export_bench <export.csv> [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -11,8 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 
+#include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
 #include "vantory/password_manager/export_file/parse_run.h"
 
@@ -46,23 +49,41 @@ double time_wc(const std::string& path) {
   return best;
 }
 
+// Discovers the export's accounts, as the discover command would.
+std::size_t discover_all(const pm::ExportFile& file, const std::shared_ptr<const vantory::core::ServiceRegistry>& registry) {
+  namespace core = vantory::core;
+  std::vector<core::BootstrappedDataSource> sources{
+      {core::DataSource{core::data_source::password_manager::Config{file, false}}, 1}};
+  auto result = core::discover_online_accounts(std::move(sources), {}, core::ProgressSender{}, registry);
+  if (!result) throw std::runtime_error("the discovery failed");
+  return result->slice_metas.size() + result->element_errors.size();
+}
+
 class RateReporter : public benchmark::ConsoleReporter {
  public:
+  struct Figures {
+    double rate = 0;
+    double seconds = 0;
+  };
   explicit RateReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
+      Figures& f = figures_[run.benchmark_name()];
       const auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) rate_ = rate->second.value;
-      seconds_per_read_ = run.GetAdjustedRealTime() / 1e3;  // the unit is milliseconds
+      if (rate != run.counters.end()) f.rate = rate->second.value;
+      f.seconds = run.GetAdjustedRealTime() / 1e3;  // the unit is milliseconds
     }
   }
-  double rate() const { return rate_; }
-  double seconds_per_read() const { return seconds_per_read_; }
+  Figures figures(const std::string& prefix) const {
+    for (const auto& [name, f] : figures_) {
+      if (name.rfind(prefix, 0) == 0) return f;
+    }
+    return {};
+  }
 
  private:
-  double rate_ = 0;
-  double seconds_per_read_ = 0;
+  std::map<std::string, Figures> figures_;
 };
 
 }  // namespace
@@ -93,6 +114,13 @@ int main(int argc, char** argv) {
     state.SetItemsProcessed(delivered);
   })->Unit(benchmark::kMillisecond)->UseRealTime();  // the reading runs on its own thread
 
+  const auto registry = vantory::core::load_service_registry(vantory::core::embedded_service_registry_document()).value();
+  benchmark::RegisterBenchmark("export_discovery", [&](benchmark::State& state) {
+    std::int64_t delivered = 0;
+    for (auto _ : state) delivered += static_cast<std::int64_t>(discover_all(*file, registry));
+    state.SetItemsProcessed(delivered);
+  })->Unit(benchmark::kMillisecond)->UseRealTime();
+
   argv[1] = argv[0];
   int bench_argc = argc - 1;
   benchmark::Initialize(&bench_argc, argv + 1);
@@ -101,9 +129,16 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const double wc = time_wc(path);
-  std::cout << "ExportFile::parse: " << static_cast<long long>(reporter.rate()) << " rows/s ("
-            << reporter.seconds_per_read() * 1e3 << " ms per read)\n";
+  const auto parse = reporter.figures("export_parse");
+  const auto discovery = reporter.figures("export_discovery");
+  std::cout << "ExportFile::parse: " << static_cast<long long>(parse.rate) << " rows/s (" << parse.seconds * 1e3
+            << " ms per read)\n";
+  std::cout << "whole discovery: " << static_cast<long long>(discovery.rate) << " rows/s ("
+            << discovery.seconds * 1e3 << " ms per run)\n";
   std::cout << "wc -l on the same file: " << wc * 1e3 << " ms\n";
-  if (wc > 0) std::cout << "ratio parse / wc -l: " << reporter.seconds_per_read() / wc << "\n";
+  if (wc > 0) {
+    std::cout << "ratio parse / wc -l: " << parse.seconds / wc << ", discovery / wc -l: " << discovery.seconds / wc
+              << "\n";
+  }
   return 0;
 }

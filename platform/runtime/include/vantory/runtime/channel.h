@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <thread>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,33 @@ namespace vantory::runtime {
 
 namespace detail {
 
+// A waiter first looks again a few times, yielding in between, before it
+// sleeps: a producer and a consumer that keep pace with each other then hand
+// items over without a wake-up system call for each one.
+inline constexpr int spins_before_sleeping = 64;
+
+template <class Lock, class Ready>
+void spin_until(Lock& lock, Ready&& ready) {
+  for (int spin = 0; spin < spins_before_sleeping && !ready(); ++spin) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+  }
+}
+
 template <class T>
 struct ChannelState {
   explicit ChannelState(std::size_t bound) : capacity(bound) {}
 
   bool full() const { return capacity != 0 && items.size() >= capacity; }
+
+  // Wakes only when someone sleeps: a notify costs a lock even then.
+  void wake_readers() {
+    if (readers_sleeping) readable.notify_all();
+  }
+  void wake_writers() {
+    if (writers_sleeping) writable.notify_all();
+  }
 
   std::mutex mutex;
   // Waits use stop tokens, hence the _any variants; every change is
@@ -36,6 +59,8 @@ struct ChannelState {
   const std::size_t capacity;  // 0: unbounded
   std::size_t senders = 1;
   bool receiver_closed = false;
+  std::size_t readers_sleeping = 0;  // guarded by mutex, like everything here
+  std::size_t writers_sleeping = 0;
 };
 
 }  // namespace detail
@@ -100,7 +125,13 @@ class Sender {
   bool send(T value) const {
     if (!state_) return false;
     std::unique_lock lock(state_->mutex);
-    state_->writable.wait(lock, [&] { return state_->receiver_closed || !state_->full(); });
+    auto room = [&] { return state_->receiver_closed || !state_->full(); };
+    detail::spin_until(lock, room);
+    if (!room()) {
+      ++state_->writers_sleeping;
+      state_->writable.wait(lock, room);
+      --state_->writers_sleeping;
+    }
     return push(std::move(lock), std::move(value));
   }
 
@@ -108,9 +139,13 @@ class Sender {
   bool send(T value, std::stop_token stop) const {
     if (!state_) return false;
     std::unique_lock lock(state_->mutex);
-    if (!state_->writable.wait(lock, stop,
-                               [&] { return state_->receiver_closed || !state_->full(); })) {
-      return false;
+    auto room = [&] { return state_->receiver_closed || !state_->full(); };
+    detail::spin_until(lock, room);
+    if (!room()) {
+      ++state_->writers_sleeping;
+      const bool has_room = state_->writable.wait(lock, stop, room);
+      --state_->writers_sleeping;
+      if (!has_room) return false;
     }
     return push(std::move(lock), std::move(value));
   }
@@ -138,11 +173,10 @@ class Sender {
   friend struct Channel<T>;
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
-  bool push(std::unique_lock<std::mutex> lock, T&& value) const {
+  bool push([[maybe_unused]] std::unique_lock<std::mutex> lock, T&& value) const {
     if (state_->receiver_closed) return false;
     state_->items.push_back(std::move(value));
-    lock.unlock();
-    state_->readable.notify_all();
+    state_->wake_readers();
     return true;
   }
 
@@ -153,7 +187,7 @@ class Sender {
       std::lock_guard lock(state_->mutex);
       last = --state_->senders == 0;
     }
-    if (last) state_->readable.notify_all();
+    if (last) state_->readable.notify_all();  // cheap and rare: no need to count
     state_.reset();
   }
 
@@ -181,7 +215,13 @@ class Receiver {
   std::optional<T> recv() {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
-    state_->readable.wait(lock, [&] { return ready(); });
+    auto is_ready = [&] { return ready(); };
+    detail::spin_until(lock, is_ready);
+    if (!ready()) {
+      ++state_->readers_sleeping;
+      state_->readable.wait(lock, is_ready);
+      --state_->readers_sleeping;
+    }
     return pop(std::move(lock));
   }
 
@@ -190,7 +230,14 @@ class Receiver {
   std::optional<T> recv(std::stop_token stop) {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
-    if (!state_->readable.wait(lock, stop, [&] { return ready(); })) return std::nullopt;
+    auto is_ready = [&] { return ready(); };
+    detail::spin_until(lock, is_ready);
+    if (!ready()) {
+      ++state_->readers_sleeping;
+      const bool got = state_->readable.wait(lock, stop, is_ready);
+      --state_->readers_sleeping;
+      if (!got) return std::nullopt;
+    }
     return pop(std::move(lock));
   }
 
@@ -213,13 +260,11 @@ class Receiver {
     return !state_->items.empty() || state_->senders == 0 || state_->receiver_closed;
   }
 
-  std::optional<T> pop(std::unique_lock<std::mutex> lock) {
+  std::optional<T> pop([[maybe_unused]] std::unique_lock<std::mutex> lock) {
     if (state_->items.empty()) return std::nullopt;
     std::optional<T> item(std::move(state_->items.front()));
     state_->items.pop_front();
-    const bool bounded = state_->capacity != 0;
-    lock.unlock();
-    if (bounded) state_->writable.notify_all();
+    if (state_->capacity != 0) state_->wake_writers();
     return item;
   }
 

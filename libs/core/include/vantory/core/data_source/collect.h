@@ -42,9 +42,9 @@ class ElementProvider {
   //  - an item the rules ignore becomes one ignored element;
   //  - a kept item is converted: `convert(item)` gives the elements.
   // `Item` must be viewable as a DataSourceFilterItem.
-  template <class Item, class ReaderError, class Convert, class WrapError>
-  void provide_channel(runtime::Receiver<Result<Item, ReaderError>>& items, Convert&& convert,
-                       WrapError&& wrap_error) const {
+  // `Items` is a receiver whose recv() gives optional<Result<Item, E>>.
+  template <class Items, class Convert, class WrapError>
+  void provide_channel(Items& items, Convert&& convert, WrapError&& wrap_error) const {
     while (auto next = items.recv()) {
       std::vector<DataSourceElement> elements;
       if (!next->has_value()) {

@@ -25,4 +25,7 @@ class SourceOperations {
 // The program's sources, by kind.
 const SourceOperations& default_source_operations();
 
+// The check of a source before it is accepted for discovery.
+Result<void, DataSourceBootstrapError> bootstrap(const DataSource& source);
+
 }  // namespace vantory::core
