@@ -1,0 +1,161 @@
+// Writes a Chromium profile with a large history under a home directory of
+// its own, so that HOME=<dir> makes the program see it as a user's browser:
+//   <dir>/.config/chromium/Local State
+//   <dir>/.config/chromium/Default/History      (Chromium's urls/visits schema)
+//
+//   gen_chromium_profile <dir> [--visits N] [--urls N] [--hosts FILE]
+//
+// Defaults: 1,000,000 visits over 50,000 addresses. With --hosts (one host
+// name per line, e.g. data/registry_hosts.txt) the addresses lie on those
+// hosts, so that a discovery over the profile finds registered services;
+// otherwise on synthetic hosts. Every tenth address is a sign-in page. The
+// output is the same for the same arguments (fixed seed).
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t seed = 20240601;
+// 2024-01-01T00:00:00Z in microseconds since 1601-01-01.
+constexpr std::int64_t first_visit = 13'348'540'800'000'000;
+constexpr std::int64_t one_year_micros = 365LL * 24 * 3600 * 1'000'000;
+
+const char* const schema = R"sql(
+CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);
+CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT,url LONGVARCHAR,title LONGVARCHAR,visit_count INTEGER DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 NOT NULL);
+CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT,url INTEGER NOT NULL,visit_time INTEGER NOT NULL,from_visit INTEGER,external_referrer_url TEXT,transition INTEGER DEFAULT 0 NOT NULL,segment_id INTEGER,visit_duration INTEGER DEFAULT 0 NOT NULL,incremented_omnibox_typed_score BOOLEAN DEFAULT FALSE NOT NULL,opener_visit INTEGER,originator_cache_guid TEXT,originator_visit_id INTEGER,originator_from_visit INTEGER,originator_opener_visit INTEGER,is_known_to_sync BOOLEAN DEFAULT FALSE NOT NULL,consider_for_ntp_most_visited BOOLEAN DEFAULT FALSE NOT NULL,visited_link_id INTEGER DEFAULT 0 NOT NULL,app_id TEXT);
+INSERT INTO meta VALUES('version', '69');
+)sql";
+// Created after the rows: building an index once is faster than keeping it.
+const char* const indexes = R"sql(
+CREATE INDEX urls_url_index ON urls (url);
+CREATE INDEX visits_url_index ON visits (url);
+CREATE INDEX visits_from_index ON visits (from_visit);
+CREATE INDEX visits_time_index ON visits (visit_time);
+)sql";
+
+struct Options {
+  fs::path home;
+  std::uint64_t visits = 1'000'000;
+  std::uint64_t urls = 50'000;
+  fs::path hosts;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--visits") o.visits = std::stoull(next());
+    else if (arg == "--urls") o.urls = std::stoull(next());
+    else if (arg == "--hosts") o.hosts = next();
+    else if (o.home.empty()) o.home = arg;
+    else throw std::runtime_error("unexpected argument " + arg);
+  }
+  if (o.home.empty() || o.urls == 0) {
+    throw std::runtime_error("usage: gen_chromium_profile <dir> [--visits N] [--urls N] [--hosts FILE]");
+  }
+  return o;
+}
+
+void check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
+  }
+}
+
+std::vector<std::string> host_names(const Options& o) {
+  std::vector<std::string> hosts;
+  if (!o.hosts.empty()) {
+    std::ifstream in(o.hosts);
+    if (!in) throw std::runtime_error("cannot read " + o.hosts.string());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) hosts.push_back(line);
+    }
+  }
+  if (hosts.empty()) {
+    for (int i = 0; i < 2000; ++i) hosts.push_back("www.site" + std::to_string(i) + ".example");
+  }
+  return hosts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const Options o = parse(argc, argv);
+  const fs::path user_data = o.home / ".config/chromium";
+  fs::create_directories(user_data / "Default");
+  std::ofstream(user_data / "Local State")
+      << R"({"profile":{"info_cache":{"Default":{"name":"Benchmark","is_using_default_name":false}},"last_used":"Default"}})";
+  const fs::path history = user_data / "Default/History";
+  fs::remove(history);
+
+  sqlite3* db = nullptr;
+  check(sqlite3_open(history.c_str(), &db), db);
+  check(sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr), db);
+  check(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), db);
+  check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+
+  std::mt19937_64 random(seed);
+  const std::vector<std::string> hosts = host_names(o);
+  sqlite3_stmt* add_url = nullptr;
+  check(sqlite3_prepare_v2(db, "INSERT INTO urls(id, url, title, visit_count, last_visit_time) VALUES(?, ?, ?, 0, 0)",
+                           -1, &add_url, nullptr), db);
+  for (std::uint64_t id = 1; id <= o.urls; ++id) {
+    const std::string& host = hosts[random() % hosts.size()];
+    std::string url = "https://" + host + "/";
+    url += id % 10 == 0 ? "account/signin" : "articles/" + std::to_string(random() % 100000);
+    if (id % 3 == 0) url += "?ref=" + std::to_string(random() % 1000) + "#top";
+    sqlite3_bind_int64(add_url, 1, static_cast<sqlite3_int64>(id));
+    sqlite3_bind_text(add_url, 2, url.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(add_url, 3, host.c_str(), -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(add_url), db);
+    sqlite3_reset(add_url);
+  }
+  sqlite3_finalize(add_url);
+
+  sqlite3_stmt* add_visit = nullptr;
+  check(sqlite3_prepare_v2(db, "INSERT INTO visits(url, visit_time, transition) VALUES(?, ?, 805306368)", -1,
+                           &add_visit, nullptr), db);
+  std::vector<std::int64_t> visit_counts(o.urls + 1, 0);
+  for (std::uint64_t i = 0; i < o.visits; ++i) {
+    const std::uint64_t url = 1 + random() % o.urls;
+    ++visit_counts[url];
+    sqlite3_bind_int64(add_visit, 1, static_cast<sqlite3_int64>(url));
+    sqlite3_bind_int64(add_visit, 2, first_visit + static_cast<std::int64_t>(random() % one_year_micros));
+    check(sqlite3_step(add_visit), db);
+    sqlite3_reset(add_visit);
+  }
+  sqlite3_finalize(add_visit);
+  sqlite3_stmt* set_count = nullptr;
+  check(sqlite3_prepare_v2(db, "UPDATE urls SET visit_count = ? WHERE id = ?", -1, &set_count, nullptr), db);
+  for (std::uint64_t id = 1; id <= o.urls; ++id) {
+    sqlite3_bind_int64(set_count, 1, visit_counts[id]);
+    sqlite3_bind_int64(set_count, 2, static_cast<sqlite3_int64>(id));
+    check(sqlite3_step(set_count), db);
+    sqlite3_reset(set_count);
+  }
+  sqlite3_finalize(set_count);
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  check(sqlite3_exec(db, indexes, nullptr, nullptr, nullptr), db);
+  sqlite3_close(db);
+  std::cout << "wrote " << o.visits << " visits over " << o.urls << " addresses to " << history.string() << "\n";
+  return 0;
+} catch (const std::exception& e) {
+  std::cerr << "gen_chromium_profile: " << e.what() << "\n";
+  return 1;
+}

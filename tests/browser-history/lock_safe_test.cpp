@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "fixture.h"
+#include "vantory/browser_history/util/sqlite/lock_safe.h"
+#include "vantory/util/json/mapping.h"
+
+namespace vantory::browser_history::sqlite {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TestHome;
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(LockSafeCopy, CopiesTheCompanionsThatExistIntoAPrivateDirectory) {
+  TestHome home;
+  const fs::path source = home.home() / "profile/History";
+  home.write(source, "main");
+  home.write(source.string() + "-wal", "log");
+  home.write(home.home() / "profile/History-shm-not", "unrelated");
+  {
+    auto copy = LockSafeSqlitePath::create(source);
+    ASSERT_TRUE(copy);
+    const fs::path dir = copy->path().parent_path();
+    EXPECT_EQ(copy->path().filename(), "History");
+    EXPECT_EQ(dir.parent_path(), home.tmp());
+    EXPECT_TRUE(dir.filename().string().starts_with(LockSafeSqlitePath::directory_prefix));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"History", "History-wal"}));
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    // A second copy of the same file gets a directory of its own.
+    auto again = LockSafeSqlitePath::create(source);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->path().parent_path(), dir);
+    EXPECT_EQ(home.private_copies().size(), 2u);
+  }
+  EXPECT_TRUE(home.private_copies().empty());
+
+  home.write(source.string() + "-journal", "j");
+  home.write(source.string() + "-shm", "s");
+  auto all = LockSafeSqlitePath::create(source);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(names_in(all->path().parent_path()),
+            (std::vector<std::string>{"History", "History-journal", "History-shm", "History-wal"}));
+}
+
+TEST(LockSafeCopy, FailuresLeaveNoDirectoryBehind) {
+  TestHome home;
+  struct Row {
+    fs::path source;
+    std::string json;
+  };
+  const Row rows[] = {
+      {home.home() / "missing/History",
+       R"js({"type":"io","details":"No such file or directory (os error 2)"})js"},
+      {home.home() / "..", R"({"type":"missing_file_name","details":")" + (home.home() / "..").string() + "\"}"},
+      {"/", R"({"type":"missing_file_name","details":"/"})"},
+      {"", R"({"type":"missing_file_name","details":""})"},
+      {home.home(), R"js({"type":"io","details":"Is a directory (os error 21)"})js"},
+  };
+  for (const Row& r : rows) {
+    auto copy = LockSafeSqlitePath::create(r.source);
+    ASSERT_FALSE(copy) << r.source;
+    EXPECT_EQ(util::json::to_text(copy.error()).value(), r.json);
+    EXPECT_TRUE(home.private_copies().empty()) << r.source;
+  }
+}
+
+TEST(LockSafeCopy, TemporaryDirectoryComesFromTmpdir) {
+  TestHome home;
+  struct Row {
+    std::optional<std::string> tmpdir;
+    fs::path expected;
+  };
+  const Row rows[] = {
+      {std::nullopt, "/tmp"},
+      {"", "/tmp"},  // empty counts as unset
+      {"/var/tmp", "/var/tmp"},
+      {"relative/dir", fs::current_path() / "relative/dir"},
+  };
+  for (const Row& r : rows) {
+    ScopedEnv env("TMPDIR", r.tmpdir);
+    EXPECT_EQ(temporary_directory(), r.expected);
+  }
+
+  // A temporary directory that does not exist: the copy fails as I/O.
+  home.write("db", "x");
+  ScopedEnv env("TMPDIR", (home.home() / "nowhere").string());
+  auto copy = LockSafeSqlitePath::create(home.home() / "db");
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(util::json::to_text(copy.error()).value(),
+            R"js({"type":"io","details":"No such file or directory (os error 2)"})js");
+}
+
+}  // namespace
+}  // namespace vantory::browser_history::sqlite
