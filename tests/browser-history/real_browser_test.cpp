@@ -18,6 +18,7 @@
 #include "fixture.h"
 #include "vantory/browser_history/browser/listing.h"
 #include "vantory/browser_history/browser/profile.h"
+#include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
 
 extern char** environ;
@@ -113,7 +114,7 @@ class PageServer {
   explicit PageServer(const fs::path& dir) : dir_(dir) {
     fs::create_directories(dir_ / "www");
     std::ofstream(dir_ / "www/index.html")
-        << "<html><body>start<script>setTimeout(() => location.href = '/signin.html', 300)</script></body></html>";
+        << "<html><body>start<script>setTimeout(() => location.href = 'http://localhost:' + location.port + '/signin.html', 300)</script></body></html>";
     std::ofstream(dir_ / "www/signin.html") << "<html><body>sign in</body></html>";
     server_.emplace(std::vector<std::string>{"/usr/bin/env", "python3", "-u", "-m", "http.server", "0", "--bind",
                                              "127.0.0.1", "--directory", (dir_ / "www").string()},
@@ -131,6 +132,10 @@ class PageServer {
   int port() const { return port_; }
   std::string url(std::string_view page) const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::string(page);
+  }
+  // The same server by name, so that a visit has a domain.
+  std::string named_url(std::string_view page) const {
+    return "http://localhost:" + std::to_string(port_) + "/" + std::string(page);
   }
   bool served(std::string_view page) const {
     return read_file(log()).find("GET /" + std::string(page)) != std::string::npos;
@@ -164,7 +169,33 @@ void expect_visits(const Profile& profile, const PageServer& pages, std::chrono:
     EXPECT_LE(r->date, latest) << r->date.to_rfc3339_z();
   }
   EXPECT_TRUE(urls.contains(pages.url("index.html")));
-  EXPECT_TRUE(urls.contains(pages.url("signin.html")));
+  EXPECT_TRUE(urls.contains(pages.named_url("signin.html")));
+
+  // The whole discovery over the profile: the sign-in page on a named host
+  // is a slice (a login page), the start page on an address literal has no
+  // domain.
+  std::vector<core::BootstrappedDataSource> sources{
+      {core::DataSource{core::data_source::browser_history::Config{{profile}}}, 1}};
+  auto discovery = core::discover_online_accounts(std::move(sources), {}, core::ProgressSender{},
+                                                  std::make_shared<core::ServiceRegistry>());
+  ASSERT_TRUE(discovery);
+  EXPECT_TRUE(discovery->collect_errors.empty());
+  EXPECT_TRUE(discovery->accounts.empty());
+  bool signin_slice = false;
+  for (const auto& slice : discovery->unmatched_slices) {
+    const auto& meta = std::get<core::data_source::browser_history::Meta>(slice.meta);
+    if (meta.url.href() == pages.named_url("signin.html")) {
+      signin_slice = slice.service_hint == core::ServiceHint::domain({"localhost", true}) &&
+                     slice.last_use && slice.last_use->confidence == 220 && meta.browser == profile.browser;
+    }
+  }
+  EXPECT_TRUE(signin_slice);
+  bool start_error = false;
+  for (const auto& e : discovery->element_errors) {
+    start_error |= util::json::to_text(e).value().find(R"("type":"url_without_domain","details":{"url":")" +
+                                                       pages.url("index.html")) != std::string::npos;
+  }
+  EXPECT_TRUE(start_error);
 }
 
 TEST(RealBrowsers, ChromiumWritesAHistoryWeRead) {

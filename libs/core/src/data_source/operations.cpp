@@ -1,5 +1,6 @@
 #include "vantory/core/data_source/operations.h"
 
+#include "vantory/core/data_source/browser_history/source.h"
 #include "vantory/core/data_source/password_manager/source.h"
 #include "vantory/core/error.h"
 
@@ -22,6 +23,12 @@ class ProgramSources final : public SourceOperations {
             return FromPasswordManager<data_source::password_manager::EstimateTaskSizeError>{std::move(e)};
           });
     }
+    if (const auto* bh = std::get_if<data_source::browser_history::Config>(&source)) {
+      return data_source::browser_history::estimate_task_size(*bh).map_error(
+          [](auto e) -> DataSourceEstimateTaskSizeError {
+            return FromBrowserHistory<data_source::browser_history::EstimateTaskSizeError>{std::move(e)};
+          });
+    }
     not_in_this_build("the size estimate", source);
   }
 
@@ -30,6 +37,12 @@ class ProgramSources final : public SourceOperations {
       return data_source::password_manager::collect(std::move(*pm), std::move(provider))
           .map_error([](auto e) -> DataSourceCollectError {
             return FromPasswordManager<data_source::password_manager::CollectError>{std::move(e)};
+          });
+    }
+    if (auto* bh = std::get_if<data_source::browser_history::Config>(&source)) {
+      return data_source::browser_history::collect(std::move(*bh), std::move(provider))
+          .map_error([](auto e) -> DataSourceCollectError {
+            return FromBrowserHistory<data_source::browser_history::CollectError>{std::move(e)};
           });
     }
     not_in_this_build("the collector", source);
@@ -47,6 +60,11 @@ Result<void, DataSourceBootstrapError> bootstrap(const DataSource& source) {
   if (const auto* pm = std::get_if<data_source::password_manager::Config>(&source)) {
     return data_source::password_manager::bootstrap(*pm).map_error([](auto e) -> DataSourceBootstrapError {
       return FromPasswordManager<data_source::password_manager::BootstrapError>{std::move(e)};
+    });
+  }
+  if (const auto* bh = std::get_if<data_source::browser_history::Config>(&source)) {
+    return data_source::browser_history::bootstrap(*bh).map_error([](auto e) -> DataSourceBootstrapError {
+      return FromBrowserHistory<data_source::browser_history::BootstrapError>{std::move(e)};
     });
   }
   not_in_this_build("the check", source);

@@ -292,6 +292,14 @@ AccountsResult AggregateAccountsTask::run(IdentityCluster clustered, const Progr
 
 AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> results) {
   AggregatedAccounts out;
+  std::size_t accounts = 0;
+  std::size_t unmatched = 0;
+  for (const AccountsResult& result : results) {
+    accounts += result.accounts.size();
+    unmatched += result.unmatched.size();
+  }
+  out.accounts.reserve(accounts);
+  out.unmatched.reserve(unmatched);
   for (AccountsResult& result : results) {
     std::move(result.accounts.begin(), result.accounts.end(), std::back_inserter(out.accounts));
     for (ClusterSlice& s : result.unmatched) {

@@ -1,5 +1,7 @@
 #include "vantory/core/pipeline/task/collect.h"
 
+#include <algorithm>
+
 #include "vantory/runtime/join_handle.h"
 
 namespace vantory::core {
@@ -18,6 +20,10 @@ CollectOutput CollectTask::run(std::stop_token stop, BootstrappedDataSourceWithT
       });
 
   CollectOutput out;
+  // Sized once from the estimate (within reason: it is only an estimate)
+  // rather than grown a million times.
+  constexpr std::uint64_t max_reserved_slices = std::uint64_t{1} << 22;
+  out.slices.reserve(static_cast<std::size_t>(std::min(input.task_size, max_reserved_slices)));
   while (auto element = receiver.recv(stop)) {
     std::visit(
         [&](auto&& e) {
@@ -48,6 +54,9 @@ CollectOutput CollectTask::run(std::stop_token stop, BootstrappedDataSourceWithT
 MergedCollection CollectMergeTask::run(std::vector<CollectOutput> outputs,
                                        const ProgressReporter& reporter) const {
   MergedCollection merged;
+  std::size_t slice_count = 0;
+  for (const CollectOutput& output : outputs) slice_count += output.slices.size();
+  merged.slices.reserve(slice_count);
   for (CollectOutput& output : outputs) {
     std::move(output.slices.begin(), output.slices.end(), std::back_inserter(merged.slices));
     std::move(output.element_errors.begin(), output.element_errors.end(),

@@ -7,7 +7,9 @@
 // that is how a producer learns to stop, so none is ever left blocked.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <thread>
 #include <deque>
@@ -22,16 +24,33 @@ namespace vantory::runtime {
 
 namespace detail {
 
-// A waiter first looks again a few times, yielding in between, before it
-// sleeps: a producer and a consumer that keep pace with each other then hand
-// items over without a wake-up system call for each one.
-inline constexpr int spins_before_sleeping = 64;
+// A waiter first watches the channel for a short while before it sleeps: a
+// producer and a consumer that keep pace with each other then hand items
+// over without a wake-up system call for each one. It watches an atomic
+// change counter, pausing the CPU at first and then giving up its time
+// slice, so a producer on the same core gets to run.
+inline constexpr int pause_rounds = 8;
+inline constexpr int watch_rounds = 64;
+inline constexpr int pauses_per_round = 64;
+
+inline void cpu_relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 template <class Lock, class Ready>
-void spin_until(Lock& lock, Ready&& ready) {
-  for (int spin = 0; spin < spins_before_sleeping && !ready(); ++spin) {
+void spin_until(Lock& lock, const std::atomic<std::uint32_t>& changes, Ready&& ready) {
+  for (int round = 0; round < watch_rounds && !ready(); ++round) {
+    const std::uint32_t seen = changes.load(std::memory_order_relaxed);
     lock.unlock();
-    std::this_thread::yield();
+    if (round < pause_rounds) {
+      for (int i = 0; i < pauses_per_round && changes.load(std::memory_order_acquire) == seen; ++i) cpu_relax();
+    } else if (changes.load(std::memory_order_acquire) == seen) {
+      std::this_thread::yield();
+    }
     lock.lock();
   }
 }
@@ -42,11 +61,14 @@ struct ChannelState {
 
   bool full() const { return capacity != 0 && items.size() >= capacity; }
 
-  // Wakes only when someone sleeps: a notify costs a lock even then.
+  // Tells watchers that something changed, and wakes sleepers (only when
+  // there are any: a notify costs a lock even then).
   void wake_readers() {
+    changes.fetch_add(1, std::memory_order_release);
     if (readers_sleeping) readable.notify_all();
   }
   void wake_writers() {
+    changes.fetch_add(1, std::memory_order_release);
     if (writers_sleeping) writable.notify_all();
   }
 
@@ -59,8 +81,9 @@ struct ChannelState {
   const std::size_t capacity;  // 0: unbounded
   std::size_t senders = 1;
   bool receiver_closed = false;
-  std::size_t readers_sleeping = 0;  // guarded by mutex, like everything here
+  std::size_t readers_sleeping = 0;  // guarded by mutex, like everything but `changes`
   std::size_t writers_sleeping = 0;
+  std::atomic<std::uint32_t> changes{0};
 };
 
 }  // namespace detail
@@ -126,7 +149,7 @@ class Sender {
     if (!state_) return false;
     std::unique_lock lock(state_->mutex);
     auto room = [&] { return state_->receiver_closed || !state_->full(); };
-    detail::spin_until(lock, room);
+    detail::spin_until(lock, state_->changes, room);
     if (!room()) {
       ++state_->writers_sleeping;
       state_->writable.wait(lock, room);
@@ -140,7 +163,7 @@ class Sender {
     if (!state_) return false;
     std::unique_lock lock(state_->mutex);
     auto room = [&] { return state_->receiver_closed || !state_->full(); };
-    detail::spin_until(lock, room);
+    detail::spin_until(lock, state_->changes, room);
     if (!room()) {
       ++state_->writers_sleeping;
       const bool has_room = state_->writable.wait(lock, stop, room);
@@ -187,7 +210,10 @@ class Sender {
       std::lock_guard lock(state_->mutex);
       last = --state_->senders == 0;
     }
-    if (last) state_->readable.notify_all();  // cheap and rare: no need to count
+    if (last) {
+      state_->changes.fetch_add(1, std::memory_order_release);
+      state_->readable.notify_all();  // rare: no need to count sleepers
+    }
     state_.reset();
   }
 
@@ -216,7 +242,7 @@ class Receiver {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
     auto is_ready = [&] { return ready(); };
-    detail::spin_until(lock, is_ready);
+    detail::spin_until(lock, state_->changes, is_ready);
     if (!ready()) {
       ++state_->readers_sleeping;
       state_->readable.wait(lock, is_ready);
@@ -231,7 +257,7 @@ class Receiver {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
     auto is_ready = [&] { return ready(); };
-    detail::spin_until(lock, is_ready);
+    detail::spin_until(lock, state_->changes, is_ready);
     if (!ready()) {
       ++state_->readers_sleeping;
       const bool got = state_->readable.wait(lock, stop, is_ready);
@@ -249,6 +275,7 @@ class Receiver {
       std::lock_guard lock(state_->mutex);
       state_->receiver_closed = true;
     }
+    state_->changes.fetch_add(1, std::memory_order_release);
     state_->writable.notify_all();
   }
 
@@ -276,6 +303,7 @@ class Receiver {
       state_->receiver_closed = true;
       dropped.swap(state_->items);
     }
+    state_->changes.fetch_add(1, std::memory_order_release);
     state_->writable.notify_all();
     state_.reset();
     // Buffered items die here, not when the last sender goes: an item may
