@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "test_support.h"
+#include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
+#include "vantory/util/json/mapping.h"
 #include "vantory/password_manager/export_file/parse_run.h"
 
 namespace vantory::password_manager {
@@ -60,12 +62,8 @@ line three</Value></String>
 </KeePassFile>
 )";
 
-TEST(RealKeePassXcExport, IsRecognisedAndRead) {
-  if (!have_keepassxc_cli()) {
-    GTEST_SKIP() << "keepassxc-cli is not installed (scripts/install-deps installs it): "
-                    "the committed fixture stands in for a real export";
-  }
-  TempDir dir;
+// Writes the database with the real tool and exports it as `export.csv`.
+void export_with_keepassxc_cli(const TempDir& dir) {
   dir.write("in.xml", database_xml);
   // The tool keeps its settings under HOME; keep them in the scratch folder.
   const std::string d = dir.path().string();
@@ -74,6 +72,15 @@ TEST(RealKeePassXcExport, IsRecognisedAndRead) {
                               "printf 'pw\\npw\\n' | keepassxc-cli import -q -p -t 100 in.xml db.kdbx >/dev/null 2>&1 && "
                               "printf 'pw\\n' | keepassxc-cli export -q -f csv db.kdbx > export.csv 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(RealKeePassXcExport, IsRecognisedAndRead) {
+  if (!have_keepassxc_cli()) {
+    GTEST_SKIP() << "keepassxc-cli is not installed (scripts/install-deps installs it): "
+                    "the committed fixture stands in for a real export";
+  }
+  TempDir dir;
+  export_with_keepassxc_cli(dir);
 
   const auto file = ExportFile::detect(dir.path() / "export.csv");
   ASSERT_TRUE(file) << "the header of the real export is not recognised";
@@ -92,6 +99,39 @@ TEST(RealKeePassXcExport, IsRecognisedAndRead) {
   ASSERT_TRUE(joined.has_value()) << joined.error().what();
   EXPECT_TRUE(*joined);
   EXPECT_FALSE(std::filesystem::exists(file->path));  // read to its end and deleted
+}
+
+TEST(RealKeePassXcExport, IsDiscoveredEndToEnd) {
+  if (!have_keepassxc_cli()) {
+    GTEST_SKIP() << "keepassxc-cli is not installed (scripts/install-deps installs it): real export not discovered";
+  }
+  TempDir dir;
+  export_with_keepassxc_cli(dir);
+  namespace core = vantory::core;
+  const auto file = ExportFile::detect(dir.path() / "export.csv");
+  ASSERT_TRUE(file);
+  auto registry = core::load_service_registry(core::embedded_service_registry_document()).value();
+  auto result = core::discover_online_accounts(
+      {{core::DataSource{core::data_source::password_manager::Config{*file, true}}, 4}}, {}, core::ProgressSender{},
+      registry);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->accounts.size(), 1u);
+  const core::Account& account = result->accounts[0];
+  EXPECT_EQ(std::get<core::RegisteredService>(account.service.value).id, "com/github");
+  ASSERT_EQ(account.usernames.size(), 1u);
+  EXPECT_EQ(account.usernames[0].value.value, "octo \"the cat\"");
+  EXPECT_EQ(account.usernames[0].confidence, 255);
+  ASSERT_TRUE(account.usage);
+  EXPECT_EQ(account.usage->last_use.instant.to_rfc3339_z(), "2023-05-06T07:08:09Z");
+  EXPECT_EQ(account.usage->last_use.confidence, 100);
+  std::vector<std::string> errors;
+  for (const auto& e : result->element_errors) errors.push_back(util::json::to_text(e).value());
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        R"({"source_id":4,"reason":{"type":"data_source_password_manager","details":{"type":"parse_element","details":{"type":"keepass_xc","details":{"type":"invalid_url","details":{"element_title":"Example","reason":"relative URL without a base"}}}}}})",
+                        R"({"source_id":4,"reason":{"type":"data_source_password_manager","details":{"type":"no_service_hint","details":{"identity":"admin"}}}})",
+                    }));
+  EXPECT_TRUE(result->collect_errors.empty());
+  EXPECT_FALSE(std::filesystem::exists(file->path));  // read completely, then removed as configured
 }
 
 }  // namespace
