@@ -58,8 +58,8 @@ using Operand = std::variant<Number, Text>;
 constexpr std::array<std::string_view, 2> operand_names{"int", "string"};
 
 Result<Operand, Error> read_operand(const Value& v) {
-  static constexpr AdjacentlyTagged spec{"Operand", "type", "value", operand_names};
-  return read_adjacently_tagged<Operand>(v, spec, [](std::size_t tag, const Value& c) -> Result<Operand, Error> {
+  static constexpr AdjacentlyTagged form{"Operand", "type", "value", operand_names};
+  return read_adjacently_tagged<Operand>(v, form, [](std::size_t tag, const Value& c) -> Result<Operand, Error> {
     if (tag == 0) return Operand{Number{TRY(read<std::int64_t>(c))}};
     return Operand{Text{TRY(read<std::string>(c))}};
   });

@@ -39,9 +39,9 @@ json::Value to_json(const Profile& p) {
 }
 
 util::Result<Profile, json::Error> from_json(const json::Value& v, json::Tag<Profile>) {
-  static constexpr json::AdjacentlyTagged spec{"Profile", "browser", "profile", browser_names};
+  static constexpr json::AdjacentlyTagged form{"Profile", "browser", "profile", browser_names};
   return json::read_adjacently_tagged<Profile>(
-      v, spec, [](std::size_t browser, const json::Value& content) -> util::Result<Profile, json::Error> {
+      v, form, [](std::size_t browser, const json::Value& content) -> util::Result<Profile, json::Error> {
         return Profile{static_cast<Browser>(browser), TRY(json::read<BrowserProfile>(content))};
       });
 }

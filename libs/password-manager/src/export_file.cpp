@@ -52,9 +52,9 @@ json::Value to_json(const ExportFile& f) {
 }
 
 util::Result<ExportFile, json::Error> from_json(const json::Value& v, json::Tag<ExportFile>) {
-  static constexpr json::AdjacentlyTagged spec{"ExportFile", "type", "details", export_format_names};
+  static constexpr json::AdjacentlyTagged form{"ExportFile", "type", "details", export_format_names};
   return json::read_adjacently_tagged<ExportFile>(
-      v, spec, [](std::size_t format, const json::Value& content) -> util::Result<ExportFile, json::Error> {
+      v, form, [](std::size_t format, const json::Value& content) -> util::Result<ExportFile, json::Error> {
         PathDetails details = TRY(json::read<PathDetails>(content));
         return ExportFile{static_cast<ExportFormat>(format), std::move(details.path)};
       });

@@ -10,9 +10,9 @@ json::Value write_data_source(const DataSource& s) {
 }
 
 util::Result<DataSource, json::Error> read_data_source(const json::Value& v) {
-  static constexpr json::AdjacentlyTagged spec{"DataSource", "type", "config", source_kind_names};
+  static constexpr json::AdjacentlyTagged form{"DataSource", "type", "config", source_kind_names};
   return json::read_adjacently_tagged<DataSource>(
-      v, spec, [](std::size_t kind, const json::Value& config) -> util::Result<DataSource, json::Error> {
+      v, form, [](std::size_t kind, const json::Value& config) -> util::Result<DataSource, json::Error> {
         switch (static_cast<SourceKind>(kind)) {
           case SourceKind::email_inbox:
             return DataSource{TRY(json::read<data_source::email_inbox::Config>(config))};

@@ -91,10 +91,10 @@ json::Value to_json(const DataSourceFilterField& f) {
 }
 
 Result<DataSourceFilterField, json::Error> from_json(const json::Value& v, json::Tag<DataSourceFilterField>) {
-  static constexpr json::AdjacentlyTagged spec{"DataSourceFilterField", "data_source", "field",
+  static constexpr json::AdjacentlyTagged form{"DataSourceFilterField", "data_source", "field",
                                                filter_source_names};
   return json::read_adjacently_tagged<DataSourceFilterField>(
-      v, spec, [](std::size_t kind, const json::Value& field) -> Result<DataSourceFilterField, json::Error> {
+      v, form, [](std::size_t kind, const json::Value& field) -> Result<DataSourceFilterField, json::Error> {
         switch (kind) {
           case 0: return DataSourceFilterField{TRY(json::read<data_source::browser_history::FilterField>(field))};
           case 1: return DataSourceFilterField{TRY(json::read<data_source::email_inbox::FilterField>(field))};

@@ -348,21 +348,21 @@ struct AdjacentlyTagged {
 // `read_content(index, content)` reads the content of the variant named at
 // `index`. Every variant carries content.
 template <class T, class F>
-Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& spec,
+Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& form,
                                         F&& read_content) {
-  const std::string expected = "adjacently tagged enum " + std::string(spec.name);
+  const std::string expected = "adjacently tagged enum " + std::string(form.name);
   if (v.is_object()) {
     std::optional<std::size_t> tag;
     const Value* held = nullptr;
     bool content_seen = false;
     std::optional<T> result;
     for (const Member& m : v.as_object()) {
-      if (m.key == spec.tag_key) {
-        if (tag) return Err{Error::duplicate_field(spec.tag_key, m.key_position)};
-        tag = TRY(read_variant_name(m.value, spec.variants));
+      if (m.key == form.tag_key) {
+        if (tag) return Err{Error::duplicate_field(form.tag_key, m.key_position)};
+        tag = TRY(read_variant_name(m.value, form.variants));
         if (held) result.emplace(TRY(read_content(*tag, *held)));
-      } else if (m.key == spec.content_key) {
-        if (content_seen) return Err{Error::duplicate_field(spec.content_key, m.key_position)};
+      } else if (m.key == form.content_key) {
+        if (content_seen) return Err{Error::duplicate_field(form.content_key, m.key_position)};
         content_seen = true;
         if (tag) {
           result.emplace(TRY(read_content(*tag, m.value)));
@@ -371,14 +371,14 @@ Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& 
         }
       }
     }
-    if (!tag) return Err{Error::missing_field(spec.tag_key, v.position())};
-    if (!result) return Err{Error::missing_field(spec.content_key, v.position())};
+    if (!tag) return Err{Error::missing_field(form.tag_key, v.position())};
+    if (!result) return Err{Error::missing_field(form.content_key, v.position())};
     return std::move(*result);
   }
   if (v.is_array()) {
     const Array& items = v.as_array();
     if (items.empty()) return Err{Error::invalid_length(0, expected, v.position())};
-    const std::size_t tag = TRY(read_variant_identifier(items[0], spec.variants));
+    const std::size_t tag = TRY(read_variant_identifier(items[0], form.variants));
     if (items.size() < 2) return Err{Error::invalid_length(1, expected, v.position())};
     T result = TRY(read_content(tag, items[1]));
     if (items.size() > 2) return Err{too_many_elements(v, 2)};
