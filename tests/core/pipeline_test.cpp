@@ -88,8 +88,10 @@ TEST(Pipeline, EmptyInputSendsTheFirstEventOnly) {
 }
 
 struct FailsOnThree {
+  std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> finished = std::make_shared<std::atomic<int>>(0);
   int run(std::stop_token stop, int x, const ProgressReporter&) const {
+    ++*started;
     if (x == 3) throw std::runtime_error("broken invariant");
     // The others wait until they are asked to stop.
     while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -104,7 +106,9 @@ TEST(Pipeline, AnExceptionEndsTheStageAfterTheOthersStopped) {
   EXPECT_THROW(pipeline::run_component_task(sender, TaskType::collect, 6, task,
                                             std::vector<int>{0, 1, 2, 3, 4, 5}, pipeline::Fanout::blocking),
                std::runtime_error);
-  EXPECT_EQ(task->finished->load(), 5);  // every other task ended before the stage left
+  // Every other task that started has ended before the stage left (a task
+  // asked to stop before it began may never run).
+  EXPECT_EQ(task->finished->load(), task->started->load() - 1);
 }
 
 }  // namespace
