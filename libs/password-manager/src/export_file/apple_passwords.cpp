@@ -8,12 +8,6 @@ namespace vantory::password_manager::apple_passwords {
 
 namespace {
 
-// A value the steps call "present": the field exists and is not empty.
-std::optional<std::string> present(std::optional<std::string> field) {
-  if (field && field->empty()) return std::nullopt;
-  return field;
-}
-
 std::optional<std::string> non_empty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
@@ -50,24 +44,18 @@ ServiceValues service_of(std::string_view text) {
 
 }  // namespace
 
-bool detect(const std::filesystem::path& path) {
-  if (!csv::is_csv_file(path)) return false;
-  const auto header = csv::get_header(path);
-  return header && csv::header_matches(*header, columns);
-}
+bool detect(const std::filesystem::path& path) { return csv::is_export_with_columns(path, columns); }
 
 util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path) {
-  const auto lines = csv::count_lines(path);
-  if (!lines) return util::Err{parse_file_error(lines.error())};
-  return *lines == 0 ? 0 : *lines - 1;
+  return csv::count_rows(path);
 }
 
 util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record) {
   csv::LineParser fields(record);
   const auto title = fields.next();
   if (!title) return util::Err{MissingTitle{}};
-  const auto url = present(fields.next());
-  const auto username = present(fields.next());
+  const auto url = csv::present(fields.next());
+  const auto username = csv::present(fields.next());
 
   TitleParts parts = split_title(*title);
   std::optional<std::string> service = url ? url : std::move(parts.name);

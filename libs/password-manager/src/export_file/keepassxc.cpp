@@ -8,25 +8,15 @@ namespace vantory::password_manager::keepassxc {
 
 namespace {
 
-// A column's value: absent when the record has no such field or it is empty.
-std::optional<std::string> value_of(csv::LineParser& fields) {
-  auto field = fields.next();
-  if (field && field->empty()) return std::nullopt;
-  return field;
-}
+// The next column's value (csv::present).
+std::optional<std::string> value_of(csv::LineParser& fields) { return csv::present(fields.next()); }
 
 }  // namespace
 
-bool detect(const std::filesystem::path& path) {
-  if (!csv::is_csv_file(path)) return false;
-  const auto header = csv::get_header(path);
-  return header && csv::header_matches(*header, columns);
-}
+bool detect(const std::filesystem::path& path) { return csv::is_export_with_columns(path, columns); }
 
 util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path) {
-  const auto lines = csv::count_lines(path);
-  if (!lines) return util::Err{parse_file_error(lines.error())};
-  return *lines == 0 ? 0 : *lines - 1;
+  return csv::count_rows(path);
 }
 
 util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record) {

@@ -122,4 +122,21 @@ util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path
   }
 }
 
+bool is_export_with_columns(const std::filesystem::path& path, std::span<const std::string_view> columns) {
+  if (!is_csv_file(path)) return false;
+  const auto header = get_header(path);
+  return header && header_matches(*header, columns);
+}
+
+util::Result<std::uint64_t, ParseFileError> count_rows(const std::filesystem::path& path) {
+  const auto lines = count_lines(path);
+  if (!lines) return util::Err{parse_file_error(lines.error())};
+  return *lines == 0 ? 0 : *lines - 1;
+}
+
+std::optional<std::string> present(std::optional<std::string> field) {
+  if (field && field->empty()) return std::nullopt;
+  return field;
+}
+
 }  // namespace vantory::password_manager::csv

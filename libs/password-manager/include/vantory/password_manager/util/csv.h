@@ -46,6 +46,18 @@ bool header_matches(std::string_view header, std::span<const std::string_view> c
 // The number of line-feed bytes in the file, inside quoted fields too.
 util::Result<std::uint64_t, std::error_code> count_lines(const std::filesystem::path& path);
 
+// Whether the file is an export with these columns: a ".csv" name (checked
+// first, without opening the file) and a matching header. Never fails.
+bool is_export_with_columns(const std::filesystem::path& path, std::span<const std::string_view> columns);
+
+// The rows of an export, estimated: its line feeds less the header's, never
+// below 0. A read failure is classified as a ParseFileError.
+util::Result<std::uint64_t, ParseFileError> count_rows(const std::filesystem::path& path);
+
+// A column's value as the row parsers use it: absent when the record has no
+// such field or the field is empty.
+std::optional<std::string> present(std::optional<std::string> field);
+
 // Which file a reader had open; a path may name another file later.
 struct FileIdentity {
   dev_t device = 0;

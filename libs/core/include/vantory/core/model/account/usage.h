@@ -8,9 +8,6 @@
 
 namespace vantory::core {
 
-template <class T>
-struct AccountValue;
-
 // When an account was last used, and every distinct instant of use.
 struct AccountUsage {
   struct Use {
