@@ -12,9 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <string>
 
+#include "rate_reporter.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
 #include "vantory/password_manager/export_file/parse_run.h"
@@ -59,32 +59,6 @@ std::size_t discover_all(const pm::ExportFile& file, const std::shared_ptr<const
   return result->slice_metas.size() + result->element_errors.size();
 }
 
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  struct Figures {
-    double rate = 0;
-    double seconds = 0;
-  };
-  explicit RateReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      Figures& f = figures_[run.benchmark_name()];
-      const auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) f.rate = rate->second.value;
-      f.seconds = run.GetAdjustedRealTime() / 1e3;  // the unit is milliseconds
-    }
-  }
-  Figures figures(const std::string& prefix) const {
-    for (const auto& [name, f] : figures_) {
-      if (name.rfind(prefix, 0) == 0) return f;
-    }
-    return {};
-  }
-
- private:
-  std::map<std::string, Figures> figures_;
-};
 
 }  // namespace
 
@@ -124,7 +98,7 @@ int main(int argc, char** argv) {
   argv[1] = argv[0];
   int bench_argc = argc - 1;
   benchmark::Initialize(&bench_argc, argv + 1);
-  RateReporter reporter(isatty(STDOUT_FILENO) != 0);
+  vantory::bench::RateReporter reporter(isatty(STDOUT_FILENO) != 0);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

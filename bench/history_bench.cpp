@@ -6,32 +6,20 @@
 // sqlite3 command-line tool printing the same join.
 //
 //   history_bench <home dir>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
+#include "bench_util.h"
 #include "vantory/browser_history/browser/listing.h"
 #include "vantory/browser_history/browser/profile.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/util/json/mapping.h"
 
 namespace bh = vantory::browser_history;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // Matches the data source's channel between a reader and its consumer.
 constexpr std::size_t stream_capacity = 10;
@@ -45,24 +33,24 @@ int main(int argc, char** argv) {
   }
   ::setenv("HOME", argv[1], 1);
 
-  auto start = Clock::now();
+  vantory::bench::Stopwatch clock;
   const auto profiles = bh::get_profiles(bh::Browser::chromium);
   if (!profiles || profiles->empty()) {
     std::cerr << "history_bench: no Chromium profile under " << argv[1] << "\n";
     return 1;
   }
   const bh::Profile profile = profiles->front();
-  std::cout << "list profiles:    " << seconds_since(start) << " s\n";
+  std::cout << "list profiles:    " << clock.seconds() << " s\n";
 
-  start = Clock::now();
+  clock.restart();
   const auto count = bh::count_history(profile);
   if (!count) {
     std::cerr << "history_bench: " << vantory::util::json::to_text(count.error()).value() << "\n";
     return 1;
   }
-  std::cout << "count visits:     " << seconds_since(start) << " s (" << *count << " visits)\n";
+  std::cout << "count visits:     " << clock.seconds() << " s (" << *count << " visits)\n";
 
-  start = Clock::now();
+  clock.restart();
   auto [tx, rx] = vantory::runtime::Channel<bh::HistoryResult>::bounded(stream_capacity);
   auto reader = vantory::runtime::spawn([profile, tx = std::move(tx)](std::stop_token stop) mutable {
     return bh::collect_history(profile, std::move(tx), stop);
@@ -77,7 +65,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto outcome = reader.join().value();
-  const double read_seconds = seconds_since(start);
+  const double read_seconds = clock.seconds();
   if (!outcome) {
     std::cerr << "history_bench: " << vantory::util::json::to_text(outcome.error()).value() << "\n";
     return 1;
@@ -85,6 +73,6 @@ int main(int argc, char** argv) {
   std::cout << "read visits:      " << read_seconds << " s (" << entries << " entries, " << errors
             << " entry errors, " << static_cast<double>(entries) / read_seconds << " visits/s, "
             << url_bytes / entries << " bytes per address)\n";
-  std::cout << "peak memory:      " << peak_rss_kib() / 1024.0 << " MiB (ru_maxrss)\n";
+  std::cout << "peak memory:      " << vantory::bench::peak_rss_mib() << " MiB (ru_maxrss)\n";
   return 0;
 }

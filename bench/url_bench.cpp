@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rate_reporter.h"
 #include "vantory/url/url.h"
 
 namespace {
@@ -24,24 +25,6 @@ std::vector<std::string> read_lines(const std::string& path) {
   }
   return lines;
 }
-
-// Keeps the ConsoleReporter's table and remembers the parse rate for a final,
-// easily read line.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  explicit RateReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      const auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) rates_.emplace_back(run.benchmark_name(), rate->second.value);
-    }
-  }
-  const std::vector<std::pair<std::string, double>>& rates() const { return rates_; }
-
- private:
-  std::vector<std::pair<std::string, double>> rates_;
-};
 
 }  // namespace
 
@@ -86,11 +69,11 @@ int main(int argc, char** argv) {
   argv[1] = argv[0];
   int bench_argc = argc - 1;
   benchmark::Initialize(&bench_argc, argv + 1);
-  RateReporter reporter(isatty(STDOUT_FILENO) != 0);
+  vantory::bench::RateReporter reporter(isatty(STDOUT_FILENO) != 0);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  for (const auto& [name, rate] : reporter.rates()) {
-    std::cout << "vantory_url " << name << ": " << static_cast<long long>(rate) << " URLs/s\n";
+  for (const auto& f : reporter.figures()) {
+    std::cout << "vantory_url " << f.name << ": " << static_cast<long long>(f.rate) << " URLs/s\n";
   }
   return 0;
 }

@@ -239,8 +239,11 @@ std::string Url::origin() const {
   return "null";
 }
 
+// Each setter writes the address anew; one that would change nothing
+// returns at once (removing what is not there is common).
+
 void Url::set_username(std::string_view value) {
-  if (cannot_have_credentials()) return;
+  if (cannot_have_credentials() || (value.empty() && username().empty())) return;
   UrlParts parts;
   to_parts(parts);
   parts.username.clear();
@@ -249,7 +252,7 @@ void Url::set_username(std::string_view value) {
 }
 
 void Url::set_password(std::string_view value) {
-  if (cannot_have_credentials()) return;
+  if (cannot_have_credentials() || (value.empty() && password().empty())) return;
   UrlParts parts;
   to_parts(parts);
   parts.password.clear();
@@ -258,6 +261,7 @@ void Url::set_password(std::string_view value) {
 }
 
 void Url::set_query(std::optional<std::string_view> value) {
+  if (!value && !query()) return;
   UrlParts parts;
   to_parts(parts);
   parts.query.clear();
@@ -270,6 +274,7 @@ void Url::set_query(std::optional<std::string_view> value) {
 }
 
 void Url::set_fragment(std::optional<std::string_view> value) {
+  if (!value && !fragment()) return;
   UrlParts parts;
   to_parts(parts);
   parts.fragment.clear();

@@ -112,12 +112,11 @@ Result<void, CollectError> collect(Config config, ElementProvider provider) {
 }
 
 url::Url clean_url(url::Url address) {
-  // Each setter writes the address anew: only call the ones with work to do.
-  if (address.fragment()) address.set_fragment(std::nullopt);
-  if (address.query()) address.set_query(std::nullopt);
-  // An address that cannot carry credentials has none to remove.
-  if (!address.username().empty()) address.set_username("");
-  if (!address.password().empty()) address.set_password("");
+  address.set_fragment(std::nullopt);
+  address.set_query(std::nullopt);
+  // An address that cannot carry credentials keeps them unchanged: none.
+  address.set_username("");
+  address.set_password("");
   return address;
 }
 

@@ -11,17 +11,21 @@
 
 namespace vantory::core {
 
-// A source whose size cannot be estimated ends the run.
-struct VantoryEstimateTaskSizeError {
+// An error that concerns one source: {"source_id": ..., "reason": ...}.
+template <class Reason>
+struct SourceError {
   std::uint64_t source_id = 0;
-  DataSourceEstimateTaskSizeError reason;
-  static constexpr std::string_view json_name = "VantoryEstimateTaskSizeError";
+  Reason reason;
+  static constexpr std::string_view json_name = "SourceError";
   static constexpr auto json_fields() {
     namespace json = util::json;
-    return std::tuple{json::field("source_id", &VantoryEstimateTaskSizeError::source_id),
-                      json::field("reason", &VantoryEstimateTaskSizeError::reason)};
+    return std::tuple{json::field("source_id", &SourceError::source_id),
+                      json::field("reason", &SourceError::reason)};
   }
 };
+
+// A source whose size cannot be estimated ends the run.
+using VantoryEstimateTaskSizeError = SourceError<DataSourceEstimateTaskSizeError>;
 
 struct EstimateTaskSize {
   static constexpr std::string_view tag = "estimate_task_size";
@@ -30,49 +34,22 @@ struct EstimateTaskSize {
 // Why a run failed: only the size estimate can fail it.
 using VantoryDiscoverError = std::variant<EstimateTaskSize>;
 
-struct SourceCollectFailure {
-  std::uint64_t source_id = 0;
-  DataSourceCollectError reason;
-  static constexpr std::string_view json_name = "Collection";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("source_id", &SourceCollectFailure::source_id),
-                      json::field("reason", &SourceCollectFailure::reason)};
-  }
-};
-struct SourceTaskFailure {
-  std::uint64_t source_id = 0;
-  std::string reason;  // the task runtime's description of how the task ended
-  static constexpr std::string_view json_name = "Join";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("source_id", &SourceTaskFailure::source_id),
-                      json::field("reason", &SourceTaskFailure::reason)};
-  }
-};
-
+// The source's collection returned an error.
 struct Collection {
   static constexpr std::string_view tag = "collection";
-  SourceCollectFailure details;
+  SourceError<DataSourceCollectError> details;
 };
+// The task that ran the collection ended abnormally or was cancelled; the
+// reason is the task runtime's description of how it ended.
 struct Join {
   static constexpr std::string_view tag = "join";
-  SourceTaskFailure details;
+  SourceError<std::string> details;
 };
 // The failure of a whole source during collection.
 using VantoryCollectError = std::variant<Collection, Join>;
 
 // The failure of one element of a source; never stops the source.
-struct VantoryCollectElementError {
-  std::uint64_t source_id = 0;
-  DataSourceCollectElementError reason;
-  static constexpr std::string_view json_name = "VantoryCollectElementError";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("source_id", &VantoryCollectElementError::source_id),
-                      json::field("reason", &VantoryCollectElementError::reason)};
-  }
-};
+using VantoryCollectElementError = SourceError<DataSourceCollectElementError>;
 
 // A broken invariant ("Valid account must have at least one identifier", ...):
 // a programming error that only the command boundary catches.
