@@ -2,16 +2,20 @@ import { LitElement, css, html } from 'lit';
 import { customElement, property } from 'lit/decorators.js';
 import { required } from '../framework/required.js';
 import type { PopoverTrigger } from '../ui/ui-popover.js';
+import { borderBox } from '../ui/styles.js';
 import '../ui/ui-popover.js';
 
 /** A popover that holds a text. */
 @customElement('app-tooltip')
 export class AppTooltip extends LitElement {
-  static override styles = css`
-    :host {
-      display: inline-block;
-    }
-  `;
+  static override styles = [
+    borderBox,
+    css`
+      :host {
+        display: inline-block;
+      }
+    `,
+  ];
 
   @required @property({ attribute: false }) content!: string;
   @property() trigger: PopoverTrigger = 'hover';

@@ -12,6 +12,7 @@ import {
 } from './app-initialization.js';
 import { localizationRuntimeContext, preferencesContext } from './contexts.js';
 import { LocalizationRuntime } from './localization-runtime.js';
+import { borderBox } from '../ui/styles.js';
 import '../ui/kit.js';
 
 const LOCALE_STATUS_EVENT = 'lit-localize-status';
@@ -58,12 +59,15 @@ export abstract class AppElement extends LitElement {
     super.disconnectedCallback();
   }
 
-  static override styles = css`
-    :host {
-      display: block;
-      height: 100%;
-    }
-  `;
+  static override styles = [
+    borderBox,
+    css`
+      :host {
+        display: block;
+        height: 100%;
+      }
+    `,
+  ];
 
   protected override render(): TemplateResult | typeof nothing {
     return this.started ? this.renderEntrypoint() : nothing;

@@ -1,6 +1,7 @@
 import { LitElement, css, html, nothing } from 'lit';
 import { customElement, property, state } from 'lit/decorators.js';
 import { DeferController } from './timers.js';
+import { borderBox } from '../ui/styles.js';
 import '../ui/mascot/ui-vantory-animation.js';
 import '../ui/mascot/ui-vantory-animation-balloon-cards.js';
 import '../ui/mascot/ui-vantory-animation-flying-cards.js';
@@ -13,13 +14,16 @@ export type LoaderAnimation = 'flying-cards' | 'trash-bin' | 'balloon-cards' | '
 
 @customElement('app-loader')
 export class AppLoader extends LitElement {
-  static override styles = css`
-    :host {
-      display: block;
-      width: 100%;
-      height: 100%;
-    }
-  `;
+  static override styles = [
+    borderBox,
+    css`
+      :host {
+        display: block;
+        width: 100%;
+        height: 100%;
+      }
+    `,
+  ];
 
   @property() animation?: LoaderAnimation;
   @state() private visible = false;

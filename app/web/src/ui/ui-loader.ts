@@ -10,32 +10,31 @@ export class UiLoader extends LitElement {
     borderBox,
     css`
       :host {
+        display: block;
+        width: 100%;
+        height: 100%;
+        min-height: 8rem;
+        container-type: size;
+      }
+      .loader {
         display: flex;
         flex-direction: column;
         align-items: center;
         justify-content: center;
         gap: var(--ui-size-4);
-        width: 100%;
         height: 100%;
-        container-type: size;
+      }
+      @container (orientation: landscape) {
+        .loader {
+          flex-direction: row;
+        }
       }
       ui-vantory {
         width: min(70cqw, 70cqh);
-        max-width: 12rem;
       }
       .label {
         color: var(--ui-color-primary);
         font-weight: var(--ui-font-weight-bold);
-      }
-      @media (orientation: landscape) {
-        :host {
-          flex-direction: row;
-        }
-      }
-      @container (min-aspect-ratio: 1/1) {
-        .label {
-          margin-left: var(--ui-size-2);
-        }
       }
     `,
   ];
@@ -43,8 +42,10 @@ export class UiLoader extends LitElement {
   @property() label?: string;
 
   protected override render() {
-    return html`<ui-vantory></ui-vantory>
-      ${this.label ? html`<span class="label" aria-live="polite">${this.label}...</span>` : nothing}`;
+    return html`<div class="loader">
+      <ui-vantory></ui-vantory>
+      ${this.label ? html`<span class="label" aria-live="polite">${this.label}...</span>` : nothing}
+    </div>`;
   }
 }
 

@@ -1,8 +1,8 @@
 import { LitElement, css, html } from 'lit';
 import { customElement, property, query, state } from 'lit/decorators.js';
 import { required } from '../framework/required.js';
-import { borderBox } from './styles.js';
 import { UiPopoverContent, type RenderContent } from './ui-popover-content.js';
+import { borderBox } from './styles.js';
 import './ui-popover-content.js';
 
 /** A hover popover closes this long after the pointer left, so it can move from the trigger onto the box. */

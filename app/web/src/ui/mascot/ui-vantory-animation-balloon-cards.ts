@@ -2,6 +2,7 @@ import { LitElement, css, html, unsafeCSS } from 'lit';
 import { customElement } from 'lit/decorators.js';
 import { CARD_COLORS, accountCard, accountCardStyles } from './account-card.js';
 import { pseudoRandom } from './pseudo-random.js';
+import { borderBox } from '../styles.js';
 import './ui-vantory.js';
 
 const PIECES = 50;
@@ -43,6 +44,7 @@ const balloonColors = CARD_COLORS.slice(0, 4)
 @customElement('ui-vantory-animation-balloon-cards')
 export class UiVantoryAnimationBalloonCards extends LitElement {
   static override styles = [
+    borderBox,
     accountCardStyles,
     css`
       :host {

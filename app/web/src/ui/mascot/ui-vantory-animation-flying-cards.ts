@@ -3,6 +3,7 @@ import { customElement } from 'lit/decorators.js';
 import { MEDIA_LARGE, MEDIA_MEDIUM } from '../../framework/breakpoints.js';
 import { accountCard, accountCardStyles, colorCycleKeyframes } from './account-card.js';
 import { pseudoRandom } from './pseudo-random.js';
+import { borderBox } from '../styles.js';
 import './ui-vantory.js';
 
 const CARDS = 25;
@@ -45,6 +46,7 @@ const cardStyles = Array.from({ length: CARDS }, (_, i) => {
 @customElement('ui-vantory-animation-flying-cards')
 export class UiVantoryAnimationFlyingCards extends LitElement {
   static override styles = [
+    borderBox,
     accountCardStyles,
     css`
       :host {

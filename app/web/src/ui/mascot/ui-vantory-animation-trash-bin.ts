@@ -2,6 +2,7 @@ import { LitElement, css, html, unsafeCSS } from 'lit';
 import { customElement } from 'lit/decorators.js';
 import { accountCard, accountCardStyles, colorCycleKeyframes } from './account-card.js';
 import { pseudoRandom } from './pseudo-random.js';
+import { borderBox } from '../styles.js';
 import './ui-vantory.js';
 
 const CARDS = 12;
@@ -28,6 +29,7 @@ const cardStyles = Array.from({ length: CARDS }, (_, i) => {
 @customElement('ui-vantory-animation-trash-bin')
 export class UiVantoryAnimationTrashBin extends LitElement {
   static override styles = [
+    borderBox,
     accountCardStyles,
     css`
       :host {

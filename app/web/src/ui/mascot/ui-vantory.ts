@@ -1,5 +1,6 @@
 import { LitElement, css, html, svg } from 'lit';
 import { customElement } from 'lit/decorators.js';
+import { borderBox } from '../styles.js';
 
 // The mascot: a fox holding an account card. Every part moves in CSS only.
 const figure = svg`
@@ -193,6 +194,7 @@ export const vantoryStyles = css`
 @customElement('ui-vantory')
 export class UiVantory extends LitElement {
   static override styles = [
+    borderBox,
     vantoryStyles,
     css`
       :host {

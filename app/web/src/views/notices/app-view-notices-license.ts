@@ -2,8 +2,8 @@ import { localized, msg } from '@lit/localize';
 import { LitElement, css, html } from 'lit';
 import { customElement, property } from 'lit/decorators.js';
 import { required } from '../../framework/required.js';
-import { borderBox } from '../../ui/styles.js';
 import type { Notice } from './notices.js';
+import { borderBox } from '../../ui/styles.js';
 import '../../ui/ui-card.js';
 import '../../ui/ui-empty-state.js';
 

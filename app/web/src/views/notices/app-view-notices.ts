@@ -2,22 +2,26 @@ import { localized, msg } from '@lit/localize';
 import { LitElement, css, html } from 'lit';
 import { customElement, property } from 'lit/decorators.js';
 import { NOTICES, type Notice } from './notices.js';
+import { borderBox } from '../../ui/styles.js';
 import '../../app/app-layout-with-title.js';
 import './app-view-notices-license.js';
 
 @localized()
 @customElement('app-view-notices')
 export class AppViewNotices extends LitElement {
-  static override styles = css`
-    :host {
-      display: block;
-    }
-    .licenses {
-      display: flex;
-      flex-direction: column;
-      gap: var(--ui-size-2);
-    }
-  `;
+  static override styles = [
+    borderBox,
+    css`
+      :host {
+        display: block;
+      }
+      .licenses {
+        display: flex;
+        flex-direction: column;
+        gap: var(--ui-size-2);
+      }
+    `,
+  ];
 
   /** The list shown; the one compiled into the page unless set. */
   @property({ attribute: false }) notices: readonly Notice[] = NOTICES;
