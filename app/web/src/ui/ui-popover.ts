@@ -57,6 +57,7 @@ export class UiPopover extends LitElement {
 
   override connectedCallback(): void {
     super.connectedCallback();
+    this.syncContent();
     document.body.append(this.content);
     document.addEventListener('click', this.onDocumentClick);
     document.addEventListener('keydown', this.onKeydown);
@@ -71,6 +72,10 @@ export class UiPopover extends LitElement {
   }
 
   protected override updated(): void {
+    this.syncContent();
+  }
+
+  private syncContent() {
     this.content.popoverId = this.popoverId;
     this.content.renderContent = this.renderContent;
     this.content.anchor = this.triggerElement;
