@@ -1,0 +1,32 @@
+// The whole kit, registered on every page, so any page can use any `ui-`
+// element by its tag.
+import './ui-layout.js';
+import './ui-card.js';
+import './ui-button.js';
+import './ui-button-meta.js';
+import './ui-dropdown.js';
+import './ui-dropdown-item.js';
+import './ui-form.js';
+import './ui-form-fieldset.js';
+import './ui-form-control.js';
+import './ui-input.js';
+import './ui-input-search.js';
+import './ui-checkbox.js';
+import './ui-input-range.js';
+import './ui-icon.js';
+import './ui-empty-state.js';
+import './ui-loader.js';
+import './ui-loading-state.js';
+import './ui-popover.js';
+import './ui-popover-content.js';
+import './ui-markdown-content.js';
+import './mascot/ui-vantory.js';
+import './mascot/ui-vantory-animation.js';
+import './mascot/ui-vantory-animation-balloon-cards.js';
+import './mascot/ui-vantory-animation-flying-cards.js';
+import './mascot/ui-vantory-animation-trash-bin.js';
+import '../app/app-layout-topbar.js';
+import '../app/app-layout-with-title.js';
+import '../app/app-tooltip.js';
+import '../framework/app-loading-state.js';
+import '../framework/app-loader.js';
