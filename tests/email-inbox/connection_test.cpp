@@ -87,6 +87,7 @@ TEST(ImapConnection, SendsUserNameAndPasswordAsQuotedStrings) {
   auto c = ImapConnection::connect_and_login(config_for(server.port(), "p\"a\\ss", "m\u00e9 \"x\""), quick);
   ASSERT_TRUE(c) << json_of(c.error());
   EXPECT_TRUE(std::move(*c).logout());
+  server.finish();
   EXPECT_EQ(login, "LOGIN \"m\u00e9 \\\"x\\\"\" \"p\\\"a\\\\ss\"");
 }
 
