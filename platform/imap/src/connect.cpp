@@ -3,11 +3,10 @@
 #include <netdb.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "socket.h"
-#include "vantory/util/io_error.h"
 #include "tls.h"
+#include "vantory/util/io_error.h"
 
 namespace vantory::imap {
 

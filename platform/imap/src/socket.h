@@ -1,6 +1,7 @@
 // A non-blocking TCP socket with deadlines, woken at once by a stop request.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
