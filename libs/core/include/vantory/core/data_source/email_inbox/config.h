@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "vantory/email_inbox/model/config.h"
+#include "vantory/email_inbox/model/selection.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core::data_source::email_inbox {
 
 // The mailbox kinds to skip when mailboxes are listed.
-enum class MailboxKind { drafts, sent, junk, trash };
-using MailboxSelection = std::vector<MailboxKind>;
+using ::vantory::email_inbox::MailboxKind;
+using ::vantory::email_inbox::MailboxSelection;
 
 struct Config {
   ::vantory::email_inbox::ImapConfig imap_config;

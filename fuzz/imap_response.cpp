@@ -1,0 +1,26 @@
+// IMAP server responses: bytes from the network, read incrementally.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "vantory/imap/response_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  // The whole input as one response.
+  (void)vantory::imap::parse_response(bytes);
+
+  // The input as a stream, arriving in pieces whose size the first byte
+  // chooses, under small caps so that they are reached.
+  if (size == 0) return 0;
+  const std::size_t piece = 1 + data[0] % 64;
+  vantory::imap::ResponseReader reader({.max_literal = 4096, .max_line = 8192});
+  for (std::size_t at = 1; at < size; at += piece) {
+    reader.feed(bytes.substr(at, piece));
+    while (auto next = reader.next()) {
+      if (!*next) break;
+    }
+  }
+  return 0;
+}

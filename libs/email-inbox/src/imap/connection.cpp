@@ -1,0 +1,164 @@
+#include "vantory/email_inbox/imap/connection.h"
+
+#include <algorithm>
+
+#include "vantory/email_inbox/imap/util.h"
+#include "vantory/imap/client.h"
+#include "vantory/imap/connect.h"
+#include "vantory/util/text.h"
+
+namespace vantory::email_inbox {
+
+namespace {
+
+// Command texts reach error JSON; a mailbox name that is not UTF-8 is
+// shown with its stray bytes replaced.
+std::string valid_utf8(std::string_view text) {
+  if (util::is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) util::append_utf8(out, util::decode_utf8(text, pos));
+  return out;
+}
+
+ImapProtocolError command_failed(std::string command, const imap::Error& error) {
+  return Command{CommandFailure{std::move(command), error.display()}};
+}
+
+ConnectError connect_failed(imap::ConnectFailure failure) {
+  return std::visit(
+      [](auto&& f) -> ConnectError {
+        using F = std::decay_t<decltype(f)>;
+        if constexpr (std::is_same_v<F, imap::ResolveFailure>) {
+          return AddressNotResolved{UnresolvedAddress{std::move(f.address), std::move(f.reason)}};
+        } else if constexpr (std::is_same_v<F, imap::TcpFailure>) {
+          return StreamNotOpened{std::move(f.error.text)};
+        } else {
+          return Tls{std::move(f.text)};
+        }
+      },
+      std::move(failure));
+}
+
+MessageFlags kept_flags(const std::optional<std::vector<std::string>>& flags) {
+  MessageFlags kept;
+  if (!flags) return kept;
+  for (const std::string& f : *flags) {
+    if (util::iequals_ascii(f, "\\Draft")) kept.insert(MessageFlag::draft);
+    else if (util::iequals_ascii(f, "\\Deleted")) kept.insert(MessageFlag::deleted);
+    else if (util::iequals_ascii(f, "\\Answered")) kept.insert(MessageFlag::answered);
+  }
+  return kept;
+}
+
+std::string uid_set(std::span<const std::uint32_t> uids) {
+  std::string set;
+  for (const std::uint32_t uid : uids) {
+    if (!set.empty()) set += ',';
+    set += std::to_string(uid);
+  }
+  return set;
+}
+
+}  // namespace
+
+std::string_view fetch_items_text(FetchItems items) noexcept {
+  switch (items) {
+    case FetchItems::header: return "(FLAGS BODY.PEEK[HEADER])";
+    case FetchItems::message: return "(FLAGS BODY.PEEK[])";
+    case FetchItems::rfc822: return "RFC822";
+  }
+  return "";
+}
+
+std::string uid_fetch_command(std::span<const std::uint32_t> uids, FetchItems items) {
+  return "UID FETCH " + uid_set(uids) + " " + std::string(fetch_items_text(items));
+}
+
+ImapConnection::ImapConnection(ImapConfig config, std::unique_ptr<imap::Client> client)
+    : config_(std::move(config)), client_(std::move(client)) {}
+ImapConnection::ImapConnection(ImapConnection&&) noexcept = default;
+ImapConnection& ImapConnection::operator=(ImapConnection&&) noexcept = default;
+ImapConnection::~ImapConnection() = default;
+
+Result<ImapConnection, ConnectError> ImapConnection::connect_and_login(ImapConfig config,
+                                                                      const ConnectOptions& options) {
+  const imap::Endpoint endpoint{
+      config.host, config.port,
+      config.tls_mode == TlsMode::tls_implicit ? imap::Security::tls : imap::Security::plain};
+  auto stream = imap::open_stream(endpoint, options.timeouts, options.stop);
+  if (!stream) return Err{connect_failed(std::move(stream).error())};
+  auto client = std::make_unique<imap::Client>(std::move(*stream), options.timeouts);
+
+  if (auto greeted = client->read_greeting(); !greeted) {
+    const imap::Error& e = greeted.error();
+    switch (e.kind) {
+      case imap::ErrorKind::connection_lost: return Err{ConnectError{ImapProtocol{Closed{}}}};
+      case imap::ErrorKind::io: return Err{MissingGreeting{e.detail}};
+      default: return Err{MissingGreeting{e.display()}};
+    }
+  }
+
+  if (auto logged_in = client->login(config.username, config.password); !logged_in) {
+    const imap::Error& e = logged_in.error();
+    switch (e.kind) {
+      case imap::ErrorKind::no: return Err{ConnectError{InvalidCredentials{}}};
+      case imap::ErrorKind::connection_lost: return Err{ConnectError{ImapProtocol{Closed{}}}};
+      default: return Err{ConnectError{ImapProtocol{command_failed("LOGIN", e)}}};
+    }
+  }
+  return ImapConnection(std::move(config), std::move(client));
+}
+
+Result<void, LogoutError> ImapConnection::logout() && {
+  auto client = std::move(client_);
+  if (!client) return ok;
+  auto done = client->logout();
+  if (!done) return Err{LogoutError{ImapProtocol{command_failed("LOGOUT", done.error())}}};
+  return ok;
+}
+
+Result<std::vector<std::string>, ImapProtocolError> ImapConnection::get_mailbox_names(
+    const MailboxSelection& selection) {
+  auto listed = client_->list_all();
+  if (!listed) return Err{command_failed("LIST", listed.error())};
+  std::vector<std::string> names;
+  for (imap::Mailbox& mailbox : *listed) {
+    if (should_process_mailbox(mailbox, selection)) names.push_back(std::move(mailbox.name));
+  }
+  return names;
+}
+
+Result<std::uint64_t, ImapProtocolError> ImapConnection::count_all_messages(const MailboxSelection& selection) {
+  std::uint64_t total = 0;
+  for (const std::string& name : TRY(get_mailbox_names(selection))) total += TRY(examine(name));
+  return total;
+}
+
+Result<std::uint32_t, ImapProtocolError> ImapConnection::examine(std::string_view mailbox) {
+  auto opened = client_->examine(mailbox);
+  if (!opened) return Err{command_failed("EXAMINE " + valid_utf8(mailbox), opened.error())};
+  return opened->exists;
+}
+
+Result<std::vector<std::uint32_t>, ImapProtocolError> ImapConnection::uid_search_all() {
+  auto found = client_->uid_search_all();
+  if (!found) return Err{command_failed("UID SEARCH ALL", found.error())};
+  std::vector<std::uint32_t> uids = std::move(*found);
+  std::sort(uids.begin(), uids.end());
+  uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+  return uids;
+}
+
+Result<void, ImapProtocolError> ImapConnection::uid_fetch(std::span<const std::uint32_t> uids, FetchItems items,
+                                                          const std::function<void(FetchedMessage&&)>& each) {
+  const std::string set = uid_set(uids);
+  auto done = client_->uid_fetch(set, fetch_items_text(items), [&](imap::FetchedMessage&& m) {
+    FetchedMessage out{m.uid, kept_flags(m.flags), std::move(m.message)};
+    if (!out.bytes) out.bytes = std::move(m.header);
+    each(std::move(out));
+  });
+  if (!done) return Err{command_failed(uid_fetch_command(uids, items), done.error())};
+  return ok;
+}
+
+}  // namespace vantory::email_inbox

@@ -1,0 +1,129 @@
+// The client against a scripted server: responses arriving byte by byte,
+// capabilities, and what closes a session.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "scripted_server.h"
+#include "vantory/imap/client.h"
+#include "vantory/imap/connect.h"
+
+namespace vantory::imap {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Peer;
+using testing::ScriptedServer;
+
+const Timeouts quick{.connect = 2s, .response = 500ms};
+
+Client connect_to(const ScriptedServer& server) {
+  auto stream = open_stream(Endpoint{"127.0.0.1", server.port(), Security::plain}, quick);
+  if (!stream) throw std::runtime_error("no connection");
+  return Client(std::move(*stream), quick);
+}
+
+// Sends `bytes` one at a time, so that every response arrives in pieces.
+void trickle(Peer& peer, std::string_view bytes) {
+  for (const char c : bytes) peer.send(std::string_view(&c, 1));
+}
+
+TEST(ImapClient, ReadsResponsesThatArriveInPieces) {
+  ScriptedServer server([](Peer& p) {
+    trickle(p, "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] hi\r\n");
+    p.line();
+    trickle(p, "a1 OK [CAPABILITY IMAP4rev1 SPECIAL-USE MOVE] in\r\n");
+    p.line();
+    trickle(p, "* 4 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\na2 OK [READ-WRITE] selected\r\n");
+    p.line();
+    trickle(p, "* 1 FETCH (UID 8 BODY[] {13}\r\nA: b\r\n\r\n{3}\r\n)\r\na3 OK done\r\n");
+    p.line();
+    trickle(p, "* BYE bye\r\na4 OK done\r\n");
+  });
+  Client client = connect_to(server);
+  ASSERT_TRUE(client.read_greeting());
+  EXPECT_TRUE(client.has_capability("auth=plain"));
+  ASSERT_TRUE(client.login("u", "p"));
+  // The completion of LOGIN announces the capabilities after login.
+  EXPECT_TRUE(client.has_capability("MOVE"));
+  EXPECT_FALSE(client.has_capability("AUTH=PLAIN"));
+  EXPECT_EQ(client.select("INBOX").value().exists, 4u);
+  std::vector<FetchedMessage> got;
+  ASSERT_TRUE(client.uid_fetch("8", "BODY.PEEK[]", [&](FetchedMessage&& m) { got.push_back(std::move(m)); }));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, "A: b\r\n\r\n{3}\r\n");
+  EXPECT_TRUE(client.logout());
+  EXPECT_TRUE(client.is_closed());
+  EXPECT_EQ(server.finish(),
+            "a1 LOGIN \"u\" \"p\"\r\na2 SELECT \"INBOX\"\r\na3 UID FETCH 8 BODY.PEEK[]\r\na4 LOGOUT\r\n");
+}
+
+TEST(ImapClient, ClosesTheSessionOnWhatCannotBeFollowed) {
+  struct Case {
+    std::string name;
+    std::string answer;  // to the first command
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"completion of another command", "a7 OK done\r\n", ErrorKind::unparsable},
+      {"continuation request", "+ go on\r\n", ErrorKind::unparsable},
+      {"no response at all", "hello\r\n", ErrorKind::unparsable},
+      {"BYE", "* BYE going down\r\n", ErrorKind::connection_lost},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server([&](Peer& p) {
+      p.send("* OK hi\r\n");
+      p.line();
+      p.send(c.answer);
+      p.wait_for_close();
+    });
+    Client client = connect_to(server);
+    ASSERT_TRUE(client.read_greeting());
+    auto listed = client.list_all();
+    ASSERT_FALSE(listed) << c.name;
+    EXPECT_EQ(listed.error().kind, c.kind) << c.name;
+    EXPECT_TRUE(client.is_closed()) << c.name;
+    // Nothing more is sent, and the logout of a closed session succeeds.
+    EXPECT_EQ(client.examine("INBOX").error().kind, ErrorKind::connection_lost);
+    EXPECT_TRUE(client.logout()) << c.name;
+    client = Client(nullptr);  // closes the connection
+    EXPECT_EQ(server.finish(), "a1 LIST \"\" *\r\n") << c.name;
+  }
+}
+
+TEST(ImapClient, KeepsTheSessionAfterNoAndBad) {
+  ScriptedServer server([](Peer& p) {
+    p.send("* OK hi\r\n");
+    p.answer("NO [NONEXISTENT] no such mailbox");
+    p.answer("BAD unknown");
+    p.answer("OK found", "* SEARCH 3 1\r\n");
+  });
+  Client client = connect_to(server);
+  ASSERT_TRUE(client.read_greeting());
+  EXPECT_EQ(client.examine("x").error(), (Error{ErrorKind::no, "[NONEXISTENT] no such mailbox"}));
+  EXPECT_EQ(client.examine("y").error().display(), "bad response: unknown");
+  EXPECT_FALSE(client.is_closed());
+  EXPECT_EQ(client.uid_search_all().value(), (std::vector<std::uint32_t>{3, 1}));
+}
+
+TEST(ImapClient, RefusesArgumentsThatCannotBeSent) {
+  ScriptedServer server([](Peer& p) {
+    p.send("* OK [CAPABILITY IMAP4rev1] hi\r\n");
+    p.wait_for_close();
+  });
+  Client client = connect_to(server);
+  ASSERT_TRUE(client.read_greeting());
+  const auto each = [](FetchedMessage&&) {};
+  EXPECT_EQ(client.uid_fetch("1 2", "FLAGS", each).error().kind, ErrorKind::invalid_argument);
+  EXPECT_EQ(client.uid_fetch("", "FLAGS", each).error().kind, ErrorKind::invalid_argument);
+  EXPECT_EQ(client.uid_fetch("1", "FLAGS\r\na9 DELETE INBOX", each).error().kind, ErrorKind::invalid_argument);
+  EXPECT_EQ(client.examine("a\nb").error().kind, ErrorKind::invalid_argument);
+  EXPECT_EQ(client.login("user", "pa\r\nss").error().display(),
+            "invalid argument: a quoted string cannot hold a line break or NUL");
+  EXPECT_FALSE(client.is_closed());
+  client = Client(nullptr);
+  EXPECT_EQ(server.finish(), "");
+}
+
+}  // namespace
+}  // namespace vantory::imap
