@@ -145,13 +145,17 @@ TEST(Extract, AddressListsFromEachRawValue) {
       {"MAILER-DAEMON", "<MAILER-DAEMON>"},
       {"", ""},
       {"   ", ""},
+      // Slips of real mail that are still read.
+      {"support@x.org <support@x.org>", "support@x.org <support@x.org>"},
+      {"<a@b.org", "<a@b.org>"},
+      {"a@b.org>", "<a@b.org>"},
+      {"\"unclosed <a@b.org>", "unclosed <a@b.org>"},
+      {"\"x>\" <a@b.org> (y>)", "x> <a@b.org>"},
       // Nothing readable.
       {"Just A Name", "error: no address could be read"},
       {"a@", "error: no address could be read"},
       {"<>", "error: no address could be read"},
-      {"<a@b.org", "error: no address could be read"},
-      {"\"unclosed <a@b.org>", "error: no address could be read"},
-      // Text the reader has to skip.
+      // Text the reader has to pass over.
       {"a@b.org garbage", "error: text that is not an address"},
       {"a@b@c.org", "error: text that is not an address"},
   };

@@ -147,6 +147,8 @@ void add_members(InternetAddressList* list, std::vector<SingleAddress>& out) {
   }
 }
 
+constexpr std::string_view not_an_address = "text that is not an address";
+
 }  // namespace
 
 Result<std::vector<AddressInfo>, std::string> read_address_list(std::string_view raw) {
@@ -154,14 +156,17 @@ Result<std::vector<AddressInfo>, std::string> read_address_list(std::string_view
   if (blank) return std::vector<AddressInfo>{};
 
   const gmime::Options options = gmime::new_options();
-  g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_STRICT);
+  // The forgiving mode reads the common slips of real mail (an address as
+  // its own display name, an unclosed bracket); its strict mode also loses
+  // memory on each list it refuses.
+  g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
   AddressWarnings warnings;
   g_mime_parser_options_set_warning_callback(options.get(), on_warning, &warnings);
 
   const std::string text(raw);
   const gmime::Ref<InternetAddressList> list(internet_address_list_parse(options.get(), text.c_str()));
   if (!list) return Err{std::string("no address could be read")};
-  if (warnings.invalid) return Err{std::string("text that is not an address")};
+  if (warnings.invalid) return Err{std::string(not_an_address)};
 
   std::vector<AddressInfo> out;
   const int count = internet_address_list_length(list.get());

@@ -5,14 +5,15 @@
 // UTF-8 (as Latin-1 when it is not valid UTF-8) and its RFC 2047 encoded
 // words decoded.
 //
-// Address lists (From, To) are read from each header's raw value. A value
-// is an `address_parse` error when the address-list reader, held to the
-// RFC's syntax, reads no address at all from it ("John Smith", "a@", "<>"),
-// or reads some but must skip text that is no address ("a@x.org garbage",
-// an unclosed quote or angle bracket). A value that is empty or only white
-// space is an empty list, not an error (mail sent only to Bcc recipients has
-// an empty To). An address without an at sign ("root") is an address: it
-// only has no domain.
+// Address lists (From, To) are read from each header's raw value by the
+// mail parser's address-list reader in its forgiving mode, which takes the
+// common slips of real mail ("support@x.org <support@x.org>", an unclosed
+// bracket). A value is an `address_parse` error when that reader reads no
+// address at all from it ("John Smith", "a@", "<>"), or reports text it had
+// to pass over as no address ("a@x.org garbage", "a@b@c.org"). A value that
+// is empty or only white space is an empty list, not an error (mail sent
+// only to Bcc recipients has an empty To). An address without an at sign
+// ("root") is an address: it only has no domain.
 #pragma once
 
 #include <cstdint>
