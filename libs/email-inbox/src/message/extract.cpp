@@ -14,10 +14,9 @@ namespace vantory::email_inbox {
 namespace {
 
 gmime::Ref<GMimeMessage> parse_message(std::string_view bytes) {
-  const gmime::Options options = gmime::new_options();
   const gmime::Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
   const gmime::Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  return gmime::Ref<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.get()));
+  return gmime::Ref<GMimeMessage>(g_mime_parser_construct_message(parser.get(), gmime::parser_options()));
 }
 
 // Every value of one address header, concatenated in message order; the

@@ -11,13 +11,36 @@ void ensure_initialized() {
   std::call_once(once, [] { g_mime_init(); });
 }
 
-Options new_options() {
+namespace {
+
+thread_local bool address_warning = false;
+
+void on_warning(gint64, GMimeParserWarning code, const gchar*, gpointer) {
+  if (code == GMIME_WARN_INVALID_ADDRESS_LIST) address_warning = true;
+}
+
+Options make_options() {
   ensure_initialized();
   Options options(g_mime_parser_options_new());
   static const char* fallback_charsets[] = {"UTF-8", "ISO-8859-1", nullptr};
   g_mime_parser_options_set_fallback_charsets(options.get(), fallback_charsets);
+  // The forgiving mode reads the common slips of real mail (an address as
+  // its own display name, an unclosed bracket); the strict mode also loses
+  // memory on each list it refuses.
+  g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+  g_mime_parser_options_set_warning_callback(options.get(), on_warning, nullptr);
   return options;
 }
+
+}  // namespace
+
+GMimeParserOptions* parser_options() {
+  thread_local const Options options = make_options();
+  return options.get();
+}
+
+void reset_address_warning() { address_warning = false; }
+bool address_warning_seen() { return address_warning; }
 
 std::string to_utf8(std::string_view bytes) {
   if (util::is_valid_utf8(bytes)) return std::string(bytes);

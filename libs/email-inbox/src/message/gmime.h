@@ -28,9 +28,15 @@ struct GFree {
 };
 using String = std::unique_ptr<char, GFree>;
 
-// Parser settings shared by every read: 8-bit text that is not UTF-8 is
-// taken as Latin-1.
-Options new_options();
+// The calling thread's parser settings, made once per thread (the parser
+// reads them, never changes them): 8-bit text that is not UTF-8 is taken as
+// Latin-1, address lists are read in the forgiving mode.
+GMimeParserOptions* parser_options();
+
+// Whether the parser has called an address list invalid since the last
+// reset, on this thread.
+void reset_address_warning();
+bool address_warning_seen();
 
 // The bytes as UTF-8 text: unchanged when they are valid UTF-8, else read as
 // Latin-1 (every byte is a Latin-1 character, so this never fails).

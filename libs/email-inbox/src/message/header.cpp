@@ -90,9 +90,8 @@ std::string decode_header_value(std::string_view raw) {
   }
   const std::string text = gmime::to_utf8(trim_blanks(unfolded));
   if (text.find("=?") == std::string::npos) return text;
-  const gmime::Options options = gmime::new_options();
   // The decoder may leave bytes of an unknown charset as they were.
-  return gmime::to_utf8(decode_encoded_words(text, options.get()));
+  return gmime::to_utf8(decode_encoded_words(text, gmime::parser_options()));
 }
 
 HeaderValues read_headers(GMimeMessage* message) {
@@ -114,14 +113,6 @@ HeaderValues read_headers(GMimeMessage* message) {
 }
 
 namespace {
-
-struct AddressWarnings {
-  bool invalid = false;
-};
-
-void on_warning(gint64, GMimeParserWarning code, const gchar*, gpointer user_data) {
-  if (code == GMIME_WARN_INVALID_ADDRESS_LIST) static_cast<AddressWarnings*>(user_data)->invalid = true;
-}
 
 std::optional<std::string> text_or_none(const char* text) {
   if (!text || *text == '\0') return std::nullopt;
@@ -147,26 +138,17 @@ void add_members(InternetAddressList* list, std::vector<SingleAddress>& out) {
   }
 }
 
-constexpr std::string_view not_an_address = "text that is not an address";
-
 }  // namespace
 
 Result<std::vector<AddressInfo>, std::string> read_address_list(std::string_view raw) {
   const bool blank = raw.find_first_not_of(" \t\r\n") == std::string_view::npos;
   if (blank) return std::vector<AddressInfo>{};
 
-  const gmime::Options options = gmime::new_options();
-  // The forgiving mode reads the common slips of real mail (an address as
-  // its own display name, an unclosed bracket); its strict mode also loses
-  // memory on each list it refuses.
-  g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-  AddressWarnings warnings;
-  g_mime_parser_options_set_warning_callback(options.get(), on_warning, &warnings);
-
   const std::string text(raw);
-  const gmime::Ref<InternetAddressList> list(internet_address_list_parse(options.get(), text.c_str()));
+  gmime::reset_address_warning();
+  const gmime::Ref<InternetAddressList> list(internet_address_list_parse(gmime::parser_options(), text.c_str()));
   if (!list) return Err{std::string("no address could be read")};
-  if (warnings.invalid) return Err{std::string(not_an_address)};
+  if (gmime::address_warning_seen()) return Err{std::string("text that is not an address")};
 
   std::vector<AddressInfo> out;
   const int count = internet_address_list_length(list.get());
