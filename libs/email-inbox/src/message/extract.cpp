@@ -14,9 +14,10 @@ namespace vantory::email_inbox {
 namespace {
 
 gmime::Ref<GMimeMessage> parse_message(std::string_view bytes) {
+  GMimeParserOptions* options = gmime::parser_options();  // starts the library first
   const gmime::Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
   const gmime::Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  return gmime::Ref<GMimeMessage>(g_mime_parser_construct_message(parser.get(), gmime::parser_options()));
+  return gmime::Ref<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
 }
 
 // Every value of one address header, concatenated in message order; the
