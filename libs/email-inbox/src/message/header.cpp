@@ -51,7 +51,8 @@ std::string decode_encoded_words(std::string_view text, GMimeParserOptions* opti
       pending_space = 0;
       const std::string word(text.substr(pos, length));
       const gmime::String decoded(g_mime_utils_header_decode_text(options, word.c_str()));
-      out += decoded ? std::string_view(decoded.get()) : std::string_view(word);
+      // A word in a charset the decoder does not know may stay as bytes.
+      out += decoded ? gmime::to_utf8(decoded.get()) : word;
       pos += length;
       after_word = true;
       continue;
@@ -90,8 +91,7 @@ std::string decode_header_value(std::string_view raw) {
   }
   const std::string text = gmime::to_utf8(trim_blanks(unfolded));
   if (text.find("=?") == std::string::npos) return text;
-  // The decoder may leave bytes of an unknown charset as they were.
-  return gmime::to_utf8(decode_encoded_words(text, gmime::parser_options()));
+  return decode_encoded_words(text, gmime::parser_options());
 }
 
 HeaderValues read_headers(GMimeMessage* message) {
