@@ -1,0 +1,50 @@
+// Turning one fetched message into an EmailSlice.
+//
+// Headers are those of the message's top-level block, matched by name
+// without regard to ASCII case. Each value is unfolded, trimmed, read as
+// UTF-8 (as Latin-1 when it is not valid UTF-8) and its RFC 2047 encoded
+// words decoded.
+//
+// Address lists (From, To) are read from each header's raw value by the
+// mail parser's address-list reader in its forgiving mode, which takes the
+// common slips of real mail ("support@x.org <support@x.org>", an unclosed
+// bracket). A value is an `address_parse` error when that reader reads no
+// address at all from it ("John Smith", "a@", "<>"), or reports text it had
+// to pass over as no address ("a@x.org garbage", "a@b@c.org"). A value that
+// is empty or only white space is an empty list, not an error (mail sent
+// only to Bcc recipients has an empty To). An address without an at sign
+// ("root") is an address: it only has no domain.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vantory/email_inbox/imap/fetch/error.h"
+#include "vantory/email_inbox/model/slice.h"
+#include "vantory/util/result.h"
+
+namespace vantory::email_inbox {
+
+// What one FETCH response holds for a message.
+struct FetchedMessage {
+  std::uint32_t uid = 0;
+  std::optional<std::string_view> full_message;    // RFC822 or BODY[]
+  std::optional<std::string_view> header_section;  // BODY[HEADER]
+  MessageFlags flags;
+};
+
+// The flag a server's flag text stands for, when it is one that is kept
+// (\Draft, \Deleted, \Answered; system flags ignore letter case).
+std::optional<MessageFlag> message_flag(std::string_view imap_flag);
+
+// The whole message when it was fetched, else its header section. Checks run
+// in this order and the first failure decides: no bytes (`no_body`), no
+// message (`parse`), no Date, a Date that is not an RFC 5322 date
+// (`date_parse`), no From, a From value that is no address list, a To value
+// that is none. The body is the first text/plain, else the first text/html,
+// direct subpart that decodes; a message without subparts has none.
+Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetched, std::string mailbox);
+
+}  // namespace vantory::email_inbox

@@ -1,0 +1,17 @@
+// The text body of a parsed message.
+#pragma once
+
+#include <gmime/gmime.h>
+
+#include <optional>
+#include <string>
+
+namespace vantory::email_inbox::message {
+
+// Among the direct subparts of the message (neither the message's own part
+// nor deeper ones), the first text/plain part decoded by its transfer
+// encoding and charset; when there is none or it cannot be decoded, the
+// first text/html part likewise. None otherwise.
+std::optional<std::string> choose_body(GMimeMessage* message);
+
+}  // namespace vantory::email_inbox::message

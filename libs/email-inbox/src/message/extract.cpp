@@ -1,0 +1,89 @@
+#include "vantory/email_inbox/message/extract.h"
+
+#include <array>
+#include <utility>
+
+#include "message/body.h"
+#include "message/gmime.h"
+#include "message/header.h"
+#include "vantory/util/date_time.h"
+#include "vantory/util/text.h"
+
+namespace vantory::email_inbox {
+
+namespace {
+
+gmime::Ref<GMimeMessage> parse_message(std::string_view bytes) {
+  GMimeParserOptions* options = gmime::parser_options();  // starts the library first
+  const gmime::Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  const gmime::Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  return gmime::Ref<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
+}
+
+// Every value of one address header, concatenated in message order; the
+// first value that is no address list fails them all.
+Result<std::vector<AddressInfo>, ExtractSliceError> read_addresses(const message::HeaderValues& values,
+                                                                   HeaderField field) {
+  std::vector<AddressInfo> all;
+  for (const std::string& raw : values.raw.at(field)) {
+    auto list = message::read_address_list(raw);
+    if (!list) {
+      return Err{ExtractSliceError{AddressParse{{values.decoded.at(field), std::move(list).error()}}}};
+    }
+    for (AddressInfo& entry : *list) all.push_back(std::move(entry));
+  }
+  return all;
+}
+
+}  // namespace
+
+std::optional<MessageFlag> message_flag(std::string_view imap_flag) {
+  static constexpr std::array<std::pair<std::string_view, MessageFlag>, 3> kept{{
+      {"\\Draft", MessageFlag::draft},
+      {"\\Deleted", MessageFlag::deleted},
+      {"\\Answered", MessageFlag::answered},
+  }};
+  for (const auto& [name, flag] : kept) {
+    if (util::iequals_ascii(imap_flag, name)) return flag;
+  }
+  return std::nullopt;
+}
+
+Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetched, std::string mailbox) {
+  const std::optional<std::string_view> bytes =
+      fetched.full_message ? fetched.full_message : fetched.header_section;
+  if (!bytes) return Err{ExtractSliceError{NoBody{}}};
+
+  const gmime::Ref<GMimeMessage> parsed = parse_message(*bytes);
+  if (!parsed) return Err{ExtractSliceError{Parse{"no message header could be read"}}};
+
+  message::HeaderValues headers = message::read_headers(parsed.get());
+
+  const auto dates = headers.decoded.find(HeaderField::date);
+  if (dates == headers.decoded.end()) return Err{ExtractSliceError{MissingHeader{HeaderField::date}}};
+  auto date = util::parse_rfc5322(dates->second.front());
+  if (!date) {
+    return Err{ExtractSliceError{DateParse{{dates->second.front(), date.error().to_string()}}}};
+  }
+
+  if (!headers.decoded.contains(HeaderField::from)) {
+    return Err{ExtractSliceError{MissingHeader{HeaderField::from}}};
+  }
+  std::vector<AddressInfo> from = TRY(read_addresses(headers, HeaderField::from));
+
+  std::optional<std::vector<AddressInfo>> to;
+  if (headers.decoded.contains(HeaderField::to)) to = TRY(read_addresses(headers, HeaderField::to));
+
+  EmailSlice slice;
+  slice.uid = fetched.uid;
+  slice.mailbox = std::move(mailbox);
+  slice.date = *date;
+  slice.from = std::move(from);
+  slice.to = std::move(to);
+  slice.body = message::choose_body(parsed.get());
+  slice.flags = fetched.flags;
+  slice.headers = std::move(headers.decoded);
+  return slice;
+}
+
+}  // namespace vantory::email_inbox

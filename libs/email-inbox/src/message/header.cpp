@@ -1,0 +1,168 @@
+#include "message/header.h"
+
+#include "message/gmime.h"
+#include "vantory/util/text.h"
+
+namespace vantory::email_inbox::message {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// An RFC 2047 encoded word starting at `pos` ("=?charset?B|Q?text?="): its
+// length, or 0 when there is none.
+std::size_t encoded_word_length(std::string_view s, std::size_t pos) {
+  if (s.compare(pos, 2, "=?") != 0) return 0;
+  const auto is_token = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u < 0x7f && c != '?';
+  };
+  std::size_t i = pos + 2;
+  const std::size_t charset_start = i;
+  while (i < s.size() && is_token(s[i])) ++i;
+  if (i == charset_start || i + 2 >= s.size() || s[i] != '?') return 0;
+  const char encoding = s[i + 1];
+  if (encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q') return 0;
+  if (s[i + 2] != '?') return 0;
+  i += 3;
+  while (i < s.size() && is_token(s[i])) ++i;
+  if (s.compare(i, 2, "?=") != 0) return 0;
+  return i + 2 - pos;
+}
+
+// Each word is decoded on its own: a word holds whole characters, and the
+// parser's own run decoder loses text when it joins padded base64 words.
+std::string decode_encoded_words(std::string_view text, GMimeParserOptions* options) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  std::size_t pending_space = 0;  // blanks after an encoded word, held back
+  std::size_t pending_start = 0;
+  bool after_word = false;
+  while (pos < text.size()) {
+    if (const std::size_t length = encoded_word_length(text, pos); length > 0) {
+      // White space between two encoded words is not part of the text.
+      pending_space = 0;
+      const std::string word(text.substr(pos, length));
+      const gmime::String decoded(g_mime_utils_header_decode_text(options, word.c_str()));
+      // A word in a charset the decoder does not know may stay as bytes.
+      out += decoded ? gmime::to_utf8(decoded.get()) : word;
+      pos += length;
+      after_word = true;
+      continue;
+    }
+    if (after_word && is_blank(text[pos])) {
+      if (pending_space == 0) pending_start = pos;
+      ++pending_space;
+      ++pos;
+      continue;
+    }
+    if (pending_space > 0) {
+      out.append(text.substr(pending_start, pending_space));
+      pending_space = 0;
+    }
+    after_word = false;
+    out.push_back(text[pos++]);
+  }
+  if (pending_space > 0) out.append(text.substr(pending_start, pending_space));
+  return out;
+}
+
+}  // namespace
+
+std::optional<HeaderField> header_field(std::string_view name) {
+  for (std::size_t i = 0; i < header_field_names.size(); ++i) {
+    if (util::iequals_ascii(name, header_field_names[i])) return static_cast<HeaderField>(i);
+  }
+  return std::nullopt;
+}
+
+std::string decode_header_value(std::string_view raw) {
+  std::string unfolded;
+  unfolded.reserve(raw.size());
+  for (const char c : raw) {
+    if (c != '\r' && c != '\n') unfolded.push_back(c);
+  }
+  const std::string text = gmime::to_utf8(trim_blanks(unfolded));
+  if (text.find("=?") == std::string::npos) return text;
+  return decode_encoded_words(text, gmime::parser_options());
+}
+
+HeaderValues read_headers(GMimeMessage* message) {
+  HeaderValues values;
+  GMimeHeaderList* list = g_mime_object_get_header_list(GMIME_OBJECT(message));
+  const int count = g_mime_header_list_get_count(list);
+  for (int i = 0; i < count; ++i) {
+    GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+    const char* name = g_mime_header_get_name(header);
+    if (!name) continue;
+    const auto field = header_field(name);
+    if (!field) continue;
+    const char* raw = g_mime_header_get_raw_value(header);
+    const std::string_view raw_text = raw ? std::string_view(raw) : std::string_view();
+    values.decoded[*field].push_back(decode_header_value(raw_text));
+    values.raw[*field].emplace_back(raw_text);
+  }
+  return values;
+}
+
+namespace {
+
+std::optional<std::string> text_or_none(const char* text) {
+  if (!text || *text == '\0') return std::nullopt;
+  return gmime::to_utf8(text);
+}
+
+SingleAddress single(InternetAddress* address) {
+  const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
+  return SingleAddress{gmime::to_utf8(addr ? addr : ""), text_or_none(internet_address_get_name(address))};
+}
+
+// Groups do not nest; should the reader produce one inside a group anyway,
+// its members join the outer group.
+void add_members(InternetAddressList* list, std::vector<SingleAddress>& out) {
+  const int count = internet_address_list_length(list);
+  for (int i = 0; i < count; ++i) {
+    InternetAddress* address = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_GROUP(address)) {
+      add_members(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
+    } else if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
+      out.push_back(single(address));
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::vector<AddressInfo>, std::string> read_address_list(std::string_view raw) {
+  const bool blank = raw.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  if (blank) return std::vector<AddressInfo>{};
+
+  const std::string text(raw);
+  gmime::reset_address_warning();
+  const gmime::Ref<InternetAddressList> list(internet_address_list_parse(gmime::parser_options(), text.c_str()));
+  if (!list) return Err{std::string("no address could be read")};
+  if (gmime::address_warning_seen()) return Err{std::string("text that is not an address")};
+
+  std::vector<AddressInfo> out;
+  const int count = internet_address_list_length(list.get());
+  for (int i = 0; i < count; ++i) {
+    InternetAddress* address = internet_address_list_get_address(list.get(), i);
+    if (INTERNET_ADDRESS_IS_GROUP(address)) {
+      GroupAddress group{gmime::to_utf8(internet_address_get_name(address) ? internet_address_get_name(address) : ""), {}};
+      add_members(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), group.addresses);
+      out.emplace_back(std::move(group));
+    } else if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
+      out.emplace_back(single(address));
+    }
+  }
+  return out;
+}
+
+}  // namespace vantory::email_inbox::message

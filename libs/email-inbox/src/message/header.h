@@ -1,0 +1,36 @@
+// Header values and address lists of a parsed message.
+#pragma once
+
+#include <gmime/gmime.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantory/email_inbox/model/slice.h"
+#include "vantory/util/result.h"
+
+namespace vantory::email_inbox::message {
+
+// The kept header a name stands for (ASCII case ignored).
+std::optional<HeaderField> header_field(std::string_view name);
+
+// A raw header value as text: unfolded, trimmed, UTF-8 (Latin-1 when the
+// bytes are not UTF-8), RFC 2047 encoded words decoded.
+std::string decode_header_value(std::string_view raw);
+
+// Every kept header of the message's top-level block, its values decoded,
+// with the raw values beside them for the address lists.
+struct HeaderValues {
+  std::map<HeaderField, std::vector<std::string>> decoded;
+  std::map<HeaderField, std::vector<std::string>> raw;
+};
+HeaderValues read_headers(GMimeMessage* message);
+
+// One raw value of an address header; the error is the reason it is none
+// (see extract.h for when that is).
+Result<std::vector<AddressInfo>, std::string> read_address_list(std::string_view raw);
+
+}  // namespace vantory::email_inbox::message

@@ -1,1 +1,0 @@
-#include "vantory/llm/availability.h"

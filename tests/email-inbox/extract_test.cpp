@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vantory/email_inbox/message/extract.h"
+#include "vantory/util/json/mapping.h"
+
+namespace vantory::email_inbox {
+namespace {
+
+namespace json = util::json;
+using H = HeaderField;
+
+// Messages arrive from the server with CRLF line ends.
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::filesystem::path(VANTORY_TEST_DATA_DIR) / name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Result<EmailSlice, ExtractSliceError> extract(const std::string& message, MessageFlags flags = {}) {
+  return extract_slice(FetchedMessage{42, message, std::nullopt, flags}, "INBOX");
+}
+
+Result<EmailSlice, ExtractSliceError> extract_headers(const std::string& headers) {
+  return extract_slice(FetchedMessage{42, std::nullopt, crlf(headers) + "\r\n", {}}, "INBOX");
+}
+
+std::string error_json(const Result<EmailSlice, ExtractSliceError>& r) {
+  return r ? "<ok>" : json::to_text(r.error()).value();
+}
+
+// An address list as text: "name <addr>", groups as "name: members;".
+std::string show(const std::vector<AddressInfo>& list) {
+  std::string out;
+  const auto single = [](const SingleAddress& s) {
+    return (s.display_name ? *s.display_name + " " : std::string()) + "<" + s.address + ">";
+  };
+  for (const AddressInfo& entry : list) {
+    if (!out.empty()) out += ", ";
+    if (const auto* s = std::get_if<SingleAddress>(&entry)) {
+      out += single(*s);
+    } else {
+      const auto& g = std::get<GroupAddress>(entry);
+      out += g.group_name + ":";
+      for (std::size_t i = 0; i < g.addresses.size(); ++i) out += (i ? ", " : " ") + single(g.addresses[i]);
+      out += ";";
+    }
+  }
+  return out;
+}
+
+TEST(Extract, KeptHeadersByNameInAnyCaseDecoded) {
+  const auto r = extract_headers(
+      "Received: from mx.example\n"
+      "FROM: Shop <noreply@shop.example>\n"
+      "date: Mon, 1 Jan 2024 10:00:00 +0100 (CET)\n"
+      "Subject: =?UTF-8?B?SGVsbG8gV29ybGQ=?= =?UTF-8?B?IGFnYWlu?=\n"
+      "subject: Gr\xC3\xBC\xC3\x9F""e aus\n"
+      "  Berlin  \n"
+      "Subject: caf\xE9 cr\xE8me\n"
+      "Subject:\n"
+      "List-ID: <news.shop.example>\n"
+      "x-feedback-id: 1:2:3\n"
+      "X-Mailer: not kept\n"
+      "Reply-To: =?iso-8859-1?q?Caf=E9?= <cafe@shop.example>\n");
+  ASSERT_TRUE(r) << error_json(r);
+  const EmailSlice& m = *r;
+  EXPECT_EQ(m.uid, 42u);
+  EXPECT_EQ(m.mailbox, "INBOX");
+  EXPECT_EQ(m.date.to_rfc3339_z(), "2024-01-01T09:00:00Z");
+  const std::map<H, std::vector<std::string>> expected{
+      {H::from, {"Shop <noreply@shop.example>"}},
+      {H::date, {"Mon, 1 Jan 2024 10:00:00 +0100 (CET)"}},
+      // Adjacent encoded words lose only the space between them; a padded
+      // first word must not swallow the second.
+      {H::subject, {"Hello World again", "Gr\xC3\xBC\xC3\x9F""e aus  Berlin", "caf\xC3\xA9 cr\xC3\xA8me", ""}},
+      {H::list_id, {"<news.shop.example>"}},
+      {H::x_feedback_id, {"1:2:3"}},
+      {H::reply_to, {"Caf\xC3\xA9 <cafe@shop.example>"}},
+  };
+  EXPECT_EQ(m.headers, expected);
+  EXPECT_EQ(show(m.from), "Shop <noreply@shop.example>");
+  EXPECT_FALSE(m.to);
+  EXPECT_FALSE(m.body);
+  EXPECT_TRUE(m.flags.empty());
+}
+
+TEST(Extract, FailuresInTheirOrder) {
+  struct Case {
+    std::string name;
+    std::string headers;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no Date though no From either", "Subject: hi\n", R"({"type":"missing_header","details":"Date"})"},
+      {"Date before From", "From: a@b.org\nDate: yesterday\n",
+       R"({"type":"date_parse","details":{"value":"yesterday","reason":"input contains invalid characters"}})"},
+      {"the first Date decides", "Date: 32 Jan 2024 10:00:00 +0000\nDate: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\n",
+       R"({"type":"date_parse","details":{"value":"32 Jan 2024 10:00:00 +0000","reason":"input contains invalid characters"}})"},
+      {"an empty Date", "Date:\nFrom: a@b.org\n",
+       R"({"type":"date_parse","details":{"value":"","reason":"premature end of input"}})"},
+      {"no From", "Date: Mon, 1 Jan 2024 10:00:00 +0000\nTo: a@b.org\n", R"({"type":"missing_header","details":"From"})"},
+      {"one bad From value fails them all",
+       "Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\nFrom: Just A Name\nTo: ???\n",
+       R"({"type":"address_parse","details":{"addresses":["a@b.org","Just A Name"],"reason":"no address could be read"}})"},
+      {"a bad To", "Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\nTo: me@x.org trailing words\n",
+       R"({"type":"address_parse","details":{"addresses":["me@x.org trailing words"],"reason":"text that is not an address"}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_json(extract_headers(c.headers)), c.error) << c.name;
+}
+
+TEST(Extract, AddressListsFromEachRawValue) {
+  struct Case {
+    std::string from;
+    std::string parsed;  // or the reason it is no address list
+  };
+  const Case cases[] = {
+      {"a@b.org", "<a@b.org>"},
+      {"\"Doe, Jane\" <jane@x.org>, k@y.org", "Doe, Jane <jane@x.org>, <k@y.org>"},
+      {"=?UTF-8?Q?J=C3=BCrgen?= <j@x.org>", "J\xC3\xBCrgen <j@x.org>"},
+      {"J\xFCrgen <j@x.org>", "J\xC3\xBCrgen <j@x.org>"},
+      {"Team: a@x.org, B <b@y.org>;, c@z.org", "Team: <a@x.org>, B <b@y.org>;, <c@z.org>"},
+      {"undisclosed-recipients:;", "undisclosed-recipients:;"},
+      {"a@x.org,\n b@y.org", "<a@x.org>, <b@y.org>"},
+      {"j@x.org (Jane)", "Jane <j@x.org>"},
+      {"\"\" <j@x.org>", "<j@x.org>"},
+      // A local address has no domain, but is an address.
+      {"MAILER-DAEMON", "<MAILER-DAEMON>"},
+      {"", ""},
+      {"   ", ""},
+      // Slips of real mail that are still read.
+      {"support@x.org <support@x.org>", "support@x.org <support@x.org>"},
+      {"<a@b.org", "<a@b.org>"},
+      {"a@b.org>", "<a@b.org>"},
+      {"\"unclosed <a@b.org>", "unclosed <a@b.org>"},
+      {"\"x>\" <a@b.org> (y>)", "x> <a@b.org>"},
+      // Nothing readable.
+      {"Just A Name", "error: no address could be read"},
+      {"a@", "error: no address could be read"},
+      {"<>", "error: no address could be read"},
+      // Text the reader has to pass over.
+      {"a@b.org garbage", "error: text that is not an address"},
+      {"a@b@c.org", "error: text that is not an address"},
+  };
+  for (const auto& c : cases) {
+    const auto r = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: " + c.from + "\n");
+    if (r) {
+      EXPECT_EQ(show(r->from), c.parsed) << c.from;
+    } else {
+      const auto* bad = std::get_if<AddressParse>(&r.error());
+      ASSERT_NE(bad, nullptr) << c.from << ": " << error_json(r);
+      EXPECT_EQ("error: " + bad->details.reason, c.parsed) << c.from;
+    }
+  }
+}
+
+TEST(Extract, SeveralFromAndToHeadersConcatenate) {
+  const auto r = extract_headers(
+      "Date: Mon, 1 Jan 2024 10:00:00 +0000\n"
+      "From: first@x.org\n"
+      "To: \n"
+      "From: Second <second@y.org>, third@z.org\n"
+      "to: friends: a@x.org, b@x.org;\n");
+  ASSERT_TRUE(r) << error_json(r);
+  EXPECT_EQ(show(r->from), "<first@x.org>, Second <second@y.org>, <third@z.org>");
+  ASSERT_TRUE(r->to);
+  EXPECT_EQ(show(*r->to), "friends: <a@x.org>, <b@x.org>;");
+
+  const auto empty_to = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\nTo:\n");
+  ASSERT_TRUE(empty_to) << error_json(empty_to);
+  ASSERT_TRUE(empty_to->to);
+  EXPECT_TRUE(empty_to->to->empty());
+}
+
+TEST(Extract, BodyIsADirectTextSubpart) {
+  struct Case {
+    std::string file;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      // Latin-1 quoted-printable text beside base64 HTML: the text wins.
+      {"alternative.eml", "Hallo J\xC3\xBCrgen, bitte best\xC3\xA4tige dein Konto."},
+      {"html_only.eml", "<p>Total: 10 \xE2\x82\xAC</p>"},
+      // Text parts nested one level deeper are not looked at.
+      {"nested.eml", std::nullopt},
+      // A text part in a charset nobody knows falls back to the HTML part.
+      {"unknown_charset.eml", "<p>Sign-in from a new device</p>"},
+  };
+  for (const auto& c : cases) {
+    const auto r = extract(fixture(c.file));
+    ASSERT_TRUE(r) << c.file << ": " << error_json(r);
+    EXPECT_EQ(r->body, c.body) << c.file;
+  }
+
+  const auto single = extract(crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\n"
+                                   "Content-Type: text/plain\n\nA single-part message.\n"));
+  ASSERT_TRUE(single) << error_json(single);
+  EXPECT_FALSE(single->body);
+}
+
+TEST(Extract, FixtureHeadersAreTopLevelOnly) {
+  const auto alternative = extract(fixture("alternative.eml"));
+  ASSERT_TRUE(alternative) << error_json(alternative);
+  EXPECT_EQ(alternative->headers.at(H::subject), std::vector<std::string>{"Best\xC3\xA4tige dein Konto"});
+  EXPECT_EQ(show(alternative->from), "Shop K\xC3\xB6ln <noreply@Shop.Example>");
+  EXPECT_EQ(show(*alternative->to), "J\xC3\xBCrgen <juergen@home.example>");
+  EXPECT_EQ(alternative->date.to_rfc3339_z(), "2024-03-05T07:15:00Z");
+
+  // The List-Id of a nested part's header block is not the message's.
+  const auto nested = extract(fixture("nested.eml"));
+  ASSERT_TRUE(nested) << error_json(nested);
+  EXPECT_FALSE(nested->headers.contains(H::list_id));
+}
+
+TEST(Extract, SectionsFlagsAndUnreadableBytes) {
+  const std::string headers = crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: header@x.org\n\n");
+  const std::string whole = fixture("alternative.eml");
+
+  // The whole message wins over the header section.
+  const auto both = extract_slice(FetchedMessage{7, whole, headers, {}}, "Archive/2024");
+  ASSERT_TRUE(both) << error_json(both);
+  EXPECT_EQ(both->uid, 7u);
+  EXPECT_EQ(both->mailbox, "Archive/2024");
+  EXPECT_TRUE(both->body);
+
+  EXPECT_EQ(error_json(extract_slice(FetchedMessage{7, std::nullopt, std::nullopt, {}}, "INBOX")),
+            R"({"type":"no_body"})");
+  EXPECT_EQ(error_json(extract("")), R"({"type":"parse","details":"no message header could be read"})");
+  EXPECT_EQ(error_json(extract("no colon in this line\r\n\r\n")),
+            R"({"type":"parse","details":"no message header could be read"})");
+
+  MessageFlags flags;
+  for (const std::string_view f : {"\\Seen", "\\draft", "\\ANSWERED", "$Forwarded", "\\Deleted", "Draft"}) {
+    if (const auto kept = message_flag(f)) flags.insert(*kept);
+  }
+  MessageFlags expected;
+  expected.insert(MessageFlag::draft);
+  expected.insert(MessageFlag::answered);
+  expected.insert(MessageFlag::deleted);
+  EXPECT_EQ(flags, expected);
+  const auto flagged = extract(headers, flags);
+  ASSERT_TRUE(flagged);
+  EXPECT_EQ(flagged->flags, expected);
+}
+
+// Both fetch workers extract at the same time, each on its own thread.
+TEST(Extract, ThreadsExtractSideBySide) {
+  const std::string message = fixture("alternative.eml");
+  const auto reference = extract(message);
+  ASSERT_TRUE(reference);
+  std::atomic<int> mismatches{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 200; ++i) {
+          const auto r = extract(message);
+          if (!r || r->headers != reference->headers || r->body != reference->body || show(r->from) != show(reference->from)) {
+            ++mismatches;
+          }
+        }
+      });
+    }
+  }
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+}  // namespace vantory::email_inbox
