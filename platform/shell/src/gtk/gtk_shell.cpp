@@ -195,7 +195,10 @@ struct GtkShell::Impl {
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (asset) {
-      webkit_uri_scheme_response_set_content_type(response.get(), std::string(asset->mime).c_str());
+      // In the header set too: setting the headers replaces the content type.
+      const std::string mime(asset->mime);
+      webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+      soup_message_headers_append(headers, "Content-Type", mime.c_str());
       if (!self->config.content_security_policy.empty()) {
         soup_message_headers_append(headers, "Content-Security-Policy", self->config.content_security_policy.c_str());
       }
