@@ -766,8 +766,10 @@ struct GtkShell::Impl {
       return result;
     }
     auto [sender, receiver] = runtime::oneshot<std::optional<T>>();
-    auto shared = std::make_shared<runtime::OneshotSender<std::optional<T>>>(std::move(sender));
-    main.post([show, shared] { show([shared](std::optional<T> answer) { shared->send(std::move(answer)); }); });
+    // The queued work holds the only sender, so a shell that stops wakes this waiter.
+    main.post([show, shared = std::make_shared<runtime::OneshotSender<std::optional<T>>>(std::move(sender))] {
+      show([shared](std::optional<T> answer) { shared->send(std::move(answer)); });
+    });
     auto answer = receiver.recv();
     return answer ? std::move(*answer) : std::nullopt;
   }
@@ -920,11 +922,11 @@ util::Result<Value, ShellError> GtkShell::run_script(std::string window, std::st
   using Outcome = util::Result<Value, ShellError>;
   if (impl_->main.is_current()) return Err(ShellError{"run_script waits for the main thread; call it from another"});
   auto [sender, receiver] = runtime::oneshot<Outcome>();
-  auto shared = std::make_shared<runtime::OneshotSender<Outcome>>(std::move(sender));
   struct Pending {
     std::shared_ptr<runtime::OneshotSender<Outcome>> sender;
   };
-  impl_->main.post([impl = impl_.get(), window, body, shared] {
+  impl_->main.post([impl = impl_.get(), window, body,
+                    shared = std::make_shared<runtime::OneshotSender<Outcome>>(std::move(sender))] {
     Window* w = impl->find(window);
     if (!w) return void(shared->send(Err(not_open(window))));
     webkit_web_view_call_async_javascript_function(

@@ -18,12 +18,14 @@ void MainThread::post(std::function<void()> work) {
     scheduled_ = true;
   }
   if (!schedule) return;
-  if (is_current()) {
-    // Never run inline: the caller may be in the middle of changing state.
-    g_idle_add_full(G_PRIORITY_DEFAULT, &MainThread::drain, this, nullptr);
-  } else {
-    g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_DEFAULT, &MainThread::drain, this, nullptr);
-  }
+  // Always a source on the main context, never g_main_context_invoke: that
+  // runs the work at once on any thread that can acquire the context, which
+  // is every thread while the main loop is not running (during setup).
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, &MainThread::drain, this, nullptr);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
 }
 
 gboolean MainThread::drain(gpointer data) {

@@ -5,7 +5,8 @@
 // `call` waits for the result (or runs at once when already on the main
 // thread). Events and channel messages posted by any number of threads reach
 // the pages in the order they were posted, because there is one queue and it
-// is drained in order.
+// is drained in order. The work is carried by an idle source on the default
+// main context.
 #pragma once
 
 #include <deque>
@@ -44,8 +45,10 @@ class MainThread {
   std::optional<R> call(F work) {
     if (is_current()) return work();
     auto [sender, receiver] = runtime::oneshot<R>();
-    auto shared_sender = std::make_shared<runtime::OneshotSender<R>>(std::move(sender));
-    post([work = std::move(work), shared_sender]() mutable { shared_sender->send(work()); });
+    // The queued work holds the only sender: dropping it unrun wakes the receiver.
+    post([work = std::move(work), reply = std::make_shared<runtime::OneshotSender<R>>(std::move(sender))]() mutable {
+      reply->send(work());
+    });
     return receiver.recv();
   }
 
