@@ -241,6 +241,29 @@ class BridgeTest(unittest.TestCase):
         self.assertIsNotNone(self.host.window("main"))
 
 
+class FileChooserTest(unittest.TestCase):
+    def test_chosen_files_reach_the_command_and_cancel_gives_none(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            export = os.path.join(scratch, "Passwords.CSV")
+            with open(export, "w") as f:
+                f.write("Title,URL,Username,Password,Notes,OTPAuth\n")
+            fixture = os.path.join(scratch, "chooser.json")
+            with open(fixture, "w") as f:
+                json.dump({"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
+                           "commands": {"pick": {"chooseFiles": {"title": "Select export", "multiple": False}}},
+                           "dialogs": [[export], None]}, f)
+            host = h.PageHost(display.display, fixture, ARTEFACTS)
+            try:
+                host.wait_for("return await window.pageReady()")
+                self.assertEqual(host.eval("return await vantoryShell.invoke('pick')"), [export])
+                self.assertIsNone(host.eval("return await vantoryShell.invoke('pick')"))
+                shown = host.value("dialogs")
+                self.assertEqual([(d["kind"], d["window"], d["title"]) for d in shown],
+                                 [("file_chooser", "main", "Select export")] * 2)
+            finally:
+                host.stop()
+
+
 class StartTest(unittest.TestCase):
     def run_host(self, fixture, env):
         with tempfile.TemporaryDirectory() as scratch:

@@ -3,8 +3,10 @@
 Standard library only. Xvfb picks a free display itself (-displayfd), so
 tests of several developers and CI jobs can run side by side.
 """
+import ctypes
 import json
 import os
+import signal
 import shutil
 import socket
 import struct
@@ -18,6 +20,12 @@ class Skip(Exception):
     pass
 
 
+def _end_with_parent():
+    """Child processes end with the test, even when the test is killed."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 class VirtualDisplay:
     def __init__(self, size="1280x800x24"):
         if not shutil.which("Xvfb"):
@@ -25,7 +33,8 @@ class VirtualDisplay:
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_end_with_parent)
         os.close(write_fd)
         number = b""
         with os.fdopen(read_fd, "rb") as pipe:
@@ -71,7 +80,7 @@ class PageHost:
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen(
             [host, "--pages", pages, "--fixture", fixture, "--control", self.control_path],
-            env=environment(display), stdout=self.log, stderr=subprocess.STDOUT)
+            env=environment(display), stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
         self.sock = None
         deadline = time.monotonic() + 60
         while self.sock is None:

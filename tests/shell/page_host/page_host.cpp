@@ -219,7 +219,17 @@ class Host {
           for (const Value& p : answer.as_array()) {
             if (p.is_string()) gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), p.as_string().c_str());
           }
-          gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
+          // The chooser loads the folder before it selects, and refuses to
+          // answer "open" with nothing selected: wait for the selection.
+          g_timeout_add(100, [](gpointer pending) -> gboolean {
+            auto* chooser = static_cast<GtkDialog*>(pending);
+            GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+            if (!files) return G_SOURCE_CONTINUE;
+            g_slist_free_full(files, g_free);
+            gtk_dialog_response(chooser, GTK_RESPONSE_ACCEPT);
+            g_object_unref(chooser);
+            return G_SOURCE_REMOVE;
+          }, g_object_ref(d));
         } else {
           gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
         }
