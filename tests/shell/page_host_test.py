@@ -3,6 +3,7 @@ test host: the bridge, channels and events, origins, navigation, windows,
 dialogs, menus and screenshots."""
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -262,6 +263,37 @@ class FileChooserTest(unittest.TestCase):
                                  [("file_chooser", "main", "Select export")] * 2)
             finally:
                 host.stop()
+
+
+class WebDriverTest(unittest.TestCase):
+    def test_webdriver_drives_the_host_window(self):
+        import webdriver
+        scratch = tempfile.mkdtemp(prefix="vantory-webdriver-")
+        control = os.path.join(scratch, "control.sock")
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        args = ["--automation", "--pages", os.environ["VANTORY_TEST_PAGES"],
+                "--fixture", os.path.join(FIXTURES, "bridge.json"), "--control", control]
+        try:
+            driver = webdriver.WebDriver(display.display, os.environ["VANTORY_PAGE_HOST"], args,
+                                         os.path.join(ARTEFACTS, "webdriver.log"))
+        except h.Skip as skip:
+            self.skipTest(str(skip))
+        try:
+            self.assertEqual(driver.execute_async(
+                "const done = arguments[arguments.length - 1]; window.pageReady().then(done);"), True)
+            driver.click(driver.find("#call"))
+            state = driver.find("#state")
+            deadline = time.monotonic() + 20
+            while driver.text(state) != "clicked: recorded" and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(driver.text(state), "clicked: recorded")
+            path = os.path.join(ARTEFACTS, "webdriver-main.png")
+            driver.screenshot(path)
+            width, height, rows = h.read_png(path)
+            self.assertGreater(len({rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)}), 20)
+        finally:
+            driver.quit()
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
 class StartTest(unittest.TestCase):

@@ -1,7 +1,10 @@
 // The page test host: the real shell with its real windows and web views,
 // where the program's command table is replaced by the answers of a fixture.
 //
-//   vantory_page_host --pages DIR --fixture FILE --control SOCKET
+//   vantory_page_host --pages DIR --fixture FILE --control SOCKET [--automation]
+//
+// With --automation, WebKitWebDriver drives the start windows (it starts the
+// host itself with these arguments).
 //
 // Serves the files under DIR on the app scheme (Brotli-compressed here, as
 // the program embeds its pages), creates the fixture's start windows and
@@ -45,6 +48,7 @@ struct Options {
   std::string pages;
   std::string fixture;
   std::string control;
+  bool automation = false;  // driven by WebKitWebDriver
 };
 
 std::string mime_of(const fs::path& path) {
@@ -380,6 +384,7 @@ int main_host(int argc, char** argv) {
     if (arg == "--pages" && i + 1 < argc) options.pages = argv[++i];
     else if (arg == "--fixture" && i + 1 < argc) options.fixture = argv[++i];
     else if (arg == "--control" && i + 1 < argc) options.control = argv[++i];
+    else if (arg == "--automation") options.automation = true;
     else rest.push_back(argv[i]);
   }
   if (options.pages.empty() || options.fixture.empty()) {
@@ -404,6 +409,7 @@ int main_host(int argc, char** argv) {
   app.assets = pages.assets;
   app.commands = [host](shell::Shell& shell) { return host->commands(shell); };
   app.options.console_to_stdout = true;
+  app.options.automation = options.automation;
   app.options.on_dialog_shown = [host](const shell::ShownDialog& shown, GtkDialog* d) { host->dialog_shown(shown, d); };
   app.setup = [host, control = options.control](shell::GtkShell& shell) -> util::Result<void, std::string> {
     if (host->fixture_.fail_setup) return util::Err(*host->fixture_.fail_setup);

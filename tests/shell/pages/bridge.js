@@ -8,3 +8,9 @@ const ready = (async () => {
   document.getElementById('state').textContent = 'ready';
 })();
 window.pageReady = () => ready.then(() => true);
+
+// A real click (WebDriver) calls a command.
+document.getElementById('call').addEventListener('click', async () => {
+  const answer = await window.vantoryShell.invoke('record', { from: 'button' });
+  document.getElementById('state').textContent = `clicked: ${answer}`;
+});

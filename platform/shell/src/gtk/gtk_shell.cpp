@@ -370,7 +370,33 @@ struct GtkShell::Impl {
     return FALSE;
   }
 
-  util::Result<void, ShellError> create(WindowConfig cfg, const std::string& title) {
+  // --- automation -------------------------------------------------------------
+
+  static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->config.product_name.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(create_automated_view), self);
+  }
+
+  // A WebDriver session drives the start windows, built when it asks for them.
+  static WebKitWebView* create_automated_view(WebKitAutomationSession*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    for (const WindowConfig& cfg : self->config.windows) {
+      if (!cfg.create_at_start || self->find(cfg.label)) continue;
+      if (!self->create(cfg, cfg.title, true)) return nullptr;
+      return self->find(cfg.label)->view;
+    }
+    return nullptr;
+  }
+
+  static void automated_view_closed(WebKitWebView*, gpointer data) {
+    gtk_widget_destroy(static_cast<Window*>(data)->window);  // the session ends the window
+  }
+
+  util::Result<void, ShellError> create(WindowConfig cfg, const std::string& title, bool automated = false) {
     if (find(cfg.label)) return Err(ShellError{"A window labelled \"" + cfg.label + "\" is already open"});
     auto w = std::make_unique<Window>();
     w->shell = this;
@@ -399,12 +425,14 @@ struct GtkShell::Impl {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.console_to_stdout);
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                           w->content, "settings", settings, nullptr));
+                                           w->content, "settings", settings, "is-controlled-by-automation",
+                                           automated, nullptr));
     g_object_unref(settings);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(decide_policy), w.get());
     g_signal_connect(w->view, "create", G_CALLBACK(refuse_new_view), w.get());
     g_signal_connect(w->view, "load-changed", G_CALLBACK(load_changed), w.get());
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(web_process_gone), w.get());
+    if (automated) g_signal_connect(w->view, "close", G_CALLBACK(automated_view_closed), w.get());
 
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(w->window);
@@ -788,7 +816,10 @@ GtkShell::GtkShell(AppConfig config, std::span<const Asset> assets, GtkShellOpti
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
-  if (impl_->options.automation) webkit_web_context_set_automation_allowed(impl_->context, TRUE);
+  if (impl_->options.automation) {
+    webkit_web_context_set_automation_allowed(impl_->context, TRUE);
+    g_signal_connect(impl_->context, "automation-started", G_CALLBACK(&Impl::automation_started), impl_.get());
+  }
 }
 
 GtkShell::~GtkShell() {

@@ -24,6 +24,7 @@ int run_application(Application app, int& argc, char**& argv) {
   g_set_prgname(app.config.identifier.c_str());
   g_set_application_name(app.config.product_name.c_str());
 
+  const bool automated = app.options.automation;
   // The shell outlives this function on purpose: command bodies still
   // running on their own threads may call it until the process ends.
   auto* shell = new GtkShell(app.config, app.assets, std::move(app.options));
@@ -31,7 +32,7 @@ int run_application(Application app, int& argc, char**& argv) {
   shell->on_last_window_closed([] { gtk_main_quit(); });
 
   for (const WindowConfig& window : app.config.windows) {
-    if (!window.create_at_start) continue;
+    if (!window.create_at_start || automated) continue;  // a WebDriver session asks for them
     if (auto created = shell->create_window(window, window.title); !created) {
       std::fprintf(stderr, "error while running the application: %s\n", created.error().message.c_str());
       return EXIT_FAILURE;

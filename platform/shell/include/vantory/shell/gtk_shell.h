@@ -36,7 +36,8 @@ struct ShownDialog {
 };
 
 struct GtkShellOptions {
-  // Lets a WebDriver session drive the web views (the page test host).
+  // Lets a WebDriver session drive the web views (the page test host): the
+  // start windows are then built when the session asks for a web view.
   bool automation = false;
   // Page console messages on standard output (the page test host).
   bool console_to_stdout = false;
