@@ -4,6 +4,7 @@ dialogs, menus and screenshots."""
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -287,8 +288,12 @@ class WebDriverTest(unittest.TestCase):
             while driver.text(state) != "clicked: recorded" and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertEqual(driver.text(state), "clicked: recorded")
+            # The screen, through the host: WebDriver's own screenshot may show an earlier paint.
             path = os.path.join(ARTEFACTS, "webdriver-main.png")
-            driver.screenshot(path)
+            with socket.socket(socket.AF_UNIX) as s:
+                s.connect(control)
+                s.sendall(json.dumps({"op": "screenshot", "window": "main", "path": path}).encode() + b"\n")
+                self.assertEqual(json.loads(s.makefile("rb").readline()), {"ok": True, "value": None})
             width, height, rows = h.read_png(path)
             self.assertGreater(len({rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)}), 20)
         finally:
