@@ -233,6 +233,15 @@ class BridgeTest(unittest.TestCase):
         self.host.eval("return await vantoryShell.invoke('open_second')")  # shown again, not built again
         self.assertEqual(sorted(w["label"] for w in self.host.value("windows")), ["main", "second"])
 
+        # The main window grows but cannot shrink below its minimum. (The fixed
+        # window's limit is a hint to the window manager, which Xvfb lacks.)
+        self.host.value("resize", window="main", width=1000, height=700)
+        self.host.wait_until(lambda: self.host.window("main")["pageWidth"] == 1000)
+        self.host.value("resize", window="main", width=400, height=200)
+        self.host.wait_until(lambda: self.host.window("main")["pageWidth"] < 1000)
+        main = self.host.window("main")
+        self.assertEqual((main["pageWidth"], main["pageHeight"]), (870, 350))
+
         self.host.wait_for("return await window.pageReady()", window="second")
         self.host.value("close", window="second")
         self.host.wait_for("return window.closeRequests === 1", window="second")

@@ -17,6 +17,7 @@
 //   {"op":"windows"}                          open windows, titles, sizes, menus
 //   {"op":"menu","menu":MENU}                 replaces the menu
 //   {"op":"activateMenu","window":W,"path":[TEXTS]}
+//   {"op":"resize","window":W,"width":X,"height":Y}
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
 // Each answer is one line: {"ok":true,"value":…} or {"ok":false,"error":text}.
@@ -308,6 +309,13 @@ class Host {
       return done(shell.activate_menu_item(str("window"), std::move(path)));
     }
     if (op == "close") return done(shell.request_close(str("window")));
+    if (op == "resize") {
+      const Value* width = request.find("width");
+      const Value* height = request.find("height");
+      if (!width || !height || !width->is_integer() || !height->is_integer()) return fail("width and height");
+      return done(shell.request_resize(str("window"), {static_cast<std::uint32_t>(width->as_unsigned()),
+                                                      static_cast<std::uint32_t>(height->as_unsigned())}));
+    }
     if (op == "attention") {
       shell.request_attention(str("window"));
       return ok(Value());

@@ -1081,6 +1081,17 @@ util::Result<void, ShellError> GtkShell::activate_menu_item(std::string window, 
   return std::move(*done);
 }
 
+util::Result<void, ShellError> GtkShell::request_resize(std::string window, Size size) {
+  auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
+    Window* w = impl_->find(window);
+    if (!w) return Err(not_open(window));
+    gtk_window_resize(GTK_WINDOW(w->window), static_cast<gint>(size.width), static_cast<gint>(size.height));
+    return {};
+  });
+  if (!done) return Err(stopped());
+  return std::move(*done);
+}
+
 util::Result<void, ShellError> GtkShell::request_close(std::string window) {
   auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
     Window* w = impl_->find(window);

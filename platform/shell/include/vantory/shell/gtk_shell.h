@@ -86,6 +86,8 @@ class GtkShell final : public Shell {
   util::json::Value describe_windows();
   // Chooses the menu item at this path of texts ("Edit", "Copy") in the window.
   util::Result<void, ShellError> activate_menu_item(std::string window, std::vector<std::string> path);
+  // Asks for a new size of the window, as the user's dragging of its border does.
+  util::Result<void, ShellError> request_resize(std::string window, Size size);
   // Asks the window to close, as its close button does.
   util::Result<void, ShellError> request_close(std::string window);
 
