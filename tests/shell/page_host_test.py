@@ -223,6 +223,35 @@ class BridgeTest(unittest.TestCase):
         answer = self.host.request("background", window="nowhere", color=[1, 2, 3, 255])
         self.assertEqual(answer, {"ok": False, "error": 'Window "nowhere" is not open'})
 
+    def drag(self, window, paths, point, via=None):
+        w = self.host.window(window)
+        to = [w["pageX"] + point[0], w["pageY"] + point[1]]
+        fields = {"paths": paths, "to": to}
+        if via:
+            fields["via"] = [w["pageX"] + via[0], w["pageY"] + via[1]]
+        self.host.value("dragFiles", **fields)
+
+    def test_files_dropped_on_the_window_reach_the_page_as_events(self):
+        self.host.eval("window.received.events.length = 0; return true")
+        paths = ["/tmp/Passwords export.csv", "/tmp/ä.csv"]
+        self.drag("main", paths, (200, 150))
+        events = self.host.wait_for("return window.received.events.some(e => e.type === 'drop')"
+                                    " && window.received.events")
+        kinds = [e["type"] for e in events]
+        self.assertEqual((kinds[0], kinds[-1]), ("enter", "drop"))
+        self.assertTrue(set(kinds[1:-1]) <= {"over"} and len(kinds) > 3, kinds)
+        self.assertEqual(events[0]["paths"], paths)
+        self.assertEqual(events[-1], {"type": "drop", "paths": paths, "position": {"x": 200, "y": 150}})
+        self.assertEqual(self.host.eval("return location.href"), "app://localhost/bridge.html")
+
+        # Out again without dropping: the page hears it leave.
+        self.host.eval("window.received.events.length = 0; return true")
+        self.drag("main", paths, (1000, 300), via=(300, 300))  # ends right of the 870 px page
+        events = self.host.wait_for("return window.received.events.some(e => e.type === 'leave')"
+                                    " && window.received.events")
+        kinds = [e["type"] for e in events]
+        self.assertEqual((kinds[0], kinds[-1], "drop" in kinds), ("enter", "leave", False), kinds)
+
     def test_zz_second_window_opens_once_and_its_page_decides_on_close(self):
         self.host.eval("return await vantoryShell.invoke('open_second')")
         second = self.host.wait_until(lambda: self.host.window("second"))
@@ -243,6 +272,11 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual((main["pageWidth"], main["pageHeight"]), (870, 350))
 
         self.host.wait_for("return await window.pageReady()", window="second")
+        # Without native file drop the web view has the drop, and never opens the file.
+        self.drag("second", ["/etc/hostname"], (100, 100))
+        time.sleep(0.5)
+        self.assertEqual(self.host.eval("return location.href", window="second"), "app://localhost/veto.html")
+
         self.host.value("close", window="second")
         self.host.wait_for("return window.closeRequests === 1", window="second")
         self.assertIsNotNone(self.host.window("second"))  # held back: the page listens

@@ -18,10 +18,13 @@
 //   {"op":"menu","menu":MENU}                 replaces the menu
 //   {"op":"activateMenu","window":W,"path":[TEXTS]}
 //   {"op":"resize","window":W,"width":X,"height":Y}
+//   {"op":"dragFiles","paths":[P],"to":[X,Y],"via":[X,Y]?}  drags files (through a point) and drops them
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
 // Each answer is one line: {"ok":true,"value":…} or {"ok":false,"error":text}.
+#include <X11/extensions/XTest.h>
 #include <brotli/encode.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -250,6 +254,64 @@ class Host {
     }, script);
   }
 
+  // Drags files from a window of the host's own onto a point of the screen,
+  // with real pointer events (XTest), as a file manager's drag would be.
+  struct DragRun {
+    std::vector<std::string> uris;
+    int from_x, from_y, via_x, via_y, to_x, to_y;
+    int step = 0;
+    GtkWidget* source = nullptr;
+    std::promise<void> done;
+  };
+
+  static void drag_files(DragRun* run) {
+    static GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+    run->source = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_move(GTK_WINDOW(run->source), run->from_x - 30, run->from_y - 30);
+    gtk_window_set_default_size(GTK_WINDOW(run->source), 60, 60);
+    gtk_drag_source_set(run->source, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
+    g_signal_connect(run->source, "drag-data-get",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer r) {
+                       auto* drag = static_cast<DragRun*>(r);
+                       std::vector<gchar*> uris;
+                       for (auto& u : drag->uris) uris.push_back(u.data());
+                       uris.push_back(nullptr);
+                       gtk_selection_data_set_uris(data, uris.data());
+                     }),
+                     run);
+    gtk_widget_show_all(run->source);
+    g_timeout_add(60, [](gpointer r) -> gboolean {
+      auto* drag = static_cast<DragRun*>(r);
+      Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+      constexpr int moves = 12;
+      const int step = drag->step++;
+      if (step == 0) {
+        XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
+      } else if (step == 1) {
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+      } else if (step < 2 + moves) {
+        // From the source to the via point, then on to the end.
+        const int i = step - 1;
+        const int half = moves / 2;
+        const bool first = i <= half;
+        const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
+        const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
+        const int k = first ? i : i - half;
+        XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+      } else if (step == 2 + moves) {
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+      } else if (step < 2 + moves + 10) {
+        // let the drop finish
+      } else {
+        gtk_widget_destroy(drag->source);
+        drag->done.set_value();
+        return G_SOURCE_REMOVE;
+      }
+      XFlush(x);
+      return G_SOURCE_CONTINUE;
+    }, run);
+  }
+
   void menu_event(const std::string& id) {
     record_.add("menuEvents", Value(id));
   }
@@ -307,6 +369,34 @@ class Host {
         for (const Value& t : p->as_array()) path.push_back(t.is_string() ? t.as_string() : "");
       }
       return done(shell.activate_menu_item(str("window"), std::move(path)));
+    }
+    if (op == "dragFiles") {
+      const Value* paths = request.find("paths");
+      const Value* to = request.find("to");
+      if (!paths || !paths->is_array() || !to || !to->is_array() || to->as_array().size() != 2) {
+        return fail("paths and to: [x, y] on the screen");
+      }
+      DragRun run;
+      for (const Value& p : paths->as_array()) {
+        gchar* uri = g_filename_to_uri(p.is_string() ? p.as_string().c_str() : "", nullptr, nullptr);
+        if (uri) run.uris.emplace_back(uri);
+        g_free(uri);
+      }
+      run.to_x = static_cast<int>(to->as_array()[0].as_unsigned());
+      run.to_y = static_cast<int>(to->as_array()[1].as_unsigned());
+      run.from_x = 1200;
+      run.from_y = 740;
+      const Value* via = request.find("via");
+      const bool has_via = via && via->is_array() && via->as_array().size() == 2;
+      run.via_x = has_via ? static_cast<int>(via->as_array()[0].as_unsigned()) : (run.from_x + run.to_x) / 2;
+      run.via_y = has_via ? static_cast<int>(via->as_array()[1].as_unsigned()) : (run.from_y + run.to_y) / 2;
+      auto finished = run.done.get_future();
+      g_idle_add([](gpointer r) -> gboolean {
+        drag_files(static_cast<DragRun*>(r));
+        return G_SOURCE_REMOVE;
+      }, &run);
+      finished.wait();
+      return ok(Value());
     }
     if (op == "close") return done(shell.request_close(str("window")));
     if (op == "resize") {

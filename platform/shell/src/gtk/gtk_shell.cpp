@@ -1018,6 +1018,16 @@ Value GtkShell::describe_windows() {
       entry.add("title", title ? title : "");
       GtkAllocation alloc;
       gtk_widget_get_allocation(GTK_WIDGET(w->view), &alloc);
+      gint page_x = 0, page_y = 0;  // the page's top left corner on the screen
+      if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->view))) {
+        gdk_window_get_origin(gdk, &page_x, &page_y);
+        if (!gtk_widget_get_has_window(GTK_WIDGET(w->view))) {
+          page_x += alloc.x;
+          page_y += alloc.y;
+        }
+      }
+      entry.add("pageX", static_cast<std::int64_t>(page_x));
+      entry.add("pageY", static_cast<std::int64_t>(page_y));
       entry.add("pageWidth", alloc.width);
       entry.add("pageHeight", alloc.height);
       entry.add("resizable", static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(w->window))));
