@@ -13,10 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)vantory::shell::gtk::encode_answer(vantory::shell::Answer::resolve(message->args));
   }
   if (auto path = vantory::shell::gtk::app_asset_path(text)) {
-    // A served path never climbs out of the assets.
-    if (path->empty() || path->front() == '/' || path->find("..") == 0 ||
-        path->find("/../") != std::string::npos) {
-      __builtin_trap();
+    // A served path is plain names: it never climbs out of the assets.
+    std::string_view rest = *path;
+    for (;;) {
+      const auto slash = rest.find('/');
+      const std::string_view segment = rest.substr(0, slash);
+      if (segment.empty() || segment == "." || segment == "..") __builtin_trap();
+      if (slash == std::string_view::npos) break;
+      rest = rest.substr(slash + 1);
     }
   }
   return 0;
