@@ -824,6 +824,7 @@ GtkShell::GtkShell(AppConfig config, std::span<const Asset> assets, GtkShellOpti
 
 GtkShell::~GtkShell() {
   impl_->main.stop();
+  impl_->last_window_closed = nullptr;  // the windows go because the shell goes
   while (!impl_->windows.empty()) gtk_widget_destroy(impl_->windows.begin()->second->window);
   g_object_unref(impl_->context);
 }
