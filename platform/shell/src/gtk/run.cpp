@@ -1,0 +1,52 @@
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vantory/shell/gtk_shell.h"
+
+namespace vantory::shell {
+
+std::string setup_failure_message(std::string_view error) {
+  return "Failed to setup app: error encountered during setup hook: " + std::string(error);
+}
+
+int run_application(Application app, int& argc, char**& argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "error while running the application: no display could be opened%s%s%s.\n"
+                 "Start Vantory from a desktop session, or under a virtual display, for example:\n"
+                 "  xvfb-run -a ./run\n",
+                 display ? " (DISPLAY=" : " (DISPLAY is not set", display ? display : "", ")");
+    return EXIT_FAILURE;
+  }
+  g_set_prgname(app.config.identifier.c_str());
+  g_set_application_name(app.config.product_name.c_str());
+
+  const bool automated = app.options.automation;
+  // The shell outlives this function on purpose: command bodies still
+  // running on their own threads may call it until the process ends.
+  auto* shell = new GtkShell(app.config, app.assets, std::move(app.options));
+  if (app.commands) shell->set_command_handler(app.commands(*shell));
+  shell->on_last_window_closed([] { gtk_main_quit(); });
+
+  for (const WindowConfig& window : app.config.windows) {
+    if (!window.create_at_start || automated) continue;  // a WebDriver session asks for them
+    if (auto created = shell->create_window(window, window.title); !created) {
+      std::fprintf(stderr, "error while running the application: %s\n", created.error().message.c_str());
+      return EXIT_FAILURE;
+    }
+  }
+  if (app.setup) {
+    if (auto done = app.setup(*shell); !done) {
+      std::fprintf(stderr, "%s\n", setup_failure_message(done.error()).c_str());
+      return EXIT_FAILURE;
+    }
+  }
+  gtk_main();
+  shell->stop();
+  return EXIT_SUCCESS;
+}
+
+}  // namespace vantory::shell

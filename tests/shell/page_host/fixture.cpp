@@ -1,0 +1,147 @@
+#include "fixture.h"
+
+namespace vantory::page_host {
+
+namespace {
+
+using util::Err;
+using util::json::Value;
+
+std::string text(const Value& object, std::string_view key, std::string fallback = {}) {
+  const Value* v = object.find(key);
+  return v && v->is_string() ? v->as_string() : fallback;
+}
+std::uint32_t number(const Value& object, std::string_view key, std::uint32_t fallback) {
+  const Value* v = object.find(key);
+  return v && v->kind() == util::json::Kind::unsigned_integer ? static_cast<std::uint32_t>(v->as_unsigned()) : fallback;
+}
+bool flag(const Value& object, std::string_view key, bool fallback) {
+  const Value* v = object.find(key);
+  return v && v->is_bool() ? v->as_bool() : fallback;
+}
+
+util::Result<Reaction, std::string> read_reaction(const Value& r) {
+  if (!r.is_object()) return Err(std::string("a command's answer must be an object"));
+  Reaction out;
+  if (const Value* channel = r.find("channel")) {
+    out.channel_arg = text(*channel, "arg");
+    if (const Value* m = channel->find("messages"); m && m->is_array()) out.channel_messages = m->as_array();
+  }
+  if (const Value* emits = r.find("emit"); emits && emits->is_array()) {
+    for (const Value& e : emits->as_array()) {
+      const Value* payload = e.find("payload");
+      out.emits.push_back({text(e, "event"), payload ? *payload : Value()});
+    }
+  }
+  out.attention = flag(r, "attention", false);
+  if (const Value* v = r.find("openWindow"); v && v->is_string()) out.open_window = v->as_string();
+  if (const Value* v = r.find("ask")) out.ask = *v;
+  if (const Value* v = r.find("chooseFiles")) out.choose_files = *v;
+  if (const Value* v = r.find("backgroundColor")) out.background = *v;
+  out.pending = flag(r, "pending", false);
+  if (const Value* v = r.find("resolve")) out.answer = shell::Answer::resolve(*v);
+  if (const Value* v = r.find("reject")) out.answer = shell::Answer::reject(*v);
+  return out;
+}
+
+util::Result<shell::MenuItem, std::string> read_item(const Value& item) {
+  using shell::StandardAction;
+  if (flag(item, "separator", false)) return shell::MenuItem(shell::Separator{});
+  if (const Value* standard = item.find("standard")) {
+    static const std::map<std::string, StandardAction> actions{
+        {"undo", StandardAction::undo},       {"redo", StandardAction::redo},
+        {"cut", StandardAction::cut},         {"copy", StandardAction::copy},
+        {"paste", StandardAction::paste},     {"select_all", StandardAction::select_all},
+        {"minimize", StandardAction::minimize}, {"maximize", StandardAction::maximize},
+        {"close_window", StandardAction::close_window}, {"about", StandardAction::about}};
+    const auto it = standard->is_string() ? actions.find(standard->as_string()) : actions.end();
+    if (it == actions.end()) return Err(std::string("unknown standard menu item"));
+    return shell::MenuItem(shell::StandardItem{it->second, text(item, "text")});
+  }
+  shell::OwnItem own{text(item, "id"), text(item, "text"), std::nullopt};
+  if (const Value* a = item.find("accelerator"); a && a->is_string()) own.accelerator = a->as_string();
+  return shell::MenuItem(std::move(own));
+}
+
+}  // namespace
+
+util::Result<shell::Menu, std::string> read_menu(const Value& menu) {
+  shell::Menu out;
+  if (const Value* subs = menu.find("submenus"); subs && subs->is_array()) {
+    for (const Value& sub : subs->as_array()) {
+      shell::Submenu s{text(sub, "text"), {}};
+      if (const Value* items = sub.find("items"); items && items->is_array()) {
+        for (const Value& item : items->as_array()) s.items.push_back(TRY(read_item(item)));
+      }
+      out.submenus.push_back(std::move(s));
+    }
+  }
+  if (const Value* about = menu.find("about")) {
+    out.about.name = text(*about, "name");
+    out.about.version = text(*about, "version");
+  }
+  return out;
+}
+
+util::Result<Fixture, std::string> read_fixture(const Value& document) {
+  if (!document.is_object()) return Err(std::string("the fixture must be an object"));
+  Fixture f;
+  shell::AppConfig& c = f.config;
+  c.product_name = text(document, "productName", "Vantory Page Host");
+  c.version = "0.0.0";
+  c.identifier = "app.vantory.page-host";
+  c.content_security_policy = text(document, "csp");
+  if (const Value* windows = document.find("windows"); windows && windows->is_array()) {
+    for (const Value& w : windows->as_array()) {
+      shell::WindowConfig wc;
+      wc.label = text(w, "label");
+      wc.page = text(w, "page");
+      wc.title = text(w, "title", wc.label);
+      wc.size = {number(w, "width", 800), number(w, "height", 600)};
+      if (w.find("minWidth")) wc.min_size = shell::Size{number(w, "minWidth", 0), number(w, "minHeight", 0)};
+      wc.create_at_start = flag(w, "createAtStart", false);
+      wc.resizable = flag(w, "resizable", true);
+      wc.file_drop = flag(w, "fileDrop", true);
+      if (const Value* p = w.find("parent"); p && p->is_string()) wc.parent = p->as_string();
+      c.windows.push_back(std::move(wc));
+    }
+  }
+  if (const Value* commands = document.find("commands"); commands && commands->is_object()) {
+    for (const auto& member : commands->as_object()) {
+      std::vector<Reaction> reactions;
+      if (member.value.is_array()) {
+        for (const Value& r : member.value.as_array()) reactions.push_back(TRY(read_reaction(r)));
+      } else {
+        reactions.push_back(TRY(read_reaction(member.value)));
+      }
+      f.commands[member.key] = std::move(reactions);
+    }
+  }
+  if (const Value* grants = document.find("grants"); grants && grants->is_array()) {
+    for (const Value& g : grants->as_array()) {
+      shell::Grant grant{text(g, "command"), {}};
+      if (const Value* ws = g.find("windows"); ws && ws->is_array()) {
+        for (const Value& w : ws->as_array()) grant.windows.push_back(w.is_string() ? w.as_string() : "");
+      }
+      c.grants.push_back(std::move(grant));
+    }
+  } else {
+    // Without grants every window may call every command of the fixture and
+    // the shell's own.
+    std::vector<std::string> all;
+    for (const auto& w : c.windows) all.push_back(w.label);
+    for (const auto& [name, reactions] : f.commands) c.grants.push_back({name, all});
+    for (const char* own : {"plugin:event|listen", "plugin:event|unlisten", "plugin:dialog|confirm",
+                            "plugin:dialog|message", "plugin:window|destroy"}) {
+      c.grants.push_back({own, all});
+    }
+  }
+  if (const Value* dialogs = document.find("dialogs"); dialogs && dialogs->is_array()) {
+    for (const Value& d : dialogs->as_array()) f.dialogs.push_back(d);
+  }
+  if (const Value* menu = document.find("menu")) f.menu = TRY(read_menu(*menu));
+  if (const Value* fail = document.find("failSetup"); fail && fail->is_string()) f.fail_setup = fail->as_string();
+  return f;
+}
+
+}  // namespace vantory::page_host

@@ -1,0 +1,384 @@
+"""The GTK shell in a real WebKit under a virtual display, through the page
+test host: the bridge, channels and events, origins, navigation, windows,
+dialogs, menus and screenshots."""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import shell_harness as h  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-shell-artefacts"))
+display = None
+
+
+def setUpModule():
+    global display
+    try:
+        display = h.VirtualDisplay()
+    except h.Skip as skip:
+        raise unittest.SkipTest(str(skip))
+
+
+def tearDownModule():
+    if display:
+        display.stop()
+
+
+class BridgeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = h.PageHost(display.display, os.path.join(FIXTURES, "bridge.json"), ARTEFACTS)
+        cls.host.wait_for("return await window.pageReady()")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+
+    def calls(self, command):
+        return [c for c in self.host.value("calls") if c["command"] == command]
+
+    def test_commands_are_answered_or_refused(self):
+        cases = [
+            ("return await vantoryShell.invoke('record', {a: 1})", "recorded"),
+            ("return await vantoryShell.invoke('fail_tagged').catch(e => ({rejected: e}))",
+             {"rejected": {"type": "io", "details": {"path": "/tmp/x"}}}),
+            ("return await vantoryShell.invoke('ungranted').catch(e => ({rejected: e}))",
+             {"rejected": "Command ungranted not allowed by ACL"}),
+            ("return await vantoryShell.invoke('nobody_knows').catch(e => ({rejected: e}))",
+             {"rejected": "Command nobody_knows not allowed by ACL"}),
+            ("return await vantoryShell.invoke('not_in_table').catch(e => ({rejected: e}))",
+             {"rejected": "Command not_in_table not found"}),
+            ("return await vantoryShell.invoke('plugin:event|listen', {}).catch(e => ({rejected: e}))",
+             {"rejected": "invalid args `event` for command `plugin:event|listen`: "
+                          "command plugin:event|listen missing required key event"}),
+        ]
+        for script, expected in cases:
+            with self.subTest(script=script):
+                self.assertEqual(self.host.eval(script), expected)
+        self.assertEqual(self.calls("record")[-1], {"window": "main", "command": "record", "args": {"a": 1}})
+        self.assertEqual(self.calls("ungranted"), [])
+
+    def test_calling_window_comes_from_the_web_view_not_the_message(self):
+        self.host.eval("return await vantoryShell.invoke('record', {window: 'second', label: 'second'})")
+        self.assertEqual(self.calls("record")[-1]["window"], "main")
+
+    def test_unreadable_messages_are_refused(self):
+        # Forged straight onto the relay, past the page script's own encoding.
+        script = """
+            const replies = [];
+            const listener = (e) => replies.push(JSON.parse(e.detail));
+            document.addEventListener('vantory-shell-reply', listener);
+            for (const [id, text] of [[9001, 'not json'], [9002, '[]'], [9003, '{"args": {}}'],
+                                      [9004, '{"command": "record", "args": 5}']]) {
+              document.dispatchEvent(new CustomEvent('vantory-shell-call', {detail: JSON.stringify([id, text])}));
+            }
+            await new Promise(r => setTimeout(r, 500));
+            document.removeEventListener('vantory-shell-reply', listener);
+            return replies.map(([id, text]) => [id, JSON.parse(text)]);
+        """
+        replies = dict((id, reply) for id, reply in self.host.eval(script))
+        self.assertEqual(sorted(replies), [9001, 9002, 9003, 9004])
+        for reply in replies.values():
+            self.assertFalse(reply["ok"])
+        self.assertTrue(replies[9001]["value"].startswith("Unreadable message"))
+        self.assertEqual(replies[9004]["value"], "invalid args for command `record`: expected an object")
+
+    def test_channel_messages_arrive_in_order_before_the_answer(self):
+        script = """
+            const got = [];
+            const channel = vantoryShell.channel((m) => got.push(m));
+            const answer = await vantoryShell.invoke('echo', {onProgress: channel});
+            return {answer, before: got.slice()};
+        """
+        result = self.host.eval(script)
+        self.assertEqual(result, {"answer": {"answer": 42}, "before": [1, 2, 3, {"done": True}]})
+        self.assertEqual(self.calls("echo")[-1]["args"], {"onProgress": {"__channel": 1}})
+
+    def test_events_arrive_in_order_and_stop_after_unlisten(self):
+        self.host.eval("window.received.events.length = 0; return true")
+        self.host.eval("return await vantoryShell.invoke('emit_burst')")
+        for i in range(6, 41):  # from the control thread, as fast as it can
+            self.host.value("emit", event="test://event", payload=i)
+        events = self.host.wait_for(
+            "return window.received.events.length >= 40 && window.received.events.slice()")
+        self.assertEqual(events, list(range(1, 41)))
+
+        script = """
+            const got = [];
+            const stop = await vantoryShell.listen('test://other', (p) => got.push(p));
+            window.otherGot = got;
+            window.stopOther = stop;
+            return true;
+        """
+        self.host.eval(script)
+        self.host.value("emit", event="test://other", payload="first")
+        self.host.wait_for("return window.otherGot.length === 1")
+        self.host.eval("await window.stopOther(); return true")
+        self.host.value("emit", event="test://other", payload="second")
+        self.host.value("emit", event="test://event", payload="marker")
+        self.host.wait_for("return window.received.events.includes('marker')")
+        self.assertEqual(self.host.eval("return window.otherGot"), ["first"])
+
+    def test_a_frame_of_another_origin_reaches_nothing(self):
+        report = self.host.wait_for("return window.received.frame")
+        self.assertEqual((report["handler"], report["parentShell"], report["parentEvent"], report["ownShell"]),
+                         (False, False, False, False), report)
+        self.assertEqual([c for c in self.calls("record") if "from" in c["args"]], [])
+        # The page's own script world has no handler either: only the shell's relay does.
+        self.assertEqual(self.host.eval("return typeof (window.webkit && window.webkit.messageHandlers"
+                                        " && window.webkit.messageHandlers.vantory)"), "undefined")
+
+    def test_navigation_away_and_new_windows_are_refused(self):
+        for target in ["http://127.0.0.1:9/", "file:///etc/hostname", "app://other/bridge.html",
+                       "data:text/html,<p>x</p>"]:
+            with self.subTest(target=target):
+                self.host.eval(f"location.href = {json.dumps(target)}; return true")
+                time.sleep(0.4)
+                self.assertEqual(self.host.eval("return location.href"), "app://localhost/bridge.html")
+                self.assertEqual(self.host.eval("return document.getElementById('state').textContent"), "ready")
+        self.assertIsNone(self.host.eval("return window.open('app://localhost/veto.html')"))
+        time.sleep(0.3)
+        self.assertEqual([w["label"] for w in self.host.value("windows")], ["main"])
+
+    def test_screenshot_of_the_main_window_shows_the_page(self):
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        path = os.path.join(ARTEFACTS, "main-window.png")
+        self.host.eval("window.getSelection().removeAllRanges(); return true")  # a selection tints the page
+        time.sleep(0.3)
+        self.host.value("screenshot", window="main", path=path)
+        width, height, rows = h.read_png(path)
+        window = self.host.window("main")
+        self.assertEqual(width, window["pageWidth"])
+        self.assertGreater(height, window["pageHeight"])  # the menu bar is above the page
+        colours = {rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)}
+        self.assertGreater(len(colours), 20, "the window looks blank")
+
+        def near(pixel, target):
+            return all(abs(a - b) <= 8 for a, b in zip(pixel, target))
+        page_colours = [(0xf4, 0xf1, 0xea), (0xc0, 0x39, 0x2b), (0x27, 0xae, 0x60), (0x2c, 0x3e, 0x8f)]
+        for target in page_colours:
+            with self.subTest(colour=target):
+                self.assertTrue(any(near(p, target) for p in colours), f"{target} is not on screen")
+
+    def test_dialogs_answer_the_page_and_the_commands(self):
+        script = """
+            const confirmOk = await vantoryShell.invoke('plugin:dialog|confirm',
+                {message: 'Delete the source?', title: 'Delete', okLabel: 'Ok', cancelLabel: 'Cancel'});
+            const confirmCancel = await vantoryShell.invoke('plugin:dialog|confirm', {message: 'Really?'});
+            const asked = await vantoryShell.invoke('ask_user');
+            const message = await vantoryShell.invoke('plugin:dialog|message', {message: 'Done.', kind: 'info'});
+            return [confirmOk, confirmCancel, asked, message];
+        """
+        self.assertEqual(self.host.eval(script), [True, False, "ok", None])
+        dialogs = self.host.value("dialogs")
+        self.assertEqual(
+            [(d["kind"], d["window"], d["title"], d["message"], d["buttons"]) for d in dialogs[-4:]],
+            [("confirm", "main", "Delete", "Delete the source?", ["Cancel", "Ok"]),
+             ("confirm", "main", "Vantory Page Host", "Really?", ["Cancel", "Ok"]),
+             ("confirm", "main", "Open", "Open it?", ["Abbrechen", "Ja"]),
+             ("message", "main", "Vantory Page Host", "Done.", ["Ok"])])
+
+    def test_menu_items_and_menu_replacement(self):
+        menu = self.host.window("main")["menu"]
+        self.assertEqual([m["text"] for m in menu], ["Edit", "Window", "Help"])
+        self.assertEqual(menu[0]["items"], ["Undo", None, "Copy", "Select All", None, "Preferences ..."])
+
+        self.host.value("activateMenu", window="main", path=["Help", "Visit Website"])
+        self.host.value("activateMenu", window="main", path=["Edit", "Preferences ..."])
+        self.assertEqual(self.host.wait_until(lambda: self.host.value("menuEvents")[-2:]),
+                         ["website", "preferences"])
+
+        # A standard item acts on the window's web view.
+        self.host.eval("window.getSelection().removeAllRanges(); return true")
+        self.host.value("activateMenu", window="main", path=["Edit", "Select All"])
+        self.assertIn("Bridge test page", self.host.wait_for("return window.getSelection().toString()"))
+
+        german = {"submenus": [
+            {"text": "Bearbeiten", "items": [{"standard": "copy", "text": "Kopieren"},
+                                             {"id": "preferences", "text": "Einstellungen ...",
+                                              "accelerator": "<Super>comma"}]},
+            {"text": "Hilfe", "items": [{"id": "website", "text": "Webseite besuchen"}]}],
+            "about": {"name": "Vantory", "version": "1.0.1"}}
+        self.host.value("menu", menu=german)
+        menu = self.host.window("main")["menu"]
+        self.assertEqual([(m["text"], m["items"]) for m in menu],
+                         [("Bearbeiten", ["Kopieren", "Einstellungen ..."]), ("Hilfe", ["Webseite besuchen"])])
+        self.host.value("activateMenu", window="main", path=["Hilfe", "Webseite besuchen"])
+        self.assertEqual(self.host.wait_until(lambda: self.host.value("menuEvents")[-1:]), ["website"])
+
+    def test_window_operations_from_a_command_thread(self):
+        self.assertIsNone(self.host.eval("return await vantoryShell.invoke('paint')"))
+        self.host.eval("return await vantoryShell.invoke('attention')")
+        main = self.host.wait_until(lambda: self.host.window("main"))
+        self.assertIsInstance(main["urgent"], bool)
+        answer = self.host.request("background", window="nowhere", color=[1, 2, 3, 255])
+        self.assertEqual(answer, {"ok": False, "error": 'Window "nowhere" is not open'})
+
+    def drag(self, window, paths, point, via=None):
+        w = self.host.window(window)
+        to = [w["pageX"] + point[0], w["pageY"] + point[1]]
+        fields = {"paths": paths, "to": to}
+        if via:
+            fields["via"] = [w["pageX"] + via[0], w["pageY"] + via[1]]
+        self.host.value("dragFiles", **fields)
+
+    def test_files_dropped_on_the_window_reach_the_page_as_events(self):
+        self.host.eval("window.received.events.length = 0; return true")
+        paths = ["/tmp/Passwords export.csv", "/tmp/ä.csv"]
+        self.drag("main", paths, (200, 150))
+        events = self.host.wait_for("return window.received.events.some(e => e.type === 'drop')"
+                                    " && window.received.events")
+        kinds = [e["type"] for e in events]
+        self.assertEqual((kinds[0], kinds[-1]), ("enter", "drop"))
+        self.assertTrue(set(kinds[1:-1]) <= {"over"} and len(kinds) > 3, kinds)
+        self.assertEqual(events[0]["paths"], paths)
+        self.assertEqual(events[-1], {"type": "drop", "paths": paths, "position": {"x": 200, "y": 150}})
+        self.assertEqual(self.host.eval("return location.href"), "app://localhost/bridge.html")
+
+        # Out again without dropping: the page hears it leave.
+        self.host.eval("window.received.events.length = 0; return true")
+        self.drag("main", paths, (1000, 300), via=(300, 300))  # ends right of the 870 px page
+        events = self.host.wait_for("return window.received.events.some(e => e.type === 'leave')"
+                                    " && window.received.events")
+        kinds = [e["type"] for e in events]
+        self.assertEqual((kinds[0], kinds[-1], "drop" in kinds), ("enter", "leave", False), kinds)
+
+    def test_zz_second_window_opens_once_and_its_page_decides_on_close(self):
+        self.host.eval("return await vantoryShell.invoke('open_second')")
+        second = self.host.wait_until(lambda: self.host.window("second"))
+        self.assertEqual((second["title"], second["parent"], second["resizable"]), ("Second (opened)", "main", False))
+        self.host.wait_until(lambda: self.host.window("second")["pageWidth"] > 1)
+        second = self.host.window("second")
+        self.assertEqual((second["pageWidth"], second["pageHeight"]), (600, 400))
+        self.host.eval("return await vantoryShell.invoke('open_second')")  # shown again, not built again
+        self.assertEqual(sorted(w["label"] for w in self.host.value("windows")), ["main", "second"])
+
+        # The main window grows but cannot shrink below its minimum. (The fixed
+        # window's limit is a hint to the window manager, which Xvfb lacks.)
+        self.host.value("resize", window="main", width=1000, height=700)
+        self.host.wait_until(lambda: self.host.window("main")["pageWidth"] == 1000)
+        self.host.value("resize", window="main", width=400, height=200)
+        self.host.wait_until(lambda: self.host.window("main")["pageWidth"] < 1000)
+        main = self.host.window("main")
+        self.assertEqual((main["pageWidth"], main["pageHeight"]), (870, 350))
+
+        self.host.wait_for("return await window.pageReady()", window="second")
+        # Without native file drop the web view has the drop, and never opens the file.
+        self.drag("second", ["/etc/hostname"], (100, 100))
+        time.sleep(0.5)
+        self.assertEqual(self.host.eval("return location.href", window="second"), "app://localhost/veto.html")
+
+        self.host.value("close", window="second")
+        self.host.wait_for("return window.closeRequests === 1", window="second")
+        self.assertIsNotNone(self.host.window("second"))  # held back: the page listens
+        self.host.eval("setTimeout(() => vantoryShell.invoke('plugin:window|destroy'), 100); return true",
+                       window="second")
+        self.host.wait_until(lambda: self.host.window("second") is None)
+        self.assertIsNotNone(self.host.window("main"))
+
+
+class FileChooserTest(unittest.TestCase):
+    def test_chosen_files_reach_the_command_and_cancel_gives_none(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            export = os.path.join(scratch, "Passwords.CSV")
+            with open(export, "w") as f:
+                f.write("Title,URL,Username,Password,Notes,OTPAuth\n")
+            fixture = os.path.join(scratch, "chooser.json")
+            with open(fixture, "w") as f:
+                json.dump({"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
+                           "commands": {"pick": {"chooseFiles": {"title": "Select export", "multiple": False}}},
+                           "dialogs": [[export], None]}, f)
+            host = h.PageHost(display.display, fixture, ARTEFACTS)
+            try:
+                host.wait_for("return await window.pageReady()")
+                self.assertEqual(host.eval("return await vantoryShell.invoke('pick')"), [export])
+                self.assertIsNone(host.eval("return await vantoryShell.invoke('pick')"))
+                shown = host.value("dialogs")
+                self.assertEqual([(d["kind"], d["window"], d["title"]) for d in shown],
+                                 [("file_chooser", "main", "Select export")] * 2)
+            finally:
+                host.stop()
+
+
+class WebDriverTest(unittest.TestCase):
+    def test_webdriver_drives_the_host_window(self):
+        import webdriver
+        scratch = tempfile.mkdtemp(prefix="vantory-webdriver-")
+        control = os.path.join(scratch, "control.sock")
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        args = ["--automation", "--pages", os.environ["VANTORY_TEST_PAGES"],
+                "--fixture", os.path.join(FIXTURES, "bridge.json"), "--control", control]
+        try:
+            driver = webdriver.WebDriver(display.display, os.environ["VANTORY_PAGE_HOST"], args,
+                                         os.path.join(ARTEFACTS, "webdriver.log"))
+        except h.Skip as skip:
+            self.skipTest(str(skip))
+        try:
+            self.assertEqual(driver.execute_async(
+                "const done = arguments[arguments.length - 1]; window.pageReady().then(done);"), True)
+            driver.click(driver.find("#call"))
+            state = driver.find("#state")
+            deadline = time.monotonic() + 20
+            while driver.text(state) != "clicked: recorded" and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(driver.text(state), "clicked: recorded")
+            # The screen, through the host: WebDriver's own screenshot may show an earlier paint.
+            path = os.path.join(ARTEFACTS, "webdriver-main.png")
+            with socket.socket(socket.AF_UNIX) as s:
+                s.connect(control)
+                s.sendall(json.dumps({"op": "screenshot", "window": "main", "path": path}).encode() + b"\n")
+                self.assertEqual(json.loads(s.makefile("rb").readline()), {"ok": True, "value": None})
+            width, height, rows = h.read_png(path)
+            self.assertGreater(len({rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)}), 20)
+        finally:
+            driver.quit()
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+class StartTest(unittest.TestCase):
+    def run_host(self, fixture, env):
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "fixture.json")
+            with open(path, "w") as f:
+                json.dump(fixture, f)
+            return subprocess.run(
+                [os.environ["VANTORY_PAGE_HOST"], "--pages", os.environ["VANTORY_TEST_PAGES"], "--fixture", path],
+                env=env, capture_output=True, text=True, timeout=120)
+
+    def test_without_a_display_says_what_to_do(self):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        done = self.run_host({"windows": []}, env)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("no display could be opened", done.stderr)
+        self.assertIn("xvfb-run -a", done.stderr)
+
+    def test_a_failed_setup_ends_the_process_with_its_message(self):
+        fixture = {"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
+                   "failSetup": "No data directory"}
+        done = self.run_host(fixture, h.environment(display.display))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("Failed to setup app: error encountered during setup hook: No data directory", done.stderr)
+
+    def test_closing_the_last_window_ends_the_process(self):
+        host = h.PageHost(display.display, os.path.join(FIXTURES, "single.json"), ARTEFACTS)
+        try:
+            host.wait_for("return await window.pageReady()")
+            host.value("close", window="main")
+            self.assertEqual(host.process.wait(timeout=30), 0)
+        finally:
+            host.stop()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
