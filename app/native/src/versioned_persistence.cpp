@@ -38,18 +38,22 @@ std::optional<fs::path> home_dir() {
   return fs::path(found->pw_dir);
 }
 
+bool is_existing_directory(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Creates `dir` and its missing ancestors, each private to the user.
+// Existing ones are left as they are.
 Result<void, Error> create_private_directories(const fs::path& dir) {
   fs::path current;
   for (const fs::path& part : dir) {
     current /= part;
-    if (::mkdir(current.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    return Err{Error::io_errno(errno)};
+    if (is_existing_directory(current)) continue;
+    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) return Err{Error::io_errno(errno)};
   }
-  // An existing non-directory in the way shows up here.
-  struct stat info {};
-  if (::stat(dir.c_str(), &info) != 0) return Err{Error::io_errno(errno)};
-  if (!S_ISDIR(info.st_mode)) return Err{Error::io_errno(ENOTDIR)};
+  // Something else in the way (a file where a directory belongs).
+  if (!is_existing_directory(dir)) return Err{Error::io_errno(ENOTDIR)};
   return ok;
 }
 
