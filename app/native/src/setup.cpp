@@ -1,0 +1,27 @@
+#include "vantory/app/setup.h"
+
+#include <memory>
+
+#include "vantory/app/filter_rules/manager.h"
+#include "vantory/app/localize/manager.h"
+#include "vantory/app/preferences/manager.h"
+#include "vantory/app/preferences/persistence.h"
+#include "vantory/app/setup_localized.h"
+
+namespace vantory::app {
+
+Result<void, Error> setup(App& app) {
+  preferences::Preferences loaded = TRY(preferences::persistence::load_preferences(app));
+  localize::LocalizationStore store = localize::load_localizations(loaded.locale);
+  TRY(setup_localized(app, {std::make_shared<const localize::LocalizationStore>(store), 0}));
+  TRY(filter_rules::setup_filter_rules(app));
+  app.manage(std::make_shared<localize::LocalizationManager>(std::move(store)));
+  app.manage(TRY(preferences::PreferencesManager::create(std::move(loaded), app)));
+  return ok;
+}
+
+std::string setup_failure_message(const Error& error) {
+  return "Failed to setup app: error encountered during setup hook: " + error.to_string();
+}
+
+}  // namespace vantory::app

@@ -1,0 +1,39 @@
+#include "vantory/app/window/view.h"
+
+#include <algorithm>
+
+#include "vantory/app/setup_localized.h"
+
+namespace vantory::app::window {
+
+namespace {
+constexpr std::array<std::string_view, all_views.size()> labels{"main", "notices", "preferences", "filter_rules",
+                                                                "discovery_errors"};
+}  // namespace
+
+std::string_view label(WindowView view) noexcept { return labels[static_cast<std::size_t>(view)]; }
+
+std::optional<WindowView> view_of_label(std::string_view name) noexcept {
+  const auto it = std::find(labels.begin(), labels.end(), name);
+  if (it == labels.end()) return std::nullopt;
+  return all_views[static_cast<std::size_t>(it - labels.begin())];
+}
+
+std::string title_key(WindowView view) { return "window_title_" + std::string(label(view)); }
+
+Result<void, Error> open_window(WindowView view, App& app) {
+  const std::string name(label(view));
+  const bool was_open = TRY(app.shell().focus_if_open(name).map_error(Error::shell));
+  if (was_open) return ok;
+
+  const auto titles = app.state<WindowTitles>();
+  if (!titles) throw BrokenInvariant("Failed to read window titles");
+  // Copied and released before the window is built.
+  std::string title = titles->title(view);
+
+  const shell::WindowConfig* config = app.config().window(name);
+  if (config == nullptr) return Err{Error::shell({"window not found"})};
+  return app.shell().create_window(*config, std::move(title)).map_error(Error::shell);
+}
+
+}  // namespace vantory::app::window

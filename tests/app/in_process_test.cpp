@@ -1,0 +1,106 @@
+// The command runner and the catalogue inside one process, where a test can
+// reach what the driver cannot: a body that stops on a broken invariant,
+// state that was never registered, many locale changes at once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "driver.h"
+#include "fake_shell.h"
+#include "vantory/app/app.h"
+#include "vantory/app/commands/dispatch.h"
+#include "vantory/app/config.h"
+#include "vantory/app/localize/manager.h"
+#include "vantory/app/setup.h"
+
+namespace vantory::app::testing {
+namespace {
+
+// A fake shell that keeps the last line of each kind and window.
+struct Recorder {
+  std::mutex mutex;
+  std::map<std::string, Value> last;  // "kind window" -> line
+  vantory::testing::FakeShell shell{app_config(), [this](const Value& line) {
+                                      std::lock_guard lock(mutex);
+                                      const Value* window = line.find("window");
+                                      last[line.find("kind")->as_string() + " " +
+                                           (window ? window->as_string() : "")] = line;
+                                    }};
+};
+
+// Calls a command as the shell would and waits for its answer.
+shell::Answer call(App& app, std::string window, std::string command, Value args = Value::object()) {
+  std::optional<shell::Answer> answer;
+  shell::Call c{std::move(window), std::move(command), std::move(args),
+                shell::Responder([&](shell::Answer a) { answer = std::move(a); })};
+  EXPECT_TRUE(commands::command_handler(app)(std::move(c)));
+  app.wait_idle();
+  return answer.value_or(shell::Answer::resolve(Value("(unanswered)")));
+}
+
+TEST(CommandRunner, ABrokenInvariantRejectsTheCallWithItsMessageOnStandardError) {
+  Recorder recorder;
+  App app(recorder.shell, app_config());
+  // Without the setup step no window title is known.
+  ::testing::internal::CaptureStderr();
+  const shell::Answer answer = call(app, "main", "app_filter_rules_open_window");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer, shell::Answer::reject(Value("Failed to read window titles")));
+  EXPECT_NE(err.find("Failed to read window titles"), std::string::npos) << err;
+}
+
+TEST(CommandRunner, StateThatIsNotRegisteredRefusesTheCall) {
+  Recorder recorder;
+  App app(recorder.shell, app_config());
+  EXPECT_EQ(call(app, "main", "app_preferences_get_preferences"),
+            shell::Answer::reject(
+                Value("state not managed for field `manager` on command `app_preferences_get_preferences`")));
+  EXPECT_EQ(call(app, "preferences", "app_preferences_set_preference_locale", json(R"({"value":"de"})")),
+            shell::Answer::reject(Value("state not managed for field `preferencesManager` on command "
+                                        "`app_preferences_set_preference_locale`")));
+}
+
+TEST(Localization, AMissingKeyReadsAsTheKeyAndASwitchTakesEffectForLaterLookUps) {
+  for (const char* tag : {"en", "de"}) {
+    EXPECT_EQ(localize::LocalizationStore::create(tag).get_message("menu_nothing_here"), "menu_nothing_here");
+  }
+  localize::LocalizationManager manager(localize::load_localizations("en-US"));
+  EXPECT_EQ(manager.get_message("dialog_yes"), "Yes");
+  EXPECT_EQ(manager.get_message("menu_quit"), "Quit Vantory");
+  manager.load_messages(localize::LocalizationStore::create("de"));
+  EXPECT_EQ(manager.get_message("dialog_yes"), "Ja");
+  EXPECT_EQ(manager.get_message("vantory_password_manager_select_title_multiple"), "Passwort-Exportdateien auswählen");
+  EXPECT_EQ(manager.current().version, 1u);
+}
+
+TEST(Localization, ConcurrentLocaleChangesLeaveTitlesAndMenuInTheLanguageOfTheCatalogue) {
+  TempDir home;
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  Recorder recorder;
+  App app(recorder.shell, app_config());
+  ASSERT_TRUE(setup(app));
+  ASSERT_EQ(call(app, "main", "app_filter_rules_open_window"), shell::Answer::resolve(Value()));
+
+  const auto handler = commands::command_handler(app);
+  for (int round = 0; round < 20; ++round) {
+    for (int i = 0; i < 8; ++i) {
+      Value args = Value::object();
+      args.add("value", Value((i + round) % 2 ? "de" : "en"));
+      handler(shell::Call{"preferences", "app_preferences_set_preference_locale", std::move(args),
+                          shell::Responder([](shell::Answer) {})});
+    }
+    app.wait_idle();
+    const bool german = app.state<localize::LocalizationManager>()->get_message("menu_edit") == "Bearbeiten";
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.last["title filter_rules"].find("title")->as_string(), german ? "Filterregeln" : "Filter Rules");
+    EXPECT_EQ(recorder.last["menu "].find("menu")->find("submenus")->as_array()[0].find("text")->as_string(),
+              german ? "Bearbeiten" : "Edit");
+  }
+}
+
+}  // namespace
+}  // namespace vantory::app::testing
