@@ -142,7 +142,7 @@ TEST(ValueOwnedJson, WrittenForms) {
       {utc("+10000-01-01T00:00:00Z"), R"({"type":"date_time","value":"+10000-01-01T00:00:00Z"})"},
       {utc("-0001-01-01T00:00:00Z"), R"({"type":"date_time","value":"-0001-01-01T00:00:00Z"})"},
       {ValueOwned::List{1, 2.5}, R"({"type":"list","value":[{"type":"int","value":1},{"type":"float","value":2.5}]})"},
-      {ValueOwned::List{ValueOwned::List{}},
+      {ValueOwned::List{ValueOwned(ValueOwned::List{})},
        R"({"type":"list","value":[{"type":"list","value":[]}]})"},
   };
   for (const Case& c : cases) EXPECT_EQ(json::to_text(c.value).value(), c.text);
