@@ -140,8 +140,9 @@ inline Value Value::object() { return Value(Object{}); }
 void write_string_literal(std::string& out, std::string_view s);
 
 // The writer's form of a double: the shortest digits that read back to the
-// same value, always with a fraction or an exponent (1.0, 1e+20). Non-finite
-// values have no JSON form; the writer puts null there.
+// same value, always with a fraction or an exponent (1.0, 100000.0, 1e20,
+// 1e-7). Non-finite values have no JSON form; the writer puts null there
+// (this function gives "NaN", "inf", "-inf" for error texts).
 std::string format_float(double d);
 
 }  // namespace vantory::util::json
