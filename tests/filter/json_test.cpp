@@ -85,7 +85,7 @@ TEST(ValueOwnedJson, ReadErrors) {
       {R"({"type":"int","value":5,"value":6})", "duplicate field `value` at line 1 column 25"},
       {R"({"type":"Int","value":5})",
        "unknown variant `Int`, expected one of `string`, `int`, `float`, `date_time`, `list` at line 1 column 9"},
-      {R"({"type":5,"value":5})", "invalid type: integer `5`, expected string or map at line 1 column 9"},
+      {R"({"type":5,"value":5})", "expected value at line 1 column 9"},  // a syntax error in text
       {R"({"type":"string","value":5})", "invalid type: integer `5`, expected a string at line 1 column 26"},
       {R"({"type":"int","value":5.0})", "invalid type: floating point `5.0`, expected i64 at line 1 column 23"},
       {R"({"type":"int","value":9223372036854775808})",
@@ -311,11 +311,35 @@ TEST(FilterRuleJson, ParsedValuesKeepTheLastRepeatedKey) {
   const json::Value v = json::parse(text, {.duplicate_keys = json::DuplicateKeys::last_wins}).value();
   EXPECT_EQ(json::read<Rule>(v).value().action, Action::ignore(10));
 
-  // A parsed value has no text to trail: the extra element is a length error.
+  // A parsed value has no text to trail: the extra element is a length error,
+  // and so is the case for a value parsed from text first (a command argument).
   json::Value three = json::parse("[" + leaf + "," + action + ",1]").value();
+  EXPECT_EQ(json::read<Rule>(three).error().to_string(),
+            "invalid length 3, expected fewer elements in array");
   three.set_position({});
   EXPECT_EQ(json::read<Rule>(three).error().to_string(),
             "invalid length 3, expected fewer elements in array");
+}
+
+TEST(FilterJson, ParsedValuesReportLengthsAndTagKindsAsValues) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {R"(["int",5,6])", "invalid length 3, expected fewer elements in array"},
+      {R"({"type":5,"value":5})", "invalid type: integer `5`, expected string or map"},
+      {R"({"type":["int"],"value":5})", "invalid type: sequence, expected string or map"},
+      {R"({"type":"list","value":[["int",5,6]]})", "invalid length 3, expected fewer elements in array"},
+  };
+  for (const auto& c : cases) {
+    const json::Value parsed = json::parse(c.text).value();
+    EXPECT_EQ(json::read<ValueOwned>(parsed).error().message(), c.error) << c.text;
+  }
+  const json::Value action_value = json::parse(R"(["keep",1,2])").value();
+  EXPECT_EQ(json::read<Action>(action_value).error().message(), "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(json::read<Operator>(json::parse(R"({"type":[],"options":{}})").value()).error().message(),
+            "invalid type: sequence, expected string or map");
+  EXPECT_EQ(read_error<Operator>(R"({"type":[],"options":{}})"), "expected value at line 1 column 9");
 }
 
 TEST(FilterRuleJson, ListsFailAsAWhole) {
