@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "support/check.h"
@@ -36,8 +35,11 @@ void read_records(int fd, std::string_view file, std::size_t limit) {
   csv::RecordReader reader(fd, limit);
   std::uint64_t records = 0;
   std::uint64_t last_line = 0;
-  std::optional<std::uint64_t> next_line = 1;  // unknown after a skipped record
-  std::optional<std::uint64_t> end_line = 0;   // last line of the last record
+  // Where the next record begins and the last one ended; unknown after a
+  // skipped record.
+  bool known = true;
+  std::uint64_t next_line = 1;
+  std::uint64_t end_line = 0;
   for (;;) {
     const auto record = reader.next();
     if (!record) return;  // not UTF-8: a file-level failure, nothing to compare
@@ -45,13 +47,10 @@ void read_records(int fd, std::string_view file, std::size_t limit) {
     const csv::Record& r = **record;
     ++records;
     FUZZ_CHECK(r.line > last_line);
-    if (next_line) FUZZ_CHECK(r.line == *next_line);
+    if (known) FUZZ_CHECK(r.line == next_line);
     last_line = r.line;
-    if (r.too_long) {
-      next_line.reset();
-      end_line.reset();
-      continue;
-    }
+    known = !r.too_long;
+    if (r.too_long) continue;
     FUZZ_CHECK(r.text.size() <= limit);
     const auto feeds = static_cast<std::uint64_t>(std::count(r.text.begin(), r.text.end(), '\n'));
     next_line = r.line + feeds + 1;
@@ -65,7 +64,7 @@ void read_records(int fd, std::string_view file, std::size_t limit) {
     (void)pm::keepassxc::parse_line(r.text);
   }
   const std::uint64_t total = lines_in(file);
-  if (end_line) FUZZ_CHECK(*end_line == total);
+  if (known) FUZZ_CHECK(end_line == total);
   FUZZ_CHECK(last_line <= total);
 
   FUZZ_CHECK(::lseek(fd, 0, SEEK_SET) == 0);
