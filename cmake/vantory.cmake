@@ -1,8 +1,14 @@
 # Shared compile settings and the helpers every folder uses.
 
 # No -Wpedantic: the TRY macro is a GCC statement expression.
-set(VANTORY_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wcast-align
+set(VANTORY_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers)
+# Shadowed locals: each compiler spells the check its own way.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND VANTORY_WARNINGS -Wshadow-uncaptured-local)
+else()
+  list(APPEND VANTORY_WARNINGS -Wshadow=local)
+endif()
 if(VANTORY_WERROR)
   list(APPEND VANTORY_WARNINGS -Werror)
 endif()

@@ -12,7 +12,7 @@ using testing::TestHome;
 
 std::string json_of(const auto& value) { return util::json::to_text(value).value(); }
 
-TEST(ChromiumProfiles, ListedInTheFilesOrderWithNamesAndDefault) {
+TEST(ChromiumProfiles, ListedInByteOrderOfTheirKeysWithNamesAndDefault) {
   TestHome home;
   home.write(home.chromium_dir(Browser::chromium) / "Local State",
              local_state({{"Profile 2", R"("Work")"},
@@ -22,12 +22,13 @@ TEST(ChromiumProfiles, ListedInTheFilesOrderWithNamesAndDefault) {
                           {"Profile 1", R"("Person 1")"}}));
   const auto profiles = get_profiles(Browser::chromium);
   ASSERT_TRUE(profiles) << json_of(profiles.error());
+  // Bytes, not numbers: "Profile 10" before "Profile 2"; upper case first.
   const std::vector<Profile> expected{
-      {Browser::chromium, {"Work", "Profile 2", false}},
       {Browser::chromium, {"Your Chromium", "Default", true}},
-      {Browser::chromium, {std::nullopt, "Profile 10", false}},  // blank name: none
-      {Browser::chromium, {"Lower", "default", false}},           // case matters
       {Browser::chromium, {"Person 1", "Profile 1", false}},
+      {Browser::chromium, {std::nullopt, "Profile 10", false}},  // blank name: none
+      {Browser::chromium, {"Work", "Profile 2", false}},
+      {Browser::chromium, {"Lower", "default", false}},  // case matters
   };
   EXPECT_EQ(*profiles, expected);
 }
@@ -45,13 +46,13 @@ TEST(ChromiumProfiles, EachBrowserReadsItsOwnDirectory) {
             R"js({"type":"chromium","details":{"type":"io","details":"No such file or directory (os error 2)"}})js");
 }
 
-TEST(ChromiumProfiles, ARepeatedKeyKeepsItsLaterValueInTheFirstPlace) {
+TEST(ChromiumProfiles, ARepeatedKeyKeepsItsLaterValue) {
   TestHome home;
   home.write(home.chromium_dir(Browser::chromium) / "Local State",
-             R"({"profile":{"info_cache":{"Default":{"name":1},"Profile 1":{"name":"P"},"Default":{"name":"D"}}}})");
+             R"({"profile":{"info_cache":{"Profile 1":{"name":1},"Default":{"name":"P"},"Profile 1":{"name":"D"}}}})");
   EXPECT_EQ(get_profiles(Browser::chromium).value(),
-            (std::vector<Profile>{{Browser::chromium, {"D", "Default", true}},
-                                  {Browser::chromium, {"P", "Profile 1", false}}}));
+            (std::vector<Profile>{{Browser::chromium, {"P", "Default", true}},
+                                  {Browser::chromium, {"D", "Profile 1", false}}}));
 }
 
 TEST(ChromiumProfiles, MalformedLocalStateFailsTheWholeListing) {

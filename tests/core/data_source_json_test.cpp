@@ -102,6 +102,34 @@ TEST(BootstrappedDataSourceJson, SourceIdSpansTheUnsignedRange) {
   EXPECT_TRUE(json::read_text<BootstrappedDataSource>("[" + d + ",7]"));
 }
 
+TEST(DataSourceJson, AnExtraArrayElementIsALengthErrorAsEachRecordSays) {
+  const std::string d = R"({"type":"browser_history","config":{"browser_profiles":[]}})";
+  const struct {
+    std::string text;
+    std::string error;
+  } bootstrapped[] = {
+      // The source and the accepted source: their length, whatever the source of the JSON.
+      {"[" + d + ",7,8]", "invalid length 3, expected fewer elements in array"},
+      {R"({"source_id":1,"data_source":["browser_history",{"browser_profiles":[]},1]})",
+       "invalid length 3, expected fewer elements in array"},
+      // The browser configuration: the parsed value's length; held back behind
+      // its tag, the one element it expected.
+      {R"({"source_id":1,"data_source":{"type":"browser_history","config":[[],1]}})",
+       "invalid length 2, expected fewer elements in array"},
+      {R"({"source_id":1,"data_source":{"config":[[],1],"type":"browser_history"}})",
+       "invalid length 2, expected 1 element in sequence"},
+  };
+  for (const auto& c : bootstrapped) {
+    // A command argument: a value parsed from text first, then read.
+    const json::Value argument = json::parse(c.text, {.duplicate_keys = json::DuplicateKeys::last_wins}).value();
+    EXPECT_EQ(json::read<BootstrappedDataSource>(argument).error().message(), c.error) << c.text;
+  }
+  EXPECT_EQ(json::read_text<BootstrappedDataSource>(bootstrapped[0].text).error().to_string(), bootstrapped[0].error);
+  EXPECT_EQ(json::read_text<BootstrappedDataSource>(bootstrapped[1].text).error().to_string(), bootstrapped[1].error);
+  EXPECT_EQ(read_data_source_error(R"(["browser_history",{"browser_profiles":[]},1])"),
+            "invalid length 3, expected fewer elements in array");
+}
+
 TEST(DataSourceJson, PasswordManagerAndEmailConfigsRoundTrip) {
   const std::string texts[] = {
       R"({"type":"password_manager","config":{"export_file":{"type":"keepass_xc","details":{"path":"/home/u/k.csv"}},"delete_afterwards":true}})",

@@ -162,9 +162,13 @@ TEST(PasswordManagerSource, DiscoversBothFormatsEndToEnd) {
                     }));
   EXPECT_TRUE(d.collect_errors.empty());
   EXPECT_EQ(d.slice_metas.size(), 4u);
-  // Estimates: 4 rows and 4 line feeds past the header (the note spans two).
+  // Estimates: 4 rows and 3 (the note spans two lines of one row), so the
+  // collect stage's progress ends at its total.
   ASSERT_GT(events.size(), 3u);
-  EXPECT_EQ(events[3], (ProgressEvent{TaskType::collect, 8, 0}));
+  EXPECT_EQ(events[3], (ProgressEvent{TaskType::collect, 7, 0}));
+  const auto last_collect = std::find_if(events.rbegin(), events.rend(),
+                                         [](const ProgressEvent& e) { return e.task_type == TaskType::collect; });
+  EXPECT_EQ(*last_collect, (ProgressEvent{TaskType::collect, 7, 7}));
   // The KeePassXC export was read completely and asked to be removed.
   EXPECT_TRUE(fs::exists(apple_path));
   EXPECT_FALSE(fs::exists(keepass_path));

@@ -61,6 +61,23 @@ TEST(ServiceRegistryJson, ReadsEveryForm) {
   EXPECT_EQ(r.get_service("COM/A"), nullptr);
 }
 
+TEST(ServiceRegistryJson, AnEntryWritesTheSameBytesThroughEveryReadAndWrite) {
+  const std::string languages = R"({"de":"D","en-GB":"E","es":"S","fr":"F","it":"I","nl":"N","pt":"P","sv":"W"})";
+  const std::string text =
+      entry("com/a", R"({"default":"A","localized":)" + languages + "}", "[]",
+            R"(,"description":{"default":"About","localized":)" + languages + "}");
+  const std::string first = json::to_text(json::read_text<ServiceInformation>(text).value()).value();
+  // Translations come out in language-tag order, whatever order they came in.
+  EXPECT_NE(first.find(R"("localized":)" + languages), std::string::npos) << first;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(json::to_text(json::read_text<ServiceInformation>(first).value()).value(), first);
+  }
+  const std::string reversed = entry(
+      "com/a", R"({"default":"A","localized":{"sv":"W","pt":"P","nl":"N","it":"I","fr":"F","es":"S","en-GB":"E","de":"D"}})",
+      "[]", R"(,"description":{"default":"About","localized":)" + languages + "}");
+  EXPECT_EQ(json::to_text(json::read_text<ServiceInformation>(reversed).value()).value(), first);
+}
+
 TEST(ServiceRegistryJson, AnyFailureFailsTheWholeDocument) {
   struct Case {
     std::string document;

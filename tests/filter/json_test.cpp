@@ -85,7 +85,7 @@ TEST(ValueOwnedJson, ReadErrors) {
       {R"({"type":"int","value":5,"value":6})", "duplicate field `value` at line 1 column 25"},
       {R"({"type":"Int","value":5})",
        "unknown variant `Int`, expected one of `string`, `int`, `float`, `date_time`, `list` at line 1 column 9"},
-      {R"({"type":5,"value":5})", "invalid type: integer `5`, expected string or map at line 1 column 9"},
+      {R"({"type":5,"value":5})", "expected value at line 1 column 9"},  // a syntax error in text
       {R"({"type":"string","value":5})", "invalid type: integer `5`, expected a string at line 1 column 26"},
       {R"({"type":"int","value":5.0})", "invalid type: floating point `5.0`, expected i64 at line 1 column 23"},
       {R"({"type":"int","value":9223372036854775808})",
@@ -131,7 +131,9 @@ TEST(ValueOwnedJson, WrittenForms) {
       {2.0, R"({"type":"float","value":2.0})"},
       {0.1, R"({"type":"float","value":0.1})"},
       {-0.0, R"({"type":"float","value":-0.0})"},
-      {1e20, R"({"type":"float","value":1e+20})"},
+      {1e20, R"({"type":"float","value":1e20})"},
+      {100000.0, R"({"type":"float","value":100000.0})"},
+      {1e-7, R"({"type":"float","value":1e-7})"},
       {5e-324, R"({"type":"float","value":5e-324})"},
       {std::numeric_limits<double>::quiet_NaN(), R"({"type":"float","value":null})"},
       {-std::numeric_limits<double>::infinity(), R"({"type":"float","value":null})"},
@@ -142,7 +144,7 @@ TEST(ValueOwnedJson, WrittenForms) {
       {utc("+10000-01-01T00:00:00Z"), R"({"type":"date_time","value":"+10000-01-01T00:00:00Z"})"},
       {utc("-0001-01-01T00:00:00Z"), R"({"type":"date_time","value":"-0001-01-01T00:00:00Z"})"},
       {ValueOwned::List{1, 2.5}, R"({"type":"list","value":[{"type":"int","value":1},{"type":"float","value":2.5}]})"},
-      {ValueOwned::List{ValueOwned::List{}},
+      {ValueOwned::List{ValueOwned(ValueOwned::List{})},
        R"({"type":"list","value":[{"type":"list","value":[]}]})"},
   };
   for (const Case& c : cases) EXPECT_EQ(json::to_text(c.value).value(), c.text);
@@ -309,11 +311,35 @@ TEST(FilterRuleJson, ParsedValuesKeepTheLastRepeatedKey) {
   const json::Value v = json::parse(text, {.duplicate_keys = json::DuplicateKeys::last_wins}).value();
   EXPECT_EQ(json::read<Rule>(v).value().action, Action::ignore(10));
 
-  // A parsed value has no text to trail: the extra element is a length error.
+  // A parsed value has no text to trail: the extra element is a length error,
+  // and so is the case for a value parsed from text first (a command argument).
   json::Value three = json::parse("[" + leaf + "," + action + ",1]").value();
+  EXPECT_EQ(json::read<Rule>(three).error().to_string(),
+            "invalid length 3, expected fewer elements in array");
   three.set_position({});
   EXPECT_EQ(json::read<Rule>(three).error().to_string(),
             "invalid length 3, expected fewer elements in array");
+}
+
+TEST(FilterJson, ParsedValuesReportLengthsAndTagKindsAsValues) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {R"(["int",5,6])", "invalid length 3, expected fewer elements in array"},
+      {R"({"type":5,"value":5})", "invalid type: integer `5`, expected string or map"},
+      {R"({"type":["int"],"value":5})", "invalid type: sequence, expected string or map"},
+      {R"({"type":"list","value":[["int",5,6]]})", "invalid length 3, expected fewer elements in array"},
+  };
+  for (const auto& c : cases) {
+    const json::Value parsed = json::parse(c.text).value();
+    EXPECT_EQ(json::read<ValueOwned>(parsed).error().message(), c.error) << c.text;
+  }
+  const json::Value action_value = json::parse(R"(["keep",1,2])").value();
+  EXPECT_EQ(json::read<Action>(action_value).error().message(), "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(json::read<Operator>(json::parse(R"({"type":[],"options":{}})").value()).error().message(),
+            "invalid type: sequence, expected string or map");
+  EXPECT_EQ(read_error<Operator>(R"({"type":[],"options":{}})"), "expected value at line 1 column 9");
 }
 
 TEST(FilterRuleJson, ListsFailAsAWhole) {

@@ -150,7 +150,7 @@ TEST(Operator, ListItems) {
       {ab, Operator::greater_than(List{"a"}), T},
       {ab, Operator::greater_than(List{"a", "a", "z"}), T},
       {List{}, Operator::equals(List{}), T},
-      {List{List{"a"}}, Operator::equals(List{List{"a"}}), T},
+      {List{ValueOwned(List{"a"})}, Operator::equals(List{ValueOwned(List{"a"})}), T},
       {abc, Operator::starts_with(List{"a", "b"}), T},
       {abc, Operator::starts_with(List{}), T},
       {abc, Operator::starts_with(List{"b"}), F},

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,22 +49,52 @@ TEST(LineParser, SplitsFieldsAndDropsWhiteSpaceOutsideQuotes) {
   for (const auto& c : cases) EXPECT_EQ(fields_of(c.line), c.fields) << c.line;
 }
 
+// The records of a file as texts ("too long (line N)" for a skipped one,
+// "error: …" for a failure). Checks on the way that each record begins on
+// the line after the last one ended, so no line of the file is lost or read
+// twice, and that skipping splits the file into as many records.
 std::vector<std::string> records_of(const std::filesystem::path& file, std::size_t limit = max_record_bytes) {
   const int fd = ::open(file.c_str(), O_RDONLY);
   if (fd < 0) throw std::runtime_error("cannot open " + file.string());
   RecordReader reader(fd, limit);
   std::vector<std::string> out;
+  std::optional<std::uint64_t> next_line = 1;  // unknown after a skipped record
+  bool failed = false;
   for (;;) {
     auto record = reader.next();
     if (!record) {
       out.push_back("error: " + record.error().message());
+      failed = true;
       break;
     }
     if (!*record) break;
-    out.emplace_back(**record);
+    const Record& r = **record;
+    if (next_line) {
+      EXPECT_EQ(r.line, *next_line) << "record " << out.size() << " of " << file;
+    }
+    next_line.reset();
+    if (r.too_long) {
+      out.push_back("too long (line " + std::to_string(r.line) + ")");
+    } else {
+      out.emplace_back(r.text);
+      next_line = r.line + 1 + static_cast<std::uint64_t>(std::count(r.text.begin(), r.text.end(), '\n'));
+    }
   }
   ::close(fd);
+  if (!failed) {
+    const int again = ::open(file.c_str(), O_RDONLY);
+    RecordReader counter(again, limit);
+    std::size_t skipped = 0;
+    while (counter.skip().value()) ++skipped;
+    ::close(again);
+    EXPECT_EQ(skipped, out.size()) << "skip and next split " << file << " differently";
+  }
   return out;
+}
+
+void expect_records(const std::filesystem::path& file, const std::vector<std::string>& expected,
+                    std::size_t limit = max_record_bytes) {
+  EXPECT_EQ(records_of(file, limit), expected);
 }
 
 TEST(RecordReader, QuotedFieldsContinueAcrossLineBreaks) {
@@ -83,33 +115,106 @@ TEST(RecordReader, QuotedFieldsContinueAcrossLineBreaks) {
       {"\"x\r\ny\"\r\nz\r\n", {"\"x\r\ny\"", "z"}},
       {"a,\"" + long_note + "\n" + long_note + "\",b\nc\n",
        {"a,\"" + long_note + "\n" + long_note + "\",b", "c"}},
-      // A file that ends inside quotes had a stray quote: its lines are records.
-      {"h\nab\"c\r\nd\ne\n", {"h", "ab\"c", "d", "e"}},
-      {"h\n\"x\ny", {"h", "\"x", "y"}},
-      {"h\nok\n\"", {"h", "ok", "\""}},
+      // White space may stand around a quoted field.
+      {"a, \"x\ny\" ,b\nc\n", {"a, \"x\ny\" ,b", "c"}},
+      {"a,\t\"x\ny\"\t\nc\n", {"a,\t\"x\ny\"\t", "c"}},
+      // Two quoted fields over several lines in one record.
+      {"\"a\nb\",\"c\nd\"\ne\n", {"\"a\nb\",\"c\nd\"", "e"}},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(records_of(dir.write("r.csv", c.content)), c.records) << c.content;
-  }
+  for (const auto& c : cases) expect_records(dir.write("r.csv", c.content), c.records);
 }
 
-TEST(RecordReader, FailsOnInvalidUtf8AndOverlongRecords) {
+TEST(RecordReader, AQuoteInsideAFieldEndsWithItsLine) {
   TempDir dir;
+  const struct {
+    std::string content;
+    std::vector<std::string> records;
+  } cases[] = {
+      // Passwords with a quote in them: the rows between stay rows.
+      {"h\na,ab\"c,x\nb,d,e\nc,ab\"c,y\n", {"h", "a,ab\"c,x", "b,d,e", "c,ab\"c,y"}},
+      {"h\nab\"c\r\nd\ne\n", {"h", "ab\"c", "d", "e"}},
+      {"h\n\"n1\nn2\",x\"y\nz\n", {"h", "\"n1\nn2\",x\"y", "z"}},
+      // A quote that opens a field but never closes: its lines are records.
+      {"h\n\"x\ny", {"h", "\"x", "y"}},
+      {"h\nok\n\"", {"h", "ok", "\""}},
+      {"h\na,\"pw\nb,c\nd,\"\"e\n", {"h", "a,\"pw", "b,c", "d,\"\"e"}},
+      // ... or closes in the middle of a field, so it was no quoted field.
+      {"h\na,\"pw\nb,c\"d\ne\n", {"h", "a,\"pw", "b,c\"d", "e"}},
+      {"h\na,\"pw\nb,\"c\",d\ne\n", {"h", "a,\"pw", "b,\"c\",d", "e"}},
+      {"h\n\"a\nb\",\"c\nd\"e\nf\n", {"h", "\"a\nb\",\"c", "d\"e", "f"}},
+      // A quoted field that closed on its own line may be followed by anything.
+      {"h\n\"ab\"c,\"d\ne\"\nf\n", {"h", "\"ab\"c,\"d\ne\"", "f"}},
+  };
+  for (const auto& c : cases) expect_records(dir.write("r.csv", c.content), c.records);
+}
+
+TEST(RecordReader, AnOverlongRecordIsSkippedAndReadingGoesOn) {
+  TempDir dir;
+  const std::string q40(40, 'q');
+  std::string many_rows;
+  std::vector<std::string> rows_read;
+  for (int i = 0; i < 20; ++i) {
+    many_rows += "row," + std::to_string(i) + "\n";
+    rows_read.push_back("row," + std::to_string(i));
+  }
+  std::vector<std::string> stray_then_rows{"h", "a,\"pw"};
+  stray_then_rows.insert(stray_then_rows.end(), rows_read.begin(), rows_read.end());
   const struct {
     std::string content;
     std::size_t limit;
     std::vector<std::string> records;
   } cases[] = {
-      {"h\nok\nbad\xFF\nnever\n", max_record_bytes, {"h", "ok", "error: stream did not contain valid UTF-8"}},
-      {"h\n\xC3\n", max_record_bytes, {"h", "error: stream did not contain valid UTF-8"}},
-      {"h\n\xED\xA0\x80\n", max_record_bytes, {"h", "error: stream did not contain valid UTF-8"}},  // a surrogate
       {"0123456789abcdef\n", 16, {"0123456789abcdef"}},
-      {"0123456789abcdef\r\n", 16, {"error: a record is longer than 16777216 bytes"}},
-      {"h\n\"" + std::string(40'000, 'q') + "\n", 32'000, {"h", "error: a record is longer than 16777216 bytes"}},
+      {"0123456789abcdef\r\n", 16, {"too long (line 1)"}},
+      {"h\n" + q40 + "\nok\n", 32, {"h", "too long (line 2)", "ok"}},
+      {"h\n" + q40 + "\nok", 32, {"h", "too long (line 2)", "ok"}},
+      {"h\n" + q40, 32, {"h", "too long (line 2)"}},
+      // A quoted note over the limit: skipped whole, the next row follows.
+      {"h\n\"" + q40 + "\n" + q40 + "\",x\nok\n", 32, {"h", "too long (line 2)", "ok"}},
+      {"h\n\"a\nb\"\n\"" + q40 + "\n" + q40 + "\"\nok\n", 32, {"h", "\"a\nb\"", "too long (line 4)", "ok"}},
+      // A stray quote that would make the rest one long record: only its line
+      // is affected, however far the quote reached.
+      {"h\na,\"pw\n" + many_rows, 32, stray_then_rows},
+      {"h\n\"" + q40 + "\nok\n", 32, {"h", "too long (line 2)", "ok"}},
+  };
+  for (const auto& c : cases) expect_records(dir.write("r.csv", c.content), c.records, c.limit);
+}
+
+TEST(RecordReader, FailsOnInvalidUtf8) {
+  TempDir dir;
+  const struct {
+    std::string content;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"h\nok\nbad\xFF\nnever\n", {"h", "ok", "error: stream did not contain valid UTF-8"}},
+      {"h\n\xC3\n", {"h", "error: stream did not contain valid UTF-8"}},
+      {"h\n\xED\xA0\x80\n", {"h", "error: stream did not contain valid UTF-8"}},  // a surrogate
+  };
+  for (const auto& c : cases) expect_records(dir.write("r.csv", c.content), c.records);
+}
+
+TEST(CountRows, CountsTheRecordsReadingDelivers) {
+  TempDir dir;
+  const struct {
+    std::string content;
+    std::uint64_t rows;
+  } cases[] = {
+      {"", 0},
+      {"h", 0},
+      {"h\n", 0},
+      {"h\na", 1},
+      {"h\na\n", 1},
+      {"h\n\"x\ny\"\nz\n", 2},
+      {"h\na,ab\"c\nb\nc,ab\"c\n", 3},
+      {"h\na,\"pw\nb\nc\n", 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(records_of(dir.write("r.csv", c.content), c.limit), c.records) << c.content.substr(0, 40);
+    const auto rows = count_rows(dir.write("c.csv", c.content));
+    ASSERT_TRUE(rows) << c.content;
+    EXPECT_EQ(*rows, c.rows) << c.content;
   }
+  EXPECT_EQ(util::json::to_text(count_rows(dir.path() / "missing.csv").error()).value(),
+            R"js({"type":"not_found","details":"No such file or directory (os error 2)"})js");
 }
 
 TEST(CountLines, CountsEveryLineFeedByte) {

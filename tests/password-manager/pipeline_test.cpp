@@ -55,15 +55,15 @@ TEST(ExportFileParse, ReadsCommittedExportsOfBothFormats) {
   const struct {
     const char* name;
     ExportFormat format;
-    std::uint64_t count;  // line feeds less the header's: notes span lines
+    std::uint64_t count;  // records less the header: a note over two lines is one row
     std::vector<std::string> rows;
   } cases[] = {
-      {"apple_passwords.csv", ExportFormat::apple_passwords, 5,
+      {"apple_passwords.csv", ExportFormat::apple_passwords, 4,
        {"slice username=alice url=https://example.com/",
         "slice email=~octo@example.com url=https://github/",
         R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"Bank"}}})js",
         "slice username=~admin url=https://192.168.1.1/"}},
-      {"keepassxc.csv", ExportFormat::keepass_xc, 6,
+      {"keepassxc.csv", ExportFormat::keepass_xc, 5,
        {"slice username=octocat url=https://github.com/login last_used=~2023-05-06T07:08:09Z",
         "slice email=me@example.com url=https://mail.example.com/ last_used=~2023-05-06T07:08:09Z",
         R"js({"type":"keepass_xc","details":{"type":"invalid_url","details":{"element_title":"No scheme","reason":"relative URL without a base"}}})js",
@@ -81,7 +81,7 @@ TEST(ExportFileParse, ReadsCommittedExportsOfBothFormats) {
   }
 }
 
-TEST(ExportFileParse, CountIsTheLineFeedsWhileEveryRecordIsDelivered) {
+TEST(ExportFileParse, CountIsTheRecordsThatAreDelivered) {
   TempDir dir;
   const std::string row = "x,example.com,u,,,\n";
   const struct {
@@ -90,11 +90,11 @@ TEST(ExportFileParse, CountIsTheLineFeedsWhileEveryRecordIsDelivered) {
     std::size_t delivered;
   } cases[] = {
       {std::string(apple_header) + row + row + row, 3, 3},
-      {std::string(apple_header) + row + row + row.substr(0, row.size() - 1), 2, 3},
+      {std::string(apple_header) + row + row + row.substr(0, row.size() - 1), 3, 3},
       {std::string(apple_header), 0, 0},
       {std::string(apple_header.substr(0, apple_header.size() - 1)), 0, 0},
       {std::string(apple_header) + row + "\n" + row, 3, 3},  // the blank line is a row (an error)
-      {std::string(apple_header) + "x,example.com,u,\"pw\nmore\nlines\",,\n" + row, 4, 2},
+      {std::string(apple_header) + "x,example.com,u,\"pw\nmore\nlines\",,\n" + row, 2, 2},
       {"", 0, 0},
   };
   for (const auto& c : cases) {
@@ -276,7 +276,7 @@ TEST(ParseFile, TheQueueHoldsTenRowsAndTheReaderWaitsForRoom) {
   auto [sender, receiver] = runtime::Channel<ExportRow>::bounded(row_queue_capacity);
   std::atomic<int> parsed = 0;
   auto task = runtime::spawn([&, tx = std::move(sender)] {
-    return csv::parse_file(path, tx, [&](std::string_view) -> ExportRow {
+    return csv::parse_file(path, tx, [&](const csv::Record&) -> ExportRow {
       ++parsed;
       return util::Err{ExportFileParseElementError{KeePassXcElementError{MissingTitle{}}}};
     });
@@ -305,7 +305,7 @@ TEST(ParseFile, StopsWithoutAnErrorWhenTheReceiverIsGone) {
   auto [sender, receiver] = runtime::Channel<ExportRow>::bounded(row_queue_capacity);
   std::atomic<int> parsed = 0;
   auto task = runtime::spawn([&, tx = std::move(sender)] {
-    return csv::parse_file(path, tx, [&](std::string_view) -> ExportRow {
+    return csv::parse_file(path, tx, [&](const csv::Record&) -> ExportRow {
       ++parsed;
       return util::Err{ExportFileParseElementError{KeePassXcElementError{MissingTitle{}}}};
     });

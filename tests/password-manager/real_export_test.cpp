@@ -85,7 +85,7 @@ TEST(RealKeePassXcExport, IsRecognisedAndRead) {
   const auto file = ExportFile::detect(dir.path() / "export.csv");
   ASSERT_TRUE(file) << "the header of the real export is not recognised";
   EXPECT_EQ(file->format, ExportFormat::keepass_xc);
-  EXPECT_EQ(file->count_elements().value(), 5u);  // three rows, one of them over three lines
+  EXPECT_EQ(file->count_elements().value(), 3u);  // three rows, one of them over three lines
 
   auto run = file->parse(true);
   std::vector<std::string> rows;

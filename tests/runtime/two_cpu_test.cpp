@@ -57,7 +57,7 @@ TEST(TwoCpus, ManyBlockingProducersAndConsumersDeliverEverything) {
   for (int g = 0; g < kGroups; ++g) {
     auto [tx, rx] = Channel<int>::bounded(kCapacity);
     for (int p = 0; p < kProducersPerGroup; ++p) {
-      tasks.spawn([tx] {
+      tasks.spawn([tx = tx] {
         for (int i = 1; i <= kItemsPerProducer; ++i) ASSERT_TRUE(tx.send(i));
       });
     }
@@ -90,7 +90,7 @@ TEST(TwoCpus, ReceiversThatLeaveEarlyReleaseEveryProducer) {
   for (int c = 0; c < kConsumers; ++c) {
     auto [tx, rx] = Channel<int>::bounded(1);
     for (int p = 0; p < kProducersEach; ++p) {
-      producers.spawn([tx] {
+      producers.spawn([tx = tx] {
         int sent = 0;
         while (tx.send(sent)) ++sent;  // only a gone receiver ends this
         return sent;
@@ -128,7 +128,7 @@ TEST(TwoCpus, RequestsWithOneshotRepliesFromManyCallers) {
   });
   TaskSet<void> callers;
   for (int c = 0; c < kCallers; ++c) {
-    callers.spawn([tx, c] {
+    callers.spawn([tx = tx, c] {
       for (int i = 0; i < kRequestsEach; ++i) {
         auto [reply_tx, reply_rx] = oneshot<int>();
         ASSERT_TRUE(tx.send(Request{c * 1000 + i, std::move(reply_tx)}));

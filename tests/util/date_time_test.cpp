@@ -143,6 +143,13 @@ TEST(DateTime, ReadsMailDates) {
       {"2003-07-01T10:52:37Z", ""},
       {"", ""},
       {"(unclosed 1 Jul 2003 10:52:37 +0200", ""},
+      // Years and hours take at least two digits; shorter ones are refused,
+      // not guessed.
+      {"1 Jan 05 10:00 +0000", "2005-01-01T10:00:00Z"},
+      {"1 Jan 5 10:00 +0000", ""},
+      {"1 Jan 2005 9:00 +0000", ""},
+      {"1 Jan 2005 009:00 +0000", ""},
+      {"1 Jan 2005 10:0 +0000", ""},
   };
   for (const auto& c : cases) {
     auto r = parse_rfc5322(c.text);
@@ -153,6 +160,8 @@ TEST(DateTime, ReadsMailDates) {
       EXPECT_EQ(r->to_rfc3339_z(), c.utc) << c.text;
     }
   }
+  EXPECT_EQ(parse_rfc5322("1 Jan 5 10:00 +0000").error().to_string(), "input contains invalid characters");
+  EXPECT_EQ(parse_rfc5322("1 Jan 2005 9:00 +0000").error().to_string(), "input contains invalid characters");
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST(JsonUnion, AdjacentlyTaggedForms) {
       {R"([])", "invalid length 0, expected adjacently tagged enum Operand"},
       {R"(["int"])", "invalid length 1, expected adjacently tagged enum Operand"},
       {R"([1,5])", "invalid type: integer `1`, expected variant identifier"},
-      {R"(["int",5,6])", "trailing characters"},
+      {R"(["int",5,6])", "invalid length 3, expected fewer elements in array"},  // a parsed value
       {R"(5)", "invalid type: integer `5`, expected adjacently tagged enum Operand"},
   };
   for (const auto& c : cases) EXPECT_EQ(operand_error(c.text), c.error) << c.text;
@@ -192,6 +192,78 @@ TEST(JsonUnion, AdjacentlyTaggedForms) {
   three.push_back(Value(1));
   three.push_back(Value(2));
   EXPECT_EQ(read_operand(three).error().message(), "invalid length 3, expected fewer elements in array");
+}
+
+// A record and a union holding records, read from text, from a parsed value,
+// and with the content held back behind its tag.
+struct Holder {
+  Color color;
+  static constexpr std::string_view json_name = "Holder";
+  static constexpr auto json_fields() { return std::tuple{field("color", &Holder::color)}; }
+};
+struct Strict {
+  std::uint8_t a = 0;
+  static constexpr std::string_view json_name = "Strict";
+  static constexpr auto json_extra_elements = ExtraElements::fewer_in_array;
+  static constexpr auto json_fields() { return std::tuple{field("a", &Strict::a)}; }
+};
+// {"type":"color","value":Color}, the content possibly first, or ["color",Color].
+struct Painted {
+  Color color;
+};
+constexpr std::array<std::string_view, 1> painted_names{"color"};
+Result<Painted, Error> from_json(const Value& v, Tag<Painted>) {
+  static constexpr AdjacentlyTagged form{"Painted", "type", "value", painted_names};
+  return read_adjacently_tagged<Painted>(v, form, [](std::size_t, const Value& c) -> Result<Painted, Error> {
+    return Painted{TRY(read<Color>(c))};
+  });
+}
+
+template <class T>
+std::pair<std::string, std::string> errors_from_text_and_value(const std::string& text) {
+  return {read_error<T>(text), read<T>(parse(text).value()).error().to_string()};
+}
+
+TEST(JsonReadSource, AnExtraArrayElementReadsByWhereTheValueCameFrom) {
+  using Errors = std::pair<std::string, std::string>;  // from text, from a parsed value
+  const struct {
+    std::string text;
+    Errors (*read)(const std::string&);
+    Errors errors;
+  } cases[] = {
+      {"[1,2,3,4]", errors_from_text_and_value<Color>,
+       {"trailing characters at line 1 column 8", "invalid length 4, expected fewer elements in array"}},
+      {R"({"color":[1,2,3,4]})", errors_from_text_and_value<Holder>,
+       {"trailing characters at line 1 column 17", "invalid length 4, expected fewer elements in array"}},
+      {R"({"type":"color","value":[1,2,3,4]})", errors_from_text_and_value<Painted>,
+       {"trailing characters at line 1 column 32", "invalid length 4, expected fewer elements in array"}},
+      {R"(["color",[1,2,3],5])", errors_from_text_and_value<Painted>,
+       {"trailing characters at line 1 column 18", "invalid length 3, expected fewer elements in array"}},
+      // Content before its tag is held back, then read: the length it expected.
+      {R"({"value":[1,2,3,4],"type":"color"})", errors_from_text_and_value<Painted>,
+       {"invalid length 4, expected 3 elements in sequence at line 1 column 10",
+        "invalid length 4, expected 3 elements in sequence at line 1 column 10"}},
+      // A record may fix the form of the error, whatever the source.
+      {"[1,2]", errors_from_text_and_value<Strict>,
+       {"invalid length 2, expected fewer elements in array", "invalid length 2, expected fewer elements in array"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.read(c.text), c.errors) << c.text;
+  // One element expected: the singular.
+  EXPECT_EQ(too_many_elements(parse("[1,2]").value(), 1).message(), "invalid length 2, expected fewer elements in array");
+  {
+    const ReadSourceScope buffered(ReadSource::buffered);
+    EXPECT_EQ(too_many_elements(parse("[1,2]").value(), 1).message(), "invalid length 2, expected 1 element in sequence");
+  }
+  EXPECT_EQ(read_source(), ReadSource::value);
+}
+
+TEST(JsonReadSource, ATagOfAnotherKindInTextIsASyntaxError) {
+  EXPECT_EQ(read_error<Painted>(R"({"type":5,"value":[1,2,3]})"), "expected value at line 1 column 9");
+  EXPECT_EQ(read_error<Painted>(R"({"type":[],"value":[1,2,3]})"), "expected value at line 1 column 9");
+  EXPECT_EQ(read<Painted>(parse(R"({"type":5,"value":[1,2,3]})").value()).error().message(),
+            "invalid type: integer `5`, expected string or map");
+  // The array form names its tag by a string only, from any source.
+  EXPECT_EQ(read_error<Painted>(R"([5,[1,2,3]])"), "invalid type: integer `5`, expected variant identifier at line 1 column 2");
 }
 
 TEST(JsonUnion, UnknownVariantQuotesOnlyIdentifierLikeNames) {

@@ -129,8 +129,39 @@ TEST(JsonWrite, WritesCompactlyInOrder) {
   v.add("s", Value("q\"\\\n\x01\u00e4"));
   v.add("n", Value());
   EXPECT_EQ(v.dump(),
-            R"({"z":18446744073709551615,"a":-5,"list":[1.0,0.1,1e+20,-0.0,null,null],)"
+            R"({"z":18446744073709551615,"a":-5,"list":[1.0,0.1,1e20,-0.0,null,null],)"
             R"("s":"q\"\\\n\u0001)" "\u00e4" R"(","n":null})");
+}
+
+TEST(JsonWrite, FloatsInTheShortestFormWithAFractionOrAnExponent) {
+  const struct {
+    double value;
+    std::string_view text;
+  } cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {2.0, "2.0"},
+      {-2.5, "-2.5"},
+      {100000.0, "100000.0"},
+      {123456789.125, "123456789.125"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.5e16, "1.5e16"},
+      {1e20, "1e20"},
+      {-1e20, "-1e20"},
+      {0.1, "0.1"},
+      {0.0001, "0.0001"},
+      {0.00001234, "0.00001234"},
+      {1e-6, "1e-6"},
+      {1e-7, "1e-7"},
+      {1.25e-7, "1.25e-7"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Value(c.value).dump(), c.text);
+    EXPECT_EQ(format_float(c.value), c.text);
+  }
 }
 
 TEST(JsonWrite, FloatsReadBackExactly) {

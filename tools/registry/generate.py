@@ -24,7 +24,12 @@ from collections import defaultdict
 from dataclasses import dataclass, field
 from pathlib import Path
 
-DEFAULT_PUBLIC_SUFFIX_LIST = Path("/usr/share/publicsuffix/public_suffix_list.dat")
+# The data sets live beside the generator, so that it runs from the project
+# alone; the output goes where the build embeds it.
+HERE = Path(__file__).resolve().parent
+DEFAULT_SOURCES = HERE / "sources"
+DEFAULT_PUBLIC_SUFFIX_LIST = DEFAULT_SOURCES / "public-suffix-list" / "public_suffix_list.dat"
+DEFAULT_OUT = HERE.parent.parent / "libs" / "core" / "data"
 
 MIN_ID_PARTS = 2
 MAX_ID_PARTS = 4
@@ -1082,23 +1087,38 @@ def generate(sources: Path, psl: PublicSuffixList) -> tuple[list[dict], list[dic
     return document, notices, stats
 
 
-def write_document(document: list[dict], path: Path) -> None:
+def document_text(document: list[dict]) -> str:
     lines = [json.dumps(entry, ensure_ascii=False, separators=(",", ":")) for entry in document]
-    path.write_text("[\n" + ",\n".join(lines) + "\n]\n", encoding="utf-8")
+    return "[\n" + ",\n".join(lines) + "\n]\n"
 
 
-def write_notices(notices: list[dict], path: Path) -> None:
-    path.write_text(json.dumps(notices, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
+def notices_text(notices: list[dict]) -> str:
+    return json.dumps(notices, ensure_ascii=False, indent=2) + "\n"
+
+
+def check_output(files: dict[str, str], out: Path) -> int:
+    """Compares what would be written with the files in `out`."""
+    stale = [name for name, text in files.items()
+             if not (out / name).is_file() or (out / name).read_bytes() != text.encode("utf-8")]
+    for name in stale:
+        print(f"differs: {name} is not what the generator writes from its sources;"
+              f" run tools/registry/generate.py and commit the result", file=sys.stderr)
+    return 1 if stale else 0
 
 
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--sources", type=Path, required=True,
-                        help="folder with the data sets (one subfolder each)")
-    parser.add_argument("--out", type=Path, required=True,
-                        help="folder for services.json and registry-notices.json")
+    parser.add_argument("--sources", type=Path, default=DEFAULT_SOURCES,
+                        help="folder with the data sets, one subfolder each (default: sources/ beside"
+                             " this script)")
+    parser.add_argument("--out", type=Path, default=DEFAULT_OUT,
+                        help="folder for services.json and registry-notices.json (default: the"
+                             " project's libs/core/data)")
     parser.add_argument("--public-suffix-list", type=Path, default=DEFAULT_PUBLIC_SUFFIX_LIST,
-                        help=f"public-suffix list (default {DEFAULT_PUBLIC_SUFFIX_LIST})")
+                        help="public-suffix list (default: sources/public-suffix-list/)")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail when the files in --out differ from what would be"
+                             " written")
     args = parser.parse_args(argv)
 
     psl = PublicSuffixList.load(args.public_suffix_list)
@@ -1108,9 +1128,12 @@ def main(argv: list[str] | None = None) -> int:
         for problem in problems:
             print("invalid:", problem, file=sys.stderr)
         return 1
+    files = {"services.json": document_text(document), "registry-notices.json": notices_text(notices)}
+    if args.check:
+        return check_output(files, args.out)
     args.out.mkdir(parents=True, exist_ok=True)
-    write_document(document, args.out / "services.json")
-    write_notices(notices, args.out / "registry-notices.json")
+    for name, text in files.items():
+        (args.out / name).write_text(text, encoding="utf-8")
 
     print(f"entries:                    {stats['entries']}"
           f" (two-factor {stats['two_factor']}, deletion {stats['deletion_directory']},"

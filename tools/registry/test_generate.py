@@ -82,7 +82,7 @@ class PublicSuffixListTest(unittest.TestCase):
                 self.assertEqual(psl.registrable_domain(host, icann_only=True), icann_site)
                 self.assertEqual(psl.is_private(host), private)
 
-    def test_ids_from_the_installed_list(self):
+    def test_ids_from_the_full_list(self):
         psl = g.PublicSuffixList.load(g.DEFAULT_PUBLIC_SUFFIX_LIST)
         cases = [
             ("github.com", "com/github"),

@@ -441,6 +441,8 @@ Result<DateTime, DateTimeError> parse_rfc5322(std::string_view text) {
   const std::string_view year_digits = s.number();
   const auto year = to_number(year_digits);
   if (!year) return fail(s.at_end() ? K::too_short : K::invalid);
+  // At least two digits: a one-digit year has no reading in either RFC.
+  if (year_digits.size() < 2) return fail(K::invalid);
   if (year_digits.size() == 2) {
     c.year = *year < 50 ? 2000 + *year : 1900 + *year;
   } else if (year_digits.size() == 3) {
@@ -452,7 +454,7 @@ Result<DateTime, DateTimeError> parse_rfc5322(std::string_view text) {
 
   const std::string_view hour_digits = s.number();
   const auto hour = to_number(hour_digits);
-  if (!hour || hour_digits.size() > 2) return fail(s.at_end() ? K::too_short : K::invalid);
+  if (!hour || hour_digits.size() != 2) return fail(s.at_end() ? K::too_short : K::invalid);
   c.hour = *hour;
   TRY(s.skip_cfws());
   if (s.peek() != ':') return fail(s.at_end() ? K::too_short : K::invalid);

@@ -1,4 +1,5 @@
 // The Chromium family: Chrome, Chromium and Edge share one layout.
+#include <map>
 #include <string>
 
 #include "browser/families.h"
@@ -81,30 +82,20 @@ Result<std::vector<Profile>, GetProfilesError> list_profiles(Browser browser) {
   const json::Value& cache = state->profile.info_cache;
   if (!cache.is_object()) return Err{Json{json::Error::invalid_type(cache, "a map").to_string()}};
 
-  // The file's order; a key given twice keeps its later value in the place
-  // of the first.
-  std::vector<const json::Member*> entries;
-  for (const json::Member& m : cache.as_object()) {
-    bool repeated = false;
-    for (const json::Member*& seen : entries) {
-      if (seen->key == m.key) {
-        seen = &m;
-        repeated = true;
-        break;
-      }
-    }
-    if (!repeated) entries.push_back(&m);
-  }
+  // Ascending byte order of the keys; a key given twice keeps its later
+  // value.
+  std::map<std::string_view, const json::Value*> entries;
+  for (const json::Member& m : cache.as_object()) entries.insert_or_assign(m.key, &m.value);
 
   std::vector<Profile> profiles;
   profiles.reserve(entries.size());
-  for (const json::Member* m : entries) {
-    auto metadata = json::read<ProfileMetadata>(m->value);
+  for (const auto& [key, value] : entries) {
+    auto metadata = json::read<ProfileMetadata>(*value);
     if (!metadata) return Err{Json{metadata.error().to_string()}};
     const std::string_view name = util::trim_unicode_white_space(metadata->name);
     profiles.push_back(Profile{
-        browser, BrowserProfile{name.empty() ? std::nullopt : std::optional<std::string>(name), m->key,
-                                m->key == default_profile_id}});
+        browser, BrowserProfile{name.empty() ? std::nullopt : std::optional<std::string>(name), std::string(key),
+                                key == default_profile_id}});
   }
   return profiles;
 }

@@ -10,7 +10,8 @@ json::Value write_data_source(const DataSource& s) {
 }
 
 util::Result<DataSource, json::Error> read_data_source(const json::Value& v) {
-  static constexpr json::AdjacentlyTagged form{"DataSource", "type", "config", source_kind_names};
+  static constexpr json::AdjacentlyTagged form{"DataSource", "type", "config", source_kind_names,
+                                               json::ExtraElements::fewer_in_array};
   return json::read_adjacently_tagged<DataSource>(
       v, form, [](std::size_t kind, const json::Value& config) -> util::Result<DataSource, json::Error> {
         switch (static_cast<SourceKind>(kind)) {

@@ -79,8 +79,9 @@ util::Result<csv::ReadOutcome, ParseFileError> parse(const std::filesystem::path
                                                      std::stop_token stop) {
   return csv::parse_file(
       path, sender,
-      [](std::string_view record) -> ExportRow {
-        return parse_line(record).map_error(
+      [](const csv::Record& record) -> ExportRow {
+        if (record.too_long) return util::Err{ApplePasswordsElementError{RecordTooLong{{record.line}}}};
+        return parse_line(record.text).map_error(
             [](ParseElementError e) -> ExportFileParseElementError { return ApplePasswordsElementError{std::move(e)}; });
       },
       std::move(stop));

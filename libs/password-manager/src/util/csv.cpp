@@ -128,10 +128,22 @@ bool is_export_with_columns(const std::filesystem::path& path, std::span<const s
   return header && header_matches(*header, columns);
 }
 
+namespace {
+
+util::Result<std::uint64_t, std::error_code> count_records(const std::filesystem::path& path) {
+  const FileDescriptor file = TRY(open_for_reading(path));
+  RecordReader reader(file.get());
+  std::uint64_t records = 0;
+  while (TRY(reader.skip())) ++records;
+  return records;
+}
+
+}  // namespace
+
 util::Result<std::uint64_t, ParseFileError> count_rows(const std::filesystem::path& path) {
-  const auto lines = count_lines(path);
-  if (!lines) return util::Err{parse_file_error(lines.error())};
-  return *lines == 0 ? 0 : *lines - 1;
+  const auto records = count_records(path);
+  if (!records) return util::Err{parse_file_error(records.error())};
+  return *records == 0 ? 0 : *records - 1;
 }
 
 std::optional<std::string> present(std::optional<std::string> field) {

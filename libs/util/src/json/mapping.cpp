@@ -49,12 +49,37 @@ Result<std::size_t, Error> read_variant_identifier(const Value& v,
   return find_name(v.as_string(), names, v.position());
 }
 
-Error too_many_elements(const Value& array, std::size_t expected) {
+namespace {
+thread_local ReadSource current_read_source = ReadSource::value;
+}  // namespace
+
+ReadSource read_source() noexcept { return current_read_source; }
+
+ReadSourceScope::ReadSourceScope(ReadSource source) noexcept : previous_(current_read_source) {
+  current_read_source = source;
+}
+
+ReadSourceScope::~ReadSourceScope() { current_read_source = previous_; }
+
+Error too_many_elements(const Value& array, std::size_t expected, ExtraElements rule) {
   const Array& items = array.as_array();
-  if (array.position().known()) {
-    return Error::custom("trailing characters", items[expected].position());
+  if (rule == ExtraElements::fewer_in_array) return Error::invalid_length(items.size(), "fewer elements in array");
+  switch (read_source()) {
+    case ReadSource::text: return Error::custom("trailing characters", items[expected].position());
+    case ReadSource::buffered:
+      return Error::invalid_length(
+          items.size(), std::to_string(expected) + (expected == 1 ? " element in sequence" : " elements in sequence"),
+          array.position());
+    case ReadSource::value: break;
   }
   return Error::invalid_length(items.size(), "fewer elements in array");
+}
+
+Result<std::size_t, Error> read_tag(const Value& v, std::span<const std::string_view> names) {
+  if (read_source() == ReadSource::text && !v.is_string() && !v.is_object()) {
+    return Err{Error::custom("expected value", v.position())};
+  }
+  return read_variant_name(v, names);
 }
 
 Value write_tagged(std::string_view tag_key, std::string_view tag, std::string_view content_key,

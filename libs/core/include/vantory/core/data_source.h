@@ -40,6 +40,7 @@ struct BootstrappedDataSource {
   std::uint64_t source_id = 0;
 
   static constexpr std::string_view json_name = "BootstrappedDataSource";
+  static constexpr auto json_extra_elements = util::json::ExtraElements::fewer_in_array;
   static constexpr auto json_fields() {
     namespace json = util::json;
     return std::tuple{json::field("data_source", &BootstrappedDataSource::data_source, DataSourceCodec{}),

@@ -43,8 +43,8 @@ struct ExportFile {
   // unreadable file included. Never fails.
   static std::optional<ExportFile> detect(const std::filesystem::path& path);
 
-  // The number of rows, counted as line feeds less the header's: an
-  // estimate, since a quoted note may span lines.
+  // The number of rows: the records less the header, split as parse splits
+  // them, so a complete reading delivers exactly this many.
   util::Result<std::uint64_t, ExportFileParseFileError> count_elements() const;
 
   // Starts reading the rows on a task of its own, which sends them through a

@@ -17,8 +17,6 @@ class CsvCategory final : public std::error_category {
       case CsvError::file_empty: return "File is empty";
       case CsvError::header_too_long:
         return "first line is longer than " + std::to_string(max_header_bytes) + " bytes";
-      case CsvError::record_too_long:
-        return "a record is longer than " + std::to_string(max_record_bytes) + " bytes";
     }
     return "unknown CSV error";
   }

@@ -87,8 +87,9 @@ class DateTime {
 Result<DateTime, DateTimeError> parse_rfc3339(std::string_view text);
 
 // A mail Date header (RFC 5322 with the obsolete forms of RFC 2822): optional
-// weekday, day, month name, year (two- and three-digit years as the RFC
-// says), hh:mm[:ss], a numeric or obsolete zone; comments and folding white
+// weekday, day, month name, year of at least two digits (two- and
+// three-digit years as the RFC says), hh:mm[:ss] with two digits each, a
+// numeric or obsolete zone; comments and folding white
 // space anywhere between tokens. Garbage is an error, never a guess.
 Result<DateTime, DateTimeError> parse_rfc5322(std::string_view text);
 

@@ -15,8 +15,9 @@ namespace vantory::browser_history {
 // The profiles of one browser, or why they cannot be listed (nothing
 // partial).
 // - Chromium family: the entries of "Local State" -> profile.info_cache, in
-//   the file's order; id = the key, name = the entry's "name" trimmed (none
-//   when blank), default = the key is exactly "Default".
+//   ascending byte order of their keys (a key given twice keeps its later
+//   value); id = the key, name = the entry's "name" trimmed (none when
+//   blank), default = the key is exactly "Default".
 // - Firefox: the profile store ("Profile Groups/*.sqlite", table Profiles)
 //   when it lists any profile; otherwise "profiles.ini" (sections
 //   "Profile*" with a Path, in the file's order, kept only when the

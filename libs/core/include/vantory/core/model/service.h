@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -38,11 +38,13 @@ struct ServicePlatforms {
   }
 };
 
-// A default value with translations by language tag ("de").
+// A default value with translations by language tag ("de"). Held in the
+// tags' byte order, so an entry is always written the same way and reads
+// back and writes to the same bytes.
 template <class T>
 struct Localized {
   T default_value;
-  std::unordered_map<std::string, T> localized;
+  std::map<std::string, T> localized;
 };
 
 // A text (or web address) given either as one plain value or localized.
@@ -50,7 +52,7 @@ template <class T>
 using ServiceLocalization = std::variant<T, Localized<T>>;
 
 // Every text of a localized value: the plain value, or the default followed
-// by the translations (in map order).
+// by the translations (in language-tag order).
 std::vector<const std::string*> get_values(const ServiceLocalization<std::string>& l);
 
 // JSON forms of localized values, for the record table below.

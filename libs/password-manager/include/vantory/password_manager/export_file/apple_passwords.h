@@ -22,8 +22,8 @@ inline constexpr std::array<std::string_view, 6> columns{"Title",    "URL",   "U
 // A ".csv" file whose first line is this format's header.
 bool detect(const std::filesystem::path& path);
 
-// Rows of the file: its line feeds less the header's (an estimate: a note
-// may span lines).
+// Rows of the file: its records less the header, as parse splits them
+// (csv::count_rows).
 util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path);
 
 // One row: the service from the URL column, else from the title's part

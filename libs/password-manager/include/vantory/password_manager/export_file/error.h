@@ -1,6 +1,7 @@
 // Errors of reading an export: the whole file, or one row.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -72,12 +73,25 @@ struct InvalidLastModified {
   ElementTitleAndReason details;
 };
 
+// A record too long to keep in memory (csv::max_record_bytes), skipped;
+// the line of the file where it begins. Only the reader gives it, never a
+// row parser.
+struct RecordLine {
+  std::uint64_t line = 0;
+  static constexpr std::string_view json_name = "RecordLine";
+  static constexpr auto json_fields() { return std::tuple{util::json::field("line", &RecordLine::line)}; }
+};
+struct RecordTooLong {
+  static constexpr std::string_view tag = "record_too_long";
+  RecordLine details;
+};
+
 namespace apple_passwords {
-using ParseElementError = std::variant<MissingTitle, MissingUsername, MissingUrl>;
+using ParseElementError = std::variant<MissingTitle, MissingUsername, MissingUrl, RecordTooLong>;
 }
 namespace keepassxc {
-using ParseElementError = std::variant<MissingTitle, MissingUsername, MissingUrl,
-                                       MissingLastModified, InvalidUrl, InvalidLastModified>;
+using ParseElementError = std::variant<MissingTitle, MissingUsername, MissingUrl, MissingLastModified,
+                                       InvalidUrl, InvalidLastModified, RecordTooLong>;
 }
 
 // File-level error of a run, by format; or the failed deletion afterwards.

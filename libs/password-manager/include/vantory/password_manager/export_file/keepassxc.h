@@ -22,8 +22,8 @@ inline constexpr std::array<std::string_view, 10> columns{
 // A ".csv" file whose first line is this format's header.
 bool detect(const std::filesystem::path& path);
 
-// Rows of the file: its line feeds less the header's (an estimate: notes
-// span lines).
+// Rows of the file: its records less the header, as parse splits them
+// (csv::count_rows).
 util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path);
 
 // One row, held to a strict standard: title, user name, a web address as it

@@ -50,8 +50,9 @@ util::Result<std::uint64_t, std::error_code> count_lines(const std::filesystem::
 // first, without opening the file) and a matching header. Never fails.
 bool is_export_with_columns(const std::filesystem::path& path, std::span<const std::string_view> columns);
 
-// The rows of an export, estimated: its line feeds less the header's, never
-// below 0. A read failure is classified as a ParseFileError.
+// The rows of an export: its records (split exactly as parse_file splits
+// them, so a reading that gets through delivers this many rows) less the
+// header, never below 0. A read failure is classified as a ParseFileError.
 util::Result<std::uint64_t, ParseFileError> count_rows(const std::filesystem::path& path);
 
 // A column's value as the row parsers use it: absent when the record has no
@@ -73,8 +74,9 @@ struct ReadOutcome {
   FileIdentity file;
 };
 
-// Turns one record (header excluded) into a row.
-using RowParser = std::function<ExportRow(std::string_view record)>;
+// Turns one record (header excluded) into a row; a record too long to keep
+// becomes the format's row error.
+using RowParser = std::function<ExportRow(const Record& record)>;
 
 // Reads the file at `path`: drops the first record (the header), then sends
 // one row per record, waiting while the queue is full. Stops early, without

@@ -144,9 +144,52 @@ Result<std::size_t, Error> read_variant_name(const Value& v, std::span<const std
 Result<std::size_t, Error> read_variant_identifier(const Value& v,
                                                    std::span<const std::string_view> names);
 
-// The error for an array with more elements than its form takes: reading
-// text stops at the extra element; a parsed value reports the length.
-Error too_many_elements(const Value& array, std::size_t expected);
+// How the value being read reached its reader. Some faults read differently
+// by source: a reader of text stops at an extra array element ("trailing
+// characters" there), a parsed value (a command argument) reports its
+// length, and content that was held back until its tag was known (content
+// before tag) reports the length its form expected.
+enum class ReadSource {
+  value,     // a parsed value: read<T>
+  text,      // JSON text read straight through: read_text<T>
+  buffered,  // content held back by an adjacently tagged union
+};
+
+// The source of the read running on this thread (value outside any read).
+ReadSource read_source() noexcept;
+
+// Marks the reads inside its lifetime as coming from `source`.
+class ReadSourceScope {
+ public:
+  explicit ReadSourceScope(ReadSource source) noexcept;
+  ~ReadSourceScope();
+  ReadSourceScope(const ReadSourceScope&) = delete;
+  ReadSourceScope& operator=(const ReadSourceScope&) = delete;
+
+ private:
+  ReadSource previous_;
+};
+
+// What an array with more elements than its form takes gives.
+enum class ExtraElements {
+  by_source,      // as the read source says (above)
+  fewer_in_array  // always "invalid length N, expected fewer elements in array"
+};
+
+// The error for an array with more elements than its form takes.
+Error too_many_elements(const Value& array, std::size_t expected,
+                        ExtraElements rule = ExtraElements::by_source);
+
+// A record may fix its rule with
+//   static constexpr json::ExtraElements json_extra_elements = ...;
+template <class T>
+constexpr ExtraElements extra_elements_rule() {
+  if constexpr (requires { T::json_extra_elements; }) {
+    return T::json_extra_elements;
+  } else {
+    return ExtraElements::by_source;
+  }
+}
 
 // Integers of an exact width: refuse fractions, exponents, negatives (for
 // unsigned kinds) and anything out of range, never wrap.
@@ -317,7 +360,7 @@ Result<T, Error> read_record(const Value& v) {
       if (!r) error = std::move(r).error();
     });
     if (error) return Err{std::move(*error)};
-    if (items.size() > count) return Err{too_many_elements(v, count)};
+    if (items.size() > count) return Err{too_many_elements(v, count, extra_elements_rule<T>())};
     return out;
   }
 
@@ -343,7 +386,13 @@ struct AdjacentlyTagged {
   std::string_view tag_key;
   std::string_view content_key;
   std::span<const std::string_view> variants;
+  ExtraElements extra_elements = ExtraElements::by_source;
 };
+
+// The tag of the object form. Read from text, a tag that is neither a string
+// nor an object is a syntax error there ("expected value"), as for any text
+// reader that expects a name; a parsed value gives the invalid-type error.
+Result<std::size_t, Error> read_tag(const Value& v, std::span<const std::string_view> names);
 
 // `read_content(index, content)` reads the content of the variant named at
 // `index`. Every variant carries content.
@@ -359,8 +408,11 @@ Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& 
     for (const Member& m : v.as_object()) {
       if (m.key == form.tag_key) {
         if (tag) return Err{Error::duplicate_field(form.tag_key, m.key_position)};
-        tag = TRY(read_variant_name(m.value, form.variants));
-        if (held) result.emplace(TRY(read_content(*tag, *held)));
+        tag = TRY(read_tag(m.value, form.variants));
+        if (held) {
+          const ReadSourceScope buffered(ReadSource::buffered);
+          result.emplace(TRY(read_content(*tag, *held)));
+        }
       } else if (m.key == form.content_key) {
         if (content_seen) return Err{Error::duplicate_field(form.content_key, m.key_position)};
         content_seen = true;
@@ -381,7 +433,7 @@ Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& 
     const std::size_t tag = TRY(read_variant_identifier(items[0], form.variants));
     if (items.size() < 2) return Err{Error::invalid_length(1, expected, v.position())};
     T result = TRY(read_content(tag, items[1]));
-    if (items.size() > 2) return Err{too_many_elements(v, 2)};
+    if (items.size() > 2) return Err{too_many_elements(v, 2, form.extra_elements)};
     return result;
   }
   return Err{Error::invalid_type(v, expected)};
@@ -492,6 +544,7 @@ Value write(const T& x) {
 template <class T>
 Result<T, Error> read_text(std::string_view text) {
   const Value v = TRY(parse(text));
+  const ReadSourceScope source(ReadSource::text);
   return read<T>(v);
 }
 

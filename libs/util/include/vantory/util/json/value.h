@@ -39,25 +39,27 @@ using Object = std::vector<Member>;
 
 class Value {
  public:
-  Value() noexcept = default;
-  Value(std::nullptr_t) noexcept {}
-  Value(bool b) noexcept : data_(b) {}
-  Value(std::uint64_t u) noexcept : data_(u) {}
-  Value(std::uint32_t u) noexcept : data_(std::uint64_t{u}) {}
-  Value(std::uint16_t u) noexcept : data_(std::uint64_t{u}) {}
-  Value(std::uint8_t u) noexcept : data_(std::uint64_t{u}) {}
+  // Defined below Member: building the variant may need to destroy it, and
+  // that needs Member complete.
+  Value() noexcept;
+  Value(std::nullptr_t) noexcept;
+  Value(bool b) noexcept;
+  Value(std::uint64_t u) noexcept;
+  Value(std::uint32_t u) noexcept;
+  Value(std::uint16_t u) noexcept;
+  Value(std::uint8_t u) noexcept;
   // Non-negative values are stored as unsigned integers, as the reader would.
   Value(std::int64_t i) noexcept;
-  Value(int i) noexcept : Value(std::int64_t{i}) {}
-  Value(double d) noexcept : data_(d) {}
-  Value(std::string s) noexcept : data_(std::move(s)) {}
-  Value(std::string_view s) : data_(std::string(s)) {}
-  Value(const char* s) : data_(std::string(s)) {}
-  Value(Array a) noexcept : data_(std::move(a)) {}
+  Value(int i) noexcept;
+  Value(double d) noexcept;
+  Value(std::string s) noexcept;
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a) noexcept;
   Value(Object o) noexcept;
 
-  static Value array() { return Value(Array{}); }
-  static Value object() { return Value(Object{}); }
+  static Value array();
+  static Value object();
 
   Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
   bool is_null() const noexcept { return kind() == Kind::null; }
@@ -118,12 +120,29 @@ struct Member {
   }
 };
 
+inline Value::Value() noexcept = default;
+inline Value::Value(std::nullptr_t) noexcept {}
+inline Value::Value(bool b) noexcept : data_(b) {}
+inline Value::Value(std::uint64_t u) noexcept : data_(u) {}
+inline Value::Value(std::uint32_t u) noexcept : data_(std::uint64_t{u}) {}
+inline Value::Value(std::uint16_t u) noexcept : data_(std::uint64_t{u}) {}
+inline Value::Value(std::uint8_t u) noexcept : data_(std::uint64_t{u}) {}
+inline Value::Value(int i) noexcept : Value(std::int64_t{i}) {}
+inline Value::Value(double d) noexcept : data_(d) {}
+inline Value::Value(std::string s) noexcept : data_(std::move(s)) {}
+inline Value::Value(std::string_view s) : data_(std::string(s)) {}
+inline Value::Value(const char* s) : data_(std::string(s)) {}
+inline Value::Value(Array a) noexcept : data_(std::move(a)) {}
+inline Value Value::array() { return Value(Array{}); }
+inline Value Value::object() { return Value(Object{}); }
+
 // Writes a string as a JSON string literal (quotes and escapes).
 void write_string_literal(std::string& out, std::string_view s);
 
 // The writer's form of a double: the shortest digits that read back to the
-// same value, always with a fraction or an exponent (1.0, 1e+20). Non-finite
-// values have no JSON form; the writer puts null there.
+// same value, always with a fraction or an exponent (1.0, 100000.0, 1e20,
+// 1e-7). Non-finite values have no JSON form; the writer puts null there
+// (this function gives "NaN", "inf", "-inf" for error texts).
 std::string format_float(double d);
 
 }  // namespace vantory::util::json

@@ -20,7 +20,7 @@ inline constexpr Confidence inferred_confidence = 100;
 // The configured file must still be an export of the configured format.
 Result<void, BootstrapError> bootstrap(const Config& config);
 
-// The file's line feeds less the header's.
+// The export's rows: its records less the header, as the reading splits them.
 Result<std::uint64_t, EstimateTaskSizeError> estimate_task_size(const Config& config);
 
 // Reads the export on a task of its own and hands every row to the provider.

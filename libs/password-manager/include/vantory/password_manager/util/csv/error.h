@@ -11,7 +11,6 @@ enum class CsvError {
   invalid_utf8 = 1,  // "stream did not contain valid UTF-8"
   file_empty,        // "File is empty"
   header_too_long,   // no line feed within the bounded header read
-  record_too_long,   // a record grew past the record limit
 };
 
 const std::error_category& csv_category() noexcept;
