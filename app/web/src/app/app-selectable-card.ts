@@ -15,6 +15,8 @@ export class AppSelectableCard extends LitElement {
       }
       ui-card {
         height: 100%;
+        /* Content that does not fit a small card is cut; the outline lies outside and stays whole. */
+        overflow: hidden;
         cursor: pointer;
         outline: 0 solid var(--ui-color-primary);
         transition: outline-width var(--ui-transition);

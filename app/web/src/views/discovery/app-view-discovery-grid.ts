@@ -37,26 +37,37 @@ export class AppViewDiscoveryElementCard extends LitElement {
         display: block;
         height: 100%;
       }
-      .head {
+      .card {
         display: flex;
         align-items: center;
         gap: var(--ui-size-3);
         min-width: 0;
+        height: 100%;
       }
       .text {
         display: flex;
         flex-direction: column;
-        align-items: flex-start;
         gap: var(--ui-size-1);
+        min-width: 0;
+        flex: 1 1 auto;
+      }
+      .title {
+        display: flex;
+        align-items: center;
+        gap: var(--ui-size-2);
         min-width: 0;
       }
       .name {
-        max-width: 100%;
+        flex: 0 1 auto;
+        min-width: 0;
         overflow: hidden;
         text-overflow: ellipsis;
         white-space: nowrap;
         color: var(--ui-color-heading);
         font-weight: var(--ui-font-weight-bold);
+      }
+      app-view-discovery-element-badge {
+        flex: none;
       }
       .identifier {
         overflow: hidden;
@@ -84,14 +95,16 @@ export class AppViewDiscoveryElementCard extends LitElement {
     const status = visibleUsageStatus(element.usage_status, threshold);
     const identifier = element.identifier && element.identifier.confidence >= threshold ? element.identifier.value : undefined;
     return html`<app-selectable-card ?selected=${this.selected} data-element="${element.type}-${element.index}">
-      <div slot="header" class="head">
+      <div class="card">
         <app-view-discovery-element-icon .service=${element.service.value} name=${name}></app-view-discovery-element-icon>
         <div class="text">
-          <span class="name" title=${name}>${name}</span>
-          ${status ? html`<app-view-discovery-element-badge .status=${status}></app-view-discovery-element-badge>` : nothing}
+          <div class="title">
+            <span class="name" title=${name}>${name}</span>
+            ${status ? html`<app-view-discovery-element-badge .status=${status}></app-view-discovery-element-badge>` : nothing}
+          </div>
+          ${identifier !== undefined ? html`<div class="identifier" title=${identifier}>${identifier}</div>` : nothing}
         </div>
       </div>
-      ${identifier !== undefined ? html`<div class="identifier" title=${identifier}>${identifier}</div>` : nothing}
     </app-selectable-card>`;
   }
 }

@@ -67,7 +67,8 @@ export class AppViewDiscoveryElementDetailsHeader extends LitElement {
         color: var(--ui-color-heading);
         font-size: var(--ui-font-size-heading);
         line-height: 1.2;
-        overflow-wrap: anywhere;
+        overflow-wrap: break-word;
+        word-break: break-word;
       }
       .sources {
         max-height: 50vh;
