@@ -88,7 +88,7 @@ export class AppViewBootstrap extends LitElement {
         <app-view-bootstrap-topbar
           slot="header"
           ?can-discover=${this.sources.length > 0}
-          .selectedKind=${selection && 'create' in selection ? selection.create : undefined}
+          .selectedKind=${kind}
           @discover=${this.onDiscover}
         ></app-view-bootstrap-topbar>
         ${this.sources.length === 0
