@@ -158,10 +158,80 @@ export interface ProgressEvent {
   completed_tasks: number;
 }
 
-/** The interface record of a discovery result; its parts are read by the results view. */
+/** A text, or a default text with one text per language tag. */
+export type ServiceLocalization = string | { default: string; localized: Record<string, string> };
+
+/** Where one piece of evidence came from. */
+export type AccountSliceMeta =
+  | {
+      type: 'browser_history';
+      meta: { profile_name: string | null; browser: { type: string }; url: string };
+    }
+  | {
+      type: 'email_inbox';
+      meta: { host: string; username: string; mailbox: string; subject: string | null; used_llm: boolean };
+    }
+  | {
+      type: 'password_manager';
+      meta: { export: { type: ExportFileKind; details: string }; service: string; identity: string | null };
+    };
+
+export interface AccountValue<T> {
+  sources: AccountSliceMeta[];
+  value: T;
+}
+
+export interface ConfidentAccountValue<T> extends AccountValue<T> {
+  /** 0 to 255; 255 is certain. */
+  confidence: number;
+}
+
+export interface Service {
+  name: ServiceLocalization;
+  /** A CSS colour text. */
+  color: string;
+  website: ServiceLocalization | null;
+  description: ServiceLocalization | null;
+  account_deletion: ServiceLocalization | null;
+}
+
+export interface UnusedDuration {
+  years: number;
+  months: number;
+  days: number;
+}
+
+export interface RarelyUsedStatus {
+  different_days: number;
+}
+
+export interface AccountUsageStatus {
+  rarely_used: ConfidentAccountValue<RarelyUsedStatus> | null;
+  unused: ConfidentAccountValue<UnusedDuration> | null;
+  highest_confidence: number;
+}
+
+export interface Account {
+  identifier: ConfidentAccountValue<string>;
+  emails: ConfidentAccountValue<string>[];
+  usernames: ConfidentAccountValue<string>[];
+  service: AccountValue<Service>;
+  /** Unix time in milliseconds. */
+  last_used: ConfidentAccountValue<number> | null;
+  usage_status: AccountUsageStatus | null;
+  highest_confidence: number;
+}
+
+/** A service visited without an identifiable account. */
+export interface UnmatchedAccountSlice {
+  service: Service;
+  sources: AccountSliceMeta[];
+}
+
+/** The result of a discovery as the results view shows it. */
 export interface Discovery {
-  accounts: Json[];
-  unmatched_slices: Json[];
+  accounts: Account[];
+  unmatched_slices: UnmatchedAccountSlice[];
 }
 
 /** Runs a discovery; every progress message calls `onProgress`, in order. */

@@ -1,0 +1,97 @@
+import { virtualize } from '@lit-labs/virtualizer/virtualize.js';
+import { LitElement, css, html, type TemplateResult } from 'lit';
+import { customElement, property, state } from 'lit/decorators.js';
+import { cssLengthToPixels } from '../framework/css-length.js';
+import { borderBox } from '../ui/styles.js';
+import { cardGridLayout, chunkRows, type CardGridPreserve } from './card-grid-layout.js';
+
+interface Cell<T> {
+  item: T;
+  index: number;
+}
+
+/**
+ * A grid of equal cards over `items`. Only the rows near the visible part of
+ * the page are rendered, so thousands of cards scroll as smoothly as ten.
+ */
+@customElement('app-card-grid')
+export class AppCardGrid<T = unknown> extends LitElement {
+  static override styles = [
+    borderBox,
+    css`
+      :host {
+        display: block;
+      }
+      .row {
+        display: grid;
+        width: 100%;
+      }
+      .cell {
+        min-width: 0;
+      }
+    `,
+  ];
+
+  @property({ attribute: false }) items: readonly T[] = [];
+  @property({ attribute: false }) renderItem: (item: T, index: number) => TemplateResult = () => html``;
+  @property({ type: Number, attribute: 'item-width' }) itemWidth = 300;
+  @property({ type: Number, attribute: 'item-height' }) itemHeight = 110;
+  @property() preserve: CardGridPreserve = 'area';
+
+  @state() private width = 0;
+  private gap = 0;
+  private paddingBottom = 0;
+  private rows: Cell<T>[][] = [];
+  private rowsOf: { items: readonly T[]; columns: number } | undefined;
+
+  private readonly resizeObserver = new ResizeObserver(([entry]) => {
+    this.width = Math.floor(entry.contentRect.width);
+  });
+
+  override connectedCallback(): void {
+    super.connectedCallback();
+    this.gap = cssLengthToPixels('var(--ui-size-2)');
+    this.paddingBottom = cssLengthToPixels('var(--ui-size-4)');
+    this.resizeObserver.observe(this);
+  }
+
+  override disconnectedCallback(): void {
+    this.resizeObserver.disconnect();
+    super.disconnectedCallback();
+  }
+
+  private rowsFor(columns: number): Cell<T>[][] {
+    if (this.rowsOf?.items !== this.items || this.rowsOf.columns !== columns) {
+      this.rows = chunkRows(
+        this.items.map((item, index) => ({ item, index })),
+        columns,
+      );
+      this.rowsOf = { items: this.items, columns };
+    }
+    return this.rows;
+  }
+
+  protected override render() {
+    if (this.width === 0) return html``;
+    const { columns, cardHeight } = cardGridLayout(this.width, this.itemWidth, this.itemHeight, this.gap, this.preserve);
+    const rowStyle = `grid-template-columns: repeat(${columns}, minmax(0, 1fr)); column-gap: ${this.gap}px; height: ${
+      cardHeight + this.gap
+    }px; padding-bottom: ${this.gap}px;`;
+    return html`<div class="grid" part="grid" style="padding-bottom: ${this.paddingBottom}px">
+      ${virtualize({
+        items: this.rowsFor(columns),
+        keyFunction: (_row: Cell<T>[], index: number) => index,
+        renderItem: (row: Cell<T>[]) =>
+          html`<div class="row" style=${rowStyle}>
+            ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
+          </div>`,
+      })}
+    </div>`;
+  }
+}
+
+declare global {
+  interface HTMLElementTagNameMap {
+    'app-card-grid': AppCardGrid;
+  }
+}
