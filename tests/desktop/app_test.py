@@ -139,10 +139,16 @@ def colours(png, top=0):
     return {rows[y][x] for y in range(top, height, 3) for x in range(0, width, 3)}
 
 
-def brightness(png):
+def share(png, colour, tolerance=2):
+    """The part of the screenshot in this colour."""
     width, height, rows = png
-    pixels = [rows[y][x] for y in range(0, height, 5) for x in range(0, width, 5)]
-    return sum(sum(p) for p in pixels) / (3 * len(pixels))
+    pixels = [rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)]
+    return sum(all(abs(a - b) <= tolerance for a, b in zip(p, colour)) for p in pixels) / len(pixels)
+
+
+def assert_page_background(test, png, background, other):
+    test.assertGreater(share(png, background), 0.05, f"little of the page has the background {background}")
+    test.assertLess(share(png, other), 0.01, f"the page still shows the background {other}")
 
 
 def near(pixel, target, tolerance=2):
@@ -219,7 +225,8 @@ class EnglishApplicationTest(unittest.TestCase):
         finally:
             self.app.value("colorScheme", dark=False)
         self.assertGreater(len(colours(dark, top=30)), 20, "the dark notices page looks blank")
-        self.assertLess(brightness(dark) + 60, brightness(light))
+        assert_page_background(self, light, (235, 241, 250), (29, 40, 52))
+        assert_page_background(self, dark, (29, 40, 52), (235, 241, 250))
         close_all_but_main(self.app)
 
     def test_open_url_refuses_other_schemes_and_asks_before_opening(self):
