@@ -208,6 +208,15 @@ class EnglishApplicationTest(unittest.TestCase):
                          sorted(["main"] + [c[1] for c in cases]))
         close_all_but_main(self.app)
 
+    def test_super_comma_opens_the_preferences_once(self):
+        close_all_but_main(self.app)
+        self.app.value("keys", window="main", keys="<Super>comma")
+        self.assertEqual(self.app.wait_until(lambda: self.app.window("preferences"))["title"], "Preferences")
+        self.app.value("keys", window="main", keys="<Super>comma")
+        time.sleep(0.5)
+        self.assertEqual(sorted(w["label"] for w in self.app.value("windows")), ["main", "preferences"])
+        close_all_but_main(self.app)
+
     def test_notices_page_lists_the_notices_in_light_and_dark(self):
         close_all_but_main(self.app)
         open_from_menu(self.app, ["Help", "Notices ..."], "notices")

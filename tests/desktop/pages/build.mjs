@@ -3,8 +3,10 @@
 //
 //   node build.mjs --web <app/web> --app-pages <built pages> --out <dir>
 //
-// The test pages are bundled with the pages' own esbuild and TypeScript
-// settings and load the same stylesheet with the design tokens.
+// The test pages are type-checked and bundled with the pages' own
+// TypeScript settings and esbuild, and load the same stylesheet with the
+// design tokens.
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
@@ -22,6 +24,10 @@ const PAGES = [
   { name: 'kit', element: 'test-kit' },
   { name: 'veto', element: 'test-veto' },
 ];
+
+execFileSync(process.execPath, [join(web, 'node_modules/typescript/bin/tsc'), '-p', join(here, 'tsconfig.json')], {
+  stdio: 'inherit',
+});
 
 rmSync(values.out, { recursive: true, force: true });
 cpSync(values['app-pages'], values.out, { recursive: true });

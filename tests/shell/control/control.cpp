@@ -11,6 +11,8 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "vantory/util/json/parse.h"
 
@@ -341,6 +343,37 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     std::uint8_t* parts[] = {&rgba.r, &rgba.g, &rgba.b, &rgba.a};
     for (int i = 0; i < 4; ++i) *parts[i] = static_cast<std::uint8_t>(c->as_array()[static_cast<std::size_t>(i)].as_unsigned());
     return done(shell.set_background_color(str("window"), rgba));
+  }
+  if (op == "keys") {
+    // Key presses as the keyboard gives them, to the window under the pointer.
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accelerator_parse(str("keys").c_str(), &key, &modifiers);
+    if (key == 0) return fail("keys: an accelerator such as <Super>comma");
+    const Value windows = shell.describe_windows();
+    const Value* target = nullptr;
+    for (const Value& w : windows.as_array()) {
+      if (const Value* label = w.find("label"); label && label->as_string() == str("window")) target = &w;
+    }
+    if (!target) return fail("Window \"" + str("window") + "\" is not open");
+    const int x = static_cast<int>(target->find("pageX")->to_double()) + 10;
+    const int y = static_cast<int>(target->find("pageY")->to_double()) + 10;
+    on_main_thread([key, modifiers, x, y] {
+      Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+      XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+      std::vector<KeyCode> held;
+      for (const auto& [mask, sym] : {std::pair{GDK_SHIFT_MASK, XK_Shift_L}, {GDK_CONTROL_MASK, XK_Control_L},
+                                     {GDK_MOD1_MASK, XK_Alt_L}, {GDK_SUPER_MASK, XK_Super_L}}) {
+        if (modifiers & mask) held.push_back(XKeysymToKeycode(display, sym));
+      }
+      for (const KeyCode k : held) XTestFakeKeyEvent(display, k, True, CurrentTime);
+      const KeyCode code = XKeysymToKeycode(display, key);
+      XTestFakeKeyEvent(display, code, True, CurrentTime);
+      XTestFakeKeyEvent(display, code, False, CurrentTime);
+      for (auto k = held.rbegin(); k != held.rend(); ++k) XTestFakeKeyEvent(display, *k, False, CurrentTime);
+      XFlush(display);
+    });
+    return ok(Value());
   }
   if (op == "colorScheme") {
     const Value* dark = request.find("dark");

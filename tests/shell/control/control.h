@@ -16,6 +16,7 @@
 //   {"op":"dragFiles","paths":[P],"to":[X,Y],"via":[X,Y]?}  drags files (through a point) and drops them
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
+//   {"op":"keys","window":W,"keys":ACCEL}     presses keys over the window, e.g. "<Super>comma"
 //   {"op":"colorScheme","dark":BOOL}          the desktop's light or dark preference
 //
 // A dialog answer is "ok", "cancel", "close" (the dialog goes without an
