@@ -4,6 +4,7 @@ Standard library only. Xvfb picks a free display itself (-displayfd), so
 tests of several developers and CI jobs can run side by side.
 """
 import ctypes
+import ctypes.util
 import json
 import os
 import signal
@@ -67,25 +68,81 @@ def environment(display):
     return env
 
 
-class PageHost:
-    """One page host process with its control connection."""
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
-    def __init__(self, display, fixture, log_dir, host=None, pages=None):
-        self.dir = tempfile.mkdtemp(prefix="vantory-page-host-")
+
+def shown_windows(display):
+    """(name, width, height) of every top-level window on screen (Xlib
+    through ctypes): what a window manager would list, for programs without
+    a control connection."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x11.XQueryTree(connection, x11.XDefaultRootWindow(connection), ctypes.byref(root),
+                              ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+            return []
+        shown = []
+        viewable = 2
+        for i in range(count.value):
+            attributes = _XWindowAttributes()
+            if not x11.XGetWindowAttributes(connection, children[i], ctypes.byref(attributes)):
+                continue
+            name = ctypes.c_char_p()
+            if not x11.XFetchName(connection, children[i], ctypes.byref(name)):
+                continue
+            if name.value is not None and attributes.map_state == viewable:
+                shown.append((name.value.decode(errors="replace"), attributes.width, attributes.height))
+            x11.XFree(name)
+        if children:
+            x11.XFree(children)
+        return shown
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+class ControlledProgram:
+    """A test program that runs the real shell (the page test host, the
+    application under test) with its control connection (control/control.h)."""
+
+    def __init__(self, argv, display, log_dir, log_name, env=None):
+        self.dir = tempfile.mkdtemp(prefix="vantory-shell-test-")
         self.control_path = os.path.join(self.dir, "control.sock")
-        host = host or os.environ["VANTORY_PAGE_HOST"]
-        pages = pages or os.environ["VANTORY_TEST_PAGES"]
         os.makedirs(log_dir, exist_ok=True)
-        self.log_path = os.path.join(log_dir, os.path.basename(fixture) + ".log")
+        self.log_path = os.path.join(log_dir, log_name + ".log")
         self.log = open(self.log_path, "wb")
+        full_env = environment(display)
+        full_env.update(env or {})
         self.process = subprocess.Popen(
-            [host, "--pages", pages, "--fixture", fixture, "--control", self.control_path],
-            env=environment(display), stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
+            argv + ["--control", self.control_path],
+            env=full_env, stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
         self.sock = None
         deadline = time.monotonic() + 60
         while self.sock is None:
             if self.process.poll() is not None:
-                raise RuntimeError("page host ended early:\n" + self.output())
+                raise RuntimeError("the program ended early:\n" + self.output())
             try:
                 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
                 s.connect(self.control_path)
@@ -93,7 +150,7 @@ class PageHost:
             except (FileNotFoundError, ConnectionRefusedError):
                 s.close()
                 if time.monotonic() > deadline:
-                    raise RuntimeError("page host did not open its control socket")
+                    raise RuntimeError("the program did not open its control socket")
                 time.sleep(0.05)
         self.reader = self.sock.makefile("rb")
 
@@ -107,7 +164,7 @@ class PageHost:
         self.sock.sendall((json.dumps(fields) + "\n").encode())
         line = self.reader.readline()
         if not line:
-            raise RuntimeError("page host closed the control connection:\n" + self.output())
+            raise RuntimeError("the program closed the control connection:\n" + self.output())
         return json.loads(line)
 
     def value(self, op, **fields):
@@ -155,6 +212,16 @@ class PageHost:
                 self.process.wait()
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class PageHost(ControlledProgram):
+    """The page test host with a fixture in place of the program's commands."""
+
+    def __init__(self, display, fixture, log_dir, host=None, pages=None, env=None):
+        host = host or os.environ["VANTORY_PAGE_HOST"]
+        pages = pages or os.environ["VANTORY_TEST_PAGES"]
+        super().__init__([host, "--pages", pages, "--fixture", fixture], display, log_dir,
+                         os.path.basename(fixture), env)
 
 
 def read_png(path):

@@ -16,9 +16,9 @@
 #include "vantory/app/app.h"
 #include "vantory/app/commands/dispatch.h"
 #include "vantory/app/config.h"
+#include "vantory/app/registry.h"
 #include "vantory/app/setup.h"
 #include "vantory/app/versioned_persistence.h"
-#include "vantory/core/util/service_registry.h"
 #include "vantory/runtime/signals.h"
 #include "vantory/shell/route.h"
 #include "vantory/util/json/parse.h"
@@ -74,10 +74,9 @@ int main(int argc, char** argv) {
     });
   }
 
-  auto registry =
-      vantory::core::load_service_registry(vantory::core::embedded_service_registry_document());
+  auto registry = app::create_service_registry();
   if (!registry) {
-    std::fprintf(stderr, "Expected pre-filled service registry. %s\n", registry.error().to_string().c_str());
+    std::fprintf(stderr, "%s\n", registry.error().c_str());
     return 1;
   }
 

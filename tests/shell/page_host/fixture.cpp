@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "control.h"
+
 namespace vantory::page_host {
 
 namespace {
@@ -44,44 +46,7 @@ util::Result<Reaction, std::string> read_reaction(const Value& r) {
   return out;
 }
 
-util::Result<shell::MenuItem, std::string> read_item(const Value& item) {
-  using shell::StandardAction;
-  if (flag(item, "separator", false)) return shell::MenuItem(shell::Separator{});
-  if (const Value* standard = item.find("standard")) {
-    static const std::map<std::string, StandardAction> actions{
-        {"undo", StandardAction::undo},       {"redo", StandardAction::redo},
-        {"cut", StandardAction::cut},         {"copy", StandardAction::copy},
-        {"paste", StandardAction::paste},     {"select_all", StandardAction::select_all},
-        {"minimize", StandardAction::minimize}, {"maximize", StandardAction::maximize},
-        {"close_window", StandardAction::close_window}, {"about", StandardAction::about}};
-    const auto it = standard->is_string() ? actions.find(standard->as_string()) : actions.end();
-    if (it == actions.end()) return Err(std::string("unknown standard menu item"));
-    return shell::MenuItem(shell::StandardItem{it->second, text(item, "text")});
-  }
-  shell::OwnItem own{text(item, "id"), text(item, "text"), std::nullopt};
-  if (const Value* a = item.find("accelerator"); a && a->is_string()) own.accelerator = a->as_string();
-  return shell::MenuItem(std::move(own));
-}
-
 }  // namespace
-
-util::Result<shell::Menu, std::string> read_menu(const Value& menu) {
-  shell::Menu out;
-  if (const Value* subs = menu.find("submenus"); subs && subs->is_array()) {
-    for (const Value& sub : subs->as_array()) {
-      shell::Submenu s{text(sub, "text"), {}};
-      if (const Value* items = sub.find("items"); items && items->is_array()) {
-        for (const Value& item : items->as_array()) s.items.push_back(TRY(read_item(item)));
-      }
-      out.submenus.push_back(std::move(s));
-    }
-  }
-  if (const Value* about = menu.find("about")) {
-    out.about.name = text(*about, "name");
-    out.about.version = text(*about, "version");
-  }
-  return out;
-}
 
 util::Result<Fixture, std::string> read_fixture(const Value& document) {
   if (!document.is_object()) return Err(std::string("the fixture must be an object"));
@@ -139,7 +104,7 @@ util::Result<Fixture, std::string> read_fixture(const Value& document) {
   if (const Value* dialogs = document.find("dialogs"); dialogs && dialogs->is_array()) {
     for (const Value& d : dialogs->as_array()) f.dialogs.push_back(d);
   }
-  if (const Value* menu = document.find("menu")) f.menu = TRY(read_menu(*menu));
+  if (const Value* menu = document.find("menu")) f.menu = TRY(test_control::read_menu(*menu));
   if (const Value* fail = document.find("failSetup"); fail && fail->is_string()) f.fail_setup = fail->as_string();
   return f;
 }

@@ -46,6 +46,5 @@ struct Fixture {
 };
 
 util::Result<Fixture, std::string> read_fixture(const util::json::Value& document);
-util::Result<shell::Menu, std::string> read_menu(const util::json::Value& menu);
 
 }  // namespace vantory::page_host

@@ -1,0 +1,358 @@
+"""The application on a real display, started exactly as the program starts
+it, driven through the control connection of the application under test:
+start-up, windows and their titles, the menu in English and German, the
+external web address dialog, the notices page, a change of language."""
+import json
+import os
+import shutil
+import stat
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+import shell_harness as h  # noqa: E402
+
+PROGRAM = os.environ["VANTORY_APP_UNDER_TEST"]
+ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-desktop-artefacts"))
+WEBSITE = "https://vantory.app/"
+
+ENGLISH_MENU = [
+    ("Edit", ["Undo", "Redo", None, "Cut", "Copy", "Paste", "Select All", None, "Preferences ...", "Filters ..."]),
+    ("Window", ["Discovery Errors ...", None, "Minimize", "Maximize", "Close"]),
+    ("Help", ["About", "Notices ...", None, "Visit Website"]),
+]
+GERMAN_MENU = [
+    ("Bearbeiten", ["Widerrufen", "Wiederholen", None, "Ausschneiden", "Kopieren", "Einfügen", "Alles auswählen",
+                    None, "Einstellungen ...", "Filter ..."]),
+    ("Fenster", ["Fehler während Suche ...", None, "Minimieren", "Maximieren", "Schließen"]),
+    ("Hilfe", ["Über", "Anmerkungen ...", None, "Website besuchen"]),
+]
+
+display = None
+
+
+def setUpModule():
+    global display
+    try:
+        display = h.VirtualDisplay()
+    except h.Skip as skip:
+        raise unittest.SkipTest(str(skip))
+
+
+def tearDownModule():
+    if display:
+        display.stop()
+
+
+class Desktop:
+    """A private home for one run of the application, with a desktop
+    launcher that only writes down the addresses it is given."""
+
+    def __init__(self, preferences=None, **env):
+        self.root = tempfile.mkdtemp(prefix="vantory-desktop-")
+        self.home = os.path.join(self.root, "home")
+        self.data = os.path.join(self.root, "data")
+        self.preferences_path = os.path.join(self.data, "app.vantory", "preferences.json")
+        self.opened_path = os.path.join(self.root, "opened.log")
+        launchers = os.path.join(self.root, "bin")
+        os.makedirs(launchers)
+        os.makedirs(self.home)
+        launcher = os.path.join(launchers, "xdg-open")
+        with open(launcher, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$*" >> "$VANTORY_TEST_OPENED"\n')
+        os.chmod(launcher, stat.S_IRWXU)
+        if preferences is not None:
+            os.makedirs(os.path.dirname(self.preferences_path))
+            with open(self.preferences_path, "w") as f:
+                f.write(preferences if isinstance(preferences, str) else json.dumps(preferences))
+        self.env = {"HOME": self.home, "XDG_DATA_HOME": self.data, "LANG": "C.UTF-8", "LANGUAGE": "",
+                    "LC_ALL": "", "LC_MESSAGES": "", "VANTORY_TEST_OPENED": self.opened_path,
+                    "PATH": launchers + os.pathsep + os.environ["PATH"]}
+        self.env.update(env)
+
+    def start(self, name):
+        app = h.ControlledProgram([PROGRAM], display.display, ARTEFACTS, name, self.env)
+        app.wait_for(started("vantory-main"))
+        return app
+
+    def opened(self):
+        if not os.path.exists(self.opened_path):
+            return []
+        with open(self.opened_path) as f:
+            return f.read().splitlines()
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def preferences(locale):
+    return {"version": "v1", "data": {"minimumConfidence": 100, "unusedAccountThresholdDays": 356,
+                                      "rarelyUsedAccountMaxDifferentDays": 3, "locale": locale,
+                                      "advancedMode": False}}
+
+
+def started(element):
+    """A script that is true once the page has finished its start and shows its view."""
+    return f"return !!document.querySelector('{element}')?.shadowRoot?.firstElementChild"
+
+
+NOTICES_HEADING = """
+    const view = document.querySelector('vantory-notices')?.shadowRoot?.querySelector('app-view-notices');
+    if (!view?.shadowRoot) return null;
+    const text = (slot) => view.shadowRoot.querySelector(`[slot=${slot}]`)?.textContent.trim();
+    return {title: text('title'), subtitle: text('subtitle'), lang: document.documentElement.lang,
+            licenses: view.shadowRoot.querySelectorAll('app-view-notices-license').length};
+"""
+
+
+def menu_of(window):
+    return [(m["text"], m["items"]) for m in window["menu"]]
+
+
+def open_from_menu(app, path, label):
+    app.value("activateMenu", window="main", path=path)
+    return app.wait_until(lambda: app.window(label))
+
+
+def close_all_but_main(app):
+    for w in app.value("windows"):
+        if w["label"] != "main":
+            app.value("close", window=w["label"])
+    app.wait_until(lambda: [w["label"] for w in app.value("windows")] == ["main"])
+
+
+def screenshot(app, window, name):
+    """A screenshot once the page has painted; (path, the colours on screen)."""
+    app.eval("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return true",
+             window=window)
+    time.sleep(0.5)
+    os.makedirs(ARTEFACTS, exist_ok=True)
+    path = os.path.join(ARTEFACTS, name)
+    app.value("screenshot", window=window, path=path)
+    return path, h.read_png(path)
+
+
+def colours(png, top=0):
+    width, height, rows = png
+    return {rows[y][x] for y in range(top, height, 3) for x in range(0, width, 3)}
+
+
+def share(png, colour, tolerance=2):
+    """The part of the screenshot in this colour."""
+    width, height, rows = png
+    pixels = [rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)]
+    return sum(all(abs(a - b) <= tolerance for a, b in zip(p, colour)) for p in pixels) / len(pixels)
+
+
+def assert_page_background(test, png, background, other):
+    test.assertGreater(share(png, background), 0.05, f"little of the page has the background {background}")
+    test.assertLess(share(png, other), 0.01, f"the page still shows the background {other}")
+
+
+def near(pixel, target, tolerance=2):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, target))
+
+
+class EnglishApplicationTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.app = cls.desktop.start("app-english")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+        cls.desktop.remove()
+
+    def test_start_up_shows_the_main_window_alone_with_its_page_and_menu(self):
+        close_all_but_main(self.app)
+        (main,) = self.app.value("windows")
+        self.assertEqual((main["title"], main["uri"], main["resizable"]),
+                         ("Vantory", "app://localhost/screen/main.html", True))
+        self.assertEqual(menu_of(main), ENGLISH_MENU)
+        self.assertEqual(self.app.eval("return document.documentElement.lang"), "en")
+
+        # The page runs under the program's own content security policy with
+        # its stylesheet: the page area is drawn on the light background
+        # colour, with content on it.
+        _, png = screenshot(self.app, "main", "app-main-en.png")
+        width, height, rows = png
+        page_top = height - main["pageHeight"]
+        self.assertGreater(page_top, 10, "no menu bar above the page")
+        self.assertGreater(len(colours(png)), 5, "the menu bar shows no text")
+        page = [rows[y][x] for y in range(page_top + 5, height, 7) for x in range(0, width, 7)]
+        on_background = sum(near(p, (235, 241, 250)) for p in page)
+        self.assertGreater(on_background, len(page) // 3, "the page is not on its background colour")
+        self.assertLess(on_background, len(page), "the page shows nothing")
+        # Starting is no reason to write the settings.
+        self.assertFalse(os.path.exists(self.desktop.preferences_path))
+
+    def test_menu_opens_each_window_once_with_its_localized_title(self):
+        cases = [
+            (["Help", "Notices ..."], "notices", "Notices", "vantory-notices"),
+            (["Edit", "Preferences ..."], "preferences", "Preferences", "vantory-preferences"),
+            (["Edit", "Filters ..."], "filter_rules", "Filter Rules", "vantory-filter-rules"),
+            (["Window", "Discovery Errors ..."], "discovery_errors", "Discovery Errors", "vantory-discovery-errors"),
+        ]
+        for path, label, title, element in cases:
+            with self.subTest(window=label):
+                window = open_from_menu(self.app, path, label)
+                self.assertEqual((window["title"], window["parent"], window["uri"]),
+                                 (title, "main", f"app://localhost/screen/{label}.html"))
+                self.assertEqual(menu_of(window), ENGLISH_MENU)
+                self.app.wait_for(started(element), window=label)
+                # Chosen again, the open window comes to the front; none is added.
+                self.app.value("activateMenu", window=label, path=path)
+                time.sleep(0.3)
+                self.assertEqual([w["label"] for w in self.app.value("windows")].count(label), 1)
+        self.assertEqual(sorted(w["label"] for w in self.app.value("windows")),
+                         sorted(["main"] + [c[1] for c in cases]))
+        close_all_but_main(self.app)
+
+    def test_super_comma_opens_the_preferences_once(self):
+        close_all_but_main(self.app)
+        self.app.value("keys", window="main", keys="<Super>comma")
+        self.assertEqual(self.app.wait_until(lambda: self.app.window("preferences"))["title"], "Preferences")
+        self.app.value("keys", window="main", keys="<Super>comma")
+        time.sleep(0.5)
+        self.assertEqual(sorted(w["label"] for w in self.app.value("windows")), ["main", "preferences"])
+        close_all_but_main(self.app)
+
+    def test_notices_page_lists_the_notices_in_light_and_dark(self):
+        close_all_but_main(self.app)
+        open_from_menu(self.app, ["Help", "Notices ..."], "notices")
+        heading = self.app.wait_for(NOTICES_HEADING, window="notices")
+        self.assertEqual((heading["title"], heading["subtitle"], heading["lang"]),
+                         ("Notices", "Vantory uses third-party software which has been acknowledged here.", "en"))
+        self.assertGreater(heading["licenses"], 5)
+
+        _, light = screenshot(self.app, "notices", "app-notices-en-light.png")
+        self.assertGreater(len(colours(light, top=30)), 20, "the notices page looks blank")
+        self.app.value("colorScheme", dark=True)
+        try:
+            self.app.wait_for("return matchMedia('(prefers-color-scheme: dark)').matches", window="notices")
+            _, dark = screenshot(self.app, "notices", "app-notices-en-dark.png")
+        finally:
+            self.app.value("colorScheme", dark=False)
+        self.assertGreater(len(colours(dark, top=30)), 20, "the dark notices page looks blank")
+        assert_page_background(self, light, (235, 241, 250), (29, 40, 52))
+        assert_page_background(self, dark, (29, 40, 52), (235, 241, 250))
+        close_all_but_main(self.app)
+
+    def test_open_url_refuses_other_schemes_and_asks_before_opening(self):
+        invoke = "return await vantoryShell.invoke('app_open_url', {url: %s}).then(v => ({ok: v}), e => ({rejected: e}))"
+        dialogs_before = len(self.app.value("dialogs"))
+        for url, rejection in [("http://example.com/", "Refusing to open non-HTTPS URL"),
+                               ("mailto:someone@example.com", "Refusing to open non-HTTPS URL")]:
+            with self.subTest(url=url):
+                self.assertEqual(self.app.eval(invoke % json.dumps(url)), {"rejected": rejection})
+        invalid = self.app.eval(invoke % json.dumps("not an address"))
+        self.assertTrue(invalid["rejected"].startswith("invalid url: "), invalid)
+        self.assertEqual(len(self.app.value("dialogs")), dialogs_before, "a refused address showed a dialog")
+
+        self.app.value("answerDialogs", answers=["cancel", "ok"])
+        self.assertEqual(self.app.eval(invoke % json.dumps("HTTPS://EXAMPLE.COM")), {"ok": None})
+        self.assertEqual(self.desktop.opened(), [])
+        self.assertEqual(self.app.eval(invoke % json.dumps("HTTPS://EXAMPLE.COM")), {"ok": None})
+        self.assertEqual(self.app.wait_until(self.desktop.opened), ["https://example.com/"])
+        shown = self.app.value("dialogs")[dialogs_before:]
+        self.assertEqual(len(shown), 2)
+        for dialog in shown:
+            self.assertEqual(
+                (dialog["window"], dialog["title"], dialog["message"], dialog["buttons"]),
+                ("main", "Open External Website",
+                 "Do you want Vantory to open the external website?\n\nhttps://example.com/", ["Cancel", "Yes"]))
+
+        # Only the main window may ask.
+        open_from_menu(self.app, ["Help", "Notices ..."], "notices")
+        self.app.wait_for(started("vantory-notices"), window="notices")
+        self.assertEqual(self.app.eval(invoke % json.dumps("https://example.com/"), window="notices"),
+                         {"rejected": "Command app_open_url not allowed by ACL"})
+        close_all_but_main(self.app)
+
+
+class LanguageChangeTest(unittest.TestCase):
+    def test_a_change_of_language_reaches_titles_menus_and_pages_and_menu_actions_run_once(self):
+        desktop = Desktop()
+        app = desktop.start("app-language-change")
+        try:
+            for path, label, element in [(["Help", "Notices ..."], "notices", "vantory-notices"),
+                                         (["Edit", "Preferences ..."], "preferences", "vantory-preferences")]:
+                open_from_menu(app, path, label)
+                app.wait_for(started(element), window=label)
+
+            def set_locale(locale):
+                script = ("return await vantoryShell.invoke('app_preferences_set_preference_locale', {value: %s})"
+                          % json.dumps(locale))
+                self.assertIsNone(app.eval(script, window="preferences"))
+
+            set_locale("de")
+            titles = {w["label"]: w["title"] for w in app.value("windows")}
+            self.assertEqual(titles, {"main": "Vantory", "notices": "Anmerkungen", "preferences": "Einstellungen"})
+            for w in app.value("windows"):
+                self.assertEqual(menu_of(w), GERMAN_MENU, w["label"])
+            # The pages follow through the update event, without a reload.
+            heading = app.wait_until(lambda: (lambda v: v if v and v["title"] == "Anmerkungen" else None)(
+                app.eval(NOTICES_HEADING, window="notices")))
+            self.assertEqual((heading["subtitle"], heading["lang"]),
+                             ("Vantory verwendet Software von Drittanbietern, die hier gewürdigt wird.", "de"))
+            app.wait_for("return document.documentElement.lang === 'de'", window="main")
+            with open(desktop.preferences_path) as f:
+                self.assertEqual(json.load(f)["data"]["locale"], "de")
+            self.assertEqual(open_from_menu(app, ["Bearbeiten", "Filter ..."], "filter_rules")["title"],
+                             "Filterregeln")
+
+            # Every change of language rebuilds the menu; each item still acts once.
+            set_locale("en")
+            set_locale("de")
+            app.value("activateMenu", window="main", path=["Hilfe", "Website besuchen"])
+            self.assertEqual(app.wait_until(desktop.opened), [WEBSITE])
+            time.sleep(1)
+            self.assertEqual(desktop.opened(), [WEBSITE])
+            self.assertEqual(app.value("menuEvents")[-1], "website")
+
+            app.value("answerDialogs", answers=["cancel"])
+            self.assertIsNone(app.eval("return await vantoryShell.invoke('app_open_url', {url: 'https://example.com'})"))
+            dialog = app.value("dialogs")[-1]
+            self.assertEqual((dialog["title"], dialog["buttons"]), ("Externe Website öffnen", ["Abbrechen", "Ja"]))
+            self.assertEqual(desktop.opened(), [WEBSITE])
+        finally:
+            app.stop()
+            desktop.remove()
+
+
+class StoredPreferencesTest(unittest.TestCase):
+    def test_the_start_language_comes_from_the_stored_preferences_or_the_system(self):
+        cases = [
+            ("stored-german", preferences("de"), {}, GERMAN_MENU, "de"),
+            ("stored-english-on-german-system", preferences("en"), {"LANGUAGE": "de_DE"}, ENGLISH_MENU, "en"),
+            ("unreadable-file-german-system", "{not json", {"LANG": "de_DE.UTF-8"}, GERMAN_MENU, "de"),
+            ("no-file-german-system", None, {"LC_ALL": "de_AT.UTF-8"}, GERMAN_MENU, "de"),
+        ]
+        for name, stored, env, menu, lang in cases:
+            with self.subTest(case=name):
+                desktop = Desktop(stored, **env)
+                app = desktop.start("app-" + name)
+                try:
+                    (main,) = app.value("windows")
+                    self.assertEqual((main["title"], menu_of(main)), ("Vantory", menu))
+                    self.assertEqual(app.eval("return document.documentElement.lang"), lang)
+                    if name == "stored-german":
+                        notices = open_from_menu(app, ["Hilfe", "Anmerkungen ..."], "notices")
+                        self.assertEqual(notices["title"], "Anmerkungen")
+                        heading = app.wait_for(NOTICES_HEADING, window="notices")
+                        self.assertEqual((heading["title"], heading["lang"]), ("Anmerkungen", "de"))
+                        _, png = screenshot(app, "notices", "app-notices-de.png")
+                        self.assertGreater(len(colours(png, top=30)), 20, "the German notices page looks blank")
+                    if isinstance(stored, str):
+                        with open(desktop.preferences_path) as f:
+                            self.assertEqual(f.read(), stored, "an unreadable file was changed at start")
+                finally:
+                    app.stop()
+                    desktop.remove()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,53 @@
+// The application as the program starts it, with the control connection of
+// the page test host added for tests (tests/shell/control/control.h):
+//
+//   vantory_app_under_test --control SOCKET
+//
+// Everything else is the program's own start-up: the same registry, pages,
+// commands, setup step and windows. Dialogs wait for the answers a test
+// queues ("answerDialogs"); menu events are recorded as the program handles
+// them. A test-only program: the application itself has no such socket.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control.h"
+#include "vantory/app/run.h"
+#include "vantory/runtime/signals.h"
+
+int main(int argc, char** argv) {
+  vantory::runtime::ignore_sigpipe();
+  std::string control_path;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--control" && i + 1 < argc) {
+      control_path = argv[++i];
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (control_path.empty()) {
+    std::fprintf(stderr, "usage: vantory_app_under_test --control SOCKET\n");
+    return 2;
+  }
+
+  auto* control = new vantory::test_control::Control();  // lives until the process ends, as its thread does
+  vantory::app::RunOptions options;
+  options.shell.console_to_stdout = true;
+  options.shell.on_dialog_shown = [control](const vantory::shell::ShownDialog& shown, GtkDialog* dialog) {
+    control->dialog_shown(shown, dialog);
+  };
+  options.after_setup = [control, control_path](vantory::shell::GtkShell& shell, vantory::app::App&) {
+    shell.on_menu_event([control](std::string id) { control->menu_event(id); });
+    return control->serve(shell, control_path);
+  };
+
+  int rest_argc = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+  char** rest_argv = rest.data();
+  const int status = vantory::app::run(rest_argc, rest_argv, std::move(options));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::quick_exit(status);
+}

@@ -1,0 +1,203 @@
+"""The page framework and the kit in the real WebKit, in the page test host
+with fixture answers in place of the program's commands: the window
+background from the design tokens, a preference update re-rendering a page
+in another language, a page deciding on its window's close, and screenshots
+of the kit and the notices page in light and dark."""
+import json
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+import shell_harness as h  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-desktop-artefacts"))
+# --ui-color-background of the design tokens, light and dark, as 8-bit components.
+LIGHT_BACKGROUND = (235, 241, 250)
+DARK_BACKGROUND = (29, 40, 52)
+PREFERENCES_UPDATE = "app://preferences/update"
+ENGLISH = {"minimumConfidence": 100, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
+           "locale": "en", "advancedMode": False}
+
+display = None
+
+
+def setUpModule():
+    global display
+    try:
+        display = h.VirtualDisplay()
+    except h.Skip as skip:
+        raise unittest.SkipTest(str(skip))
+
+
+def tearDownModule():
+    if display:
+        display.stop()
+
+
+def start_host(label):
+    """The page test host with the one window `label` of the fixture open."""
+    with open(os.path.join(HERE, "fixtures", "pages.json")) as f:
+        fixture = json.load(f)
+    for window in fixture["windows"]:
+        window["createAtStart"] = window["label"] == label
+    scratch = tempfile.mkdtemp(prefix="vantory-pages-")
+    path = os.path.join(scratch, f"pages-{label}.json")
+    with open(path, "w") as f:
+        json.dump(fixture, f)
+    return h.PageHost(display.display, path, ARTEFACTS)
+
+
+def started(element):
+    return f"return !!document.querySelector('{element}')?.shadowRoot?.firstElementChild"
+
+
+def backgrounds(host, window):
+    return [tuple(c["args"]["color"]) for c in host.value("calls")
+            if c["command"] == "app_window_set_background_color" and c["window"] == window]
+
+
+def near(colour, target, tolerance=1):
+    return len(colour) == len(target) and all(abs(a - b) <= tolerance for a, b in zip(colour, target))
+
+
+def screenshot(host, window, name):
+    host.eval("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return true",
+              window=window)
+    time.sleep(0.5)
+    os.makedirs(ARTEFACTS, exist_ok=True)
+    path = os.path.join(ARTEFACTS, name)
+    host.value("screenshot", window=window, path=path)
+    return h.read_png(path)
+
+
+def colours(png):
+    width, height, rows = png
+    return {rows[y][x] for y in range(0, height, 3) for x in range(0, width, 3)}
+
+
+def share(png, colour, tolerance=2):
+    """The part of the screenshot in this colour."""
+    width, height, rows = png
+    pixels = [rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)]
+    return sum(all(abs(a - b) <= tolerance for a, b in zip(p, colour)) for p in pixels) / len(pixels)
+
+
+def assert_page_background(test, png, background, other):
+    test.assertGreater(share(png, background), 0.05, f"little of the page has the background {background}")
+    test.assertLess(share(png, other), 0.01, f"the page still shows the background {other}")
+
+
+def in_dark(host, window, work):
+    """Runs `work` while the desktop prefers dark colours."""
+    host.value("colorScheme", dark=True)
+    try:
+        host.wait_for("return matchMedia('(prefers-color-scheme: dark)').matches", window=window)
+        return work()
+    finally:
+        host.value("colorScheme", dark=False)
+        host.wait_for("return !matchMedia('(prefers-color-scheme: dark)').matches", window=window)
+
+
+NOTICES_HEADING = """
+    const view = document.querySelector('vantory-notices')?.shadowRoot?.querySelector('app-view-notices');
+    const title = view?.shadowRoot?.querySelector('[slot=title]')?.textContent.trim();
+    return title ? {title, lang: document.documentElement.lang} : null;
+"""
+
+
+class NoticesPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = start_host("notices")
+        cls.host.wait_for(started("vantory-notices"), window="notices")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+
+    def test_the_start_sets_the_window_background_before_reading_the_preferences(self):
+        start = [c["command"] for c in self.host.value("calls")][:2]
+        self.assertEqual(start, ["app_window_set_background_color", "app_preferences_get_preferences"])
+        self.assertTrue(near(backgrounds(self.host, "notices")[0], LIGHT_BACKGROUND), backgrounds(self.host, "notices"))
+
+    def test_the_window_background_follows_the_colour_scheme(self):
+        before = len(backgrounds(self.host, "notices"))
+        in_dark(self.host, "notices", lambda: self.host.wait_until(
+            lambda: len(backgrounds(self.host, "notices")) > before))
+        self.host.wait_until(lambda: len(backgrounds(self.host, "notices")) >= before + 2)
+        dark, light = backgrounds(self.host, "notices")[before:before + 2]
+        self.assertTrue(near(dark, DARK_BACKGROUND), dark)
+        self.assertTrue(near(light, LIGHT_BACKGROUND), light)
+
+    def test_a_preference_update_switches_the_language_without_a_reload(self):
+        reads = [c for c in self.host.value("calls") if c["command"] == "app_preferences_get_preferences"]
+        cases = [("de", "Anmerkungen", "de"), ("en-GB", "Notices", "en"), ("de-AT", "Anmerkungen", "de"),
+                 ("fr", "Notices", "en"), ("DE-de", "Anmerkungen", "de"), ("en", "Notices", "en")]
+        self.host.eval("window.sameDocument = true; return true", window="notices")
+        for locale, title, lang in cases:
+            with self.subTest(locale=locale):
+                self.host.value("emit", event=PREFERENCES_UPDATE, payload=dict(ENGLISH, locale=locale))
+                heading = self.host.wait_until(lambda: (lambda v: v if v and v["title"] == title else None)(
+                    self.host.eval(NOTICES_HEADING, window="notices")))
+                self.assertEqual(heading["lang"], lang)
+        self.assertTrue(self.host.eval("return window.sameDocument === true", window="notices"))
+        # The update carries the whole record: nothing is read again.
+        self.assertEqual(len([c for c in self.host.value("calls")
+                              if c["command"] == "app_preferences_get_preferences"]), len(reads))
+
+    def test_notices_page_screenshots_in_light_and_dark(self):
+        self.host.wait_for(NOTICES_HEADING, window="notices")
+        light = screenshot(self.host, "notices", "pages-notices-light.png")
+        dark = in_dark(self.host, "notices", lambda: screenshot(self.host, "notices", "pages-notices-dark.png"))
+        for png in (light, dark):
+            self.assertGreater(len(colours(png)), 20, "the notices page looks blank")
+        assert_page_background(self, light, LIGHT_BACKGROUND, DARK_BACKGROUND)
+        assert_page_background(self, dark, DARK_BACKGROUND, LIGHT_BACKGROUND)
+
+
+class KitPageTest(unittest.TestCase):
+    def test_kit_screenshots_in_light_and_dark(self):
+        host = start_host("kit")
+        try:
+            host.wait_for(started("test-kit"), window="kit")
+            host.wait_for("""
+                const page = document.querySelector('test-kit').shadowRoot;
+                return page.querySelectorAll('ui-card').length === 7 && !!page.querySelector('ui-input-range')?.shadowRoot;
+            """, window="kit")
+            light = screenshot(host, "kit", "pages-kit-light.png")
+            dark = in_dark(host, "kit", lambda: screenshot(host, "kit", "pages-kit-dark.png"))
+            for png in (light, dark):
+                self.assertGreater(len(colours(png)), 60, "the kit page looks blank")
+            assert_page_background(self, light, LIGHT_BACKGROUND, DARK_BACKGROUND)
+            assert_page_background(self, dark, DARK_BACKGROUND, LIGHT_BACKGROUND)
+            self.assertNotIn("Error", host.output())
+        finally:
+            host.stop()
+
+
+class CloseRequestTest(unittest.TestCase):
+    def test_the_page_decides_whether_its_window_closes(self):
+        host = start_host("veto")
+        try:
+            host.wait_for(started("test-veto"), window="veto")
+            host.eval("await window.closeListening; return true", window="veto")
+
+            host.value("close", window="veto")
+            host.wait_for("return window.closeRequests === 1", window="veto")
+            time.sleep(0.5)  # the handler has answered by now
+            self.assertIsNotNone(host.window("veto"), "a vetoed close closed the window")
+
+            host.eval("window.allowClose = true; return true", window="veto")
+            host.value("close", window="veto")
+            # The last window has gone: the host ends as the program does.
+            self.assertEqual(host.process.wait(timeout=30), 0)
+        finally:
+            host.stop()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
