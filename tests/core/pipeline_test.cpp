@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -47,8 +48,14 @@ TEST(ProgressReporter, ADroppedReceiverIsHarmless) {
   auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
   rx = {};
   ProgressReporter r(tx, TaskType::collect, 5);
-  for (int i = 0; i < 10; ++i) r.completed_task();  // never blocks
-  SUCCEED();
+  // More events than the channel holds: none may block or throw.
+  auto reporting = std::async(std::launch::async, [r] {
+    r.send_current_state();
+    for (int i = 0; i < 10; ++i) r.completed_task();
+  });
+  ASSERT_EQ(reporting.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "a send blocked";
+  EXPECT_NO_THROW(reporting.get());
+  EXPECT_TRUE(tx.is_closed());
 }
 
 struct Square {
