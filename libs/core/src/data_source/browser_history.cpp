@@ -6,6 +6,7 @@
 #include "vantory/browser_history/browser/profile.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/runtime/task_set.h"
+#include "vantory/util/log.h"
 #include "vantory/util/text.h"
 
 namespace vantory::core::data_source::browser_history {
@@ -36,7 +37,11 @@ Result<void, Error> for_each_profile(const std::vector<bh::Profile>& profiles, W
     tasks.spawn([work, profile](std::stop_token stop) { return work(stop, profile); });
   }
   while (auto finished = tasks.join_next()) {
-    if (!finished->has_value()) return Err{Error{Join{}}};
+    if (!finished->has_value()) {
+      // The error record carries no text; the cause goes to the log.
+      util::log::warning(std::string("a browser profile's task did not end normally: ") + finished->error().what());
+      return Err{Error{Join{}}};
+    }
     auto result = std::move(*finished).value();
     if (!result) return std::move(result).take_err();
     if constexpr (!std::is_void_v<Value>) {
@@ -103,7 +108,11 @@ Result<void, CollectError> collect(Config config, ElementProvider provider) {
         // A reader still sending stops, with success.
         rows.close();
         auto joined = reader.join();
-        if (!joined.has_value()) return Err{CollectError{Join{}}};
+        if (!joined.has_value()) {
+          util::log::warning(std::string("a browser profile's history reader did not end normally: ") +
+                             joined.error().what());
+          return Err{CollectError{Join{}}};
+        }
         auto outcome = std::move(joined).value();
         if (!outcome) return Err{CollectError{CollectHistory{{std::move(outcome).error(), profile}}}};
         return ok;

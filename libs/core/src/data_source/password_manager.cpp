@@ -1,6 +1,7 @@
 #include "vantory/core/data_source/password_manager/source.h"
 
 #include "vantory/password_manager/export_file/parse_run.h"
+#include "vantory/util/log.h"
 
 namespace vantory::core::data_source::password_manager {
 
@@ -77,7 +78,10 @@ Result<void, CollectError> collect(Config config, ElementProvider provider) {
   // Closes the rows first: a reader still sending stops, and a file whose
   // rows were not all taken is never deleted.
   auto outcome = run.join();
-  if (!outcome.has_value()) return Err{CollectError{Join{}}};
+  if (!outcome.has_value()) {
+    util::log::warning(std::string("the export's reader did not end normally: ") + outcome.error().what());
+    return Err{CollectError{Join{}}};
+  }
   auto parsed = std::move(outcome).value();
   if (!parsed) return Err{CollectError{ParseFile{std::move(parsed).error()}}};
   return ok;

@@ -13,6 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#include "vantory/util/io_error.h"
+#include "vantory/util/log.h"
+
 namespace vantory::browser_history::sqlite {
 
 namespace fs = std::filesystem;
@@ -191,8 +194,16 @@ void LockSafeSqlitePath::remove() noexcept {
   const fs::path dir = path_.parent_path();
   path_.clear();
   if (dir.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
+  std::error_code failed;
+  fs::remove_all(dir, failed);
+  if (!failed) return;
+  // The copy lies in a private temporary directory; say so rather than
+  // leave it behind without a word.
+  try {
+    util::log::warning("a private copy of a browser database was not removed: " + util::io_error_text(failed));
+  } catch (...) {
+    // No memory for the message.
+  }
 }
 
 }  // namespace vantory::browser_history::sqlite
