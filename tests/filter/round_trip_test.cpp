@@ -142,7 +142,7 @@ TEST(FilterRuleJson, WhatIsWrittenReadsBack) {
     // Equality takes -0.0 for 0.0; the text does not.
     EXPECT_EQ(json::to_text(*from_text).value(), text);
 
-    auto from_value = json::read<std::vector<Rule>>(json::write(rules));
+    auto from_value = json::read<std::vector<Rule>>(json::write(rules).value());
     ASSERT_TRUE(from_value) << from_value.error().to_string();
     EXPECT_EQ(*from_value, rules);
   }

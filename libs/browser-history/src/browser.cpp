@@ -34,8 +34,8 @@ util::Result<Browser, json::Error> read_browser_object(const json::Value& v) {
   return Err{json::Error::invalid_type(v, expected)};
 }
 
-json::Value to_json(const Profile& p) {
-  return json::write_tagged("browser", name_of(p.browser), "profile", json::write(p.profile));
+json::Written to_json(const Profile& p) {
+  return json::write_tagged("browser", name_of(p.browser), "profile", TRY(json::write(p.profile)));
 }
 
 util::Result<Profile, json::Error> from_json(const json::Value& v, json::Tag<Profile>) {

@@ -18,10 +18,10 @@ Error from_error_code(const std::error_code& ec) {
 
 }  // namespace sqlite::lock_safe
 
-util::json::Value to_json(const BrowserGetProfilesError& e) {
+util::json::Written to_json(const BrowserGetProfilesError& e) {
   return util::json::write_tagged(
       "type", name_of(e.browser), "details",
-      std::visit([](const auto& inner) { return util::json::write(inner); }, e.error));
+      TRY(std::visit([](const auto& inner) { return util::json::write(inner); }, e.error)));
 }
 
 }  // namespace vantory::browser_history

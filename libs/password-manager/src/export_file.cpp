@@ -47,8 +47,8 @@ struct PathDetails {
 
 }  // namespace
 
-json::Value to_json(const ExportFile& f) {
-  return json::write_tagged("type", name_of(f.format), "details", json::write(PathDetails{f.path}));
+json::Written to_json(const ExportFile& f) {
+  return json::write_tagged("type", name_of(f.format), "details", TRY(json::write(PathDetails{f.path})));
 }
 
 util::Result<ExportFile, json::Error> from_json(const json::Value& v, json::Tag<ExportFile>) {

@@ -4,9 +4,9 @@ namespace vantory::core {
 
 namespace json = util::json;
 
-json::Value write_data_source(const DataSource& s) {
+json::Written write_data_source(const DataSource& s) {
   return json::write_tagged("type", source_kind_names[s.index()], "config",
-                            std::visit([](const auto& config) { return json::write(config); }, s));
+                            TRY(std::visit([](const auto& config) { return json::write(config); }, s)));
 }
 
 util::Result<DataSource, json::Error> read_data_source(const json::Value& v) {

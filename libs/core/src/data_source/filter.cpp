@@ -85,9 +85,9 @@ std::optional<Value> get_value(const DataSourceFilterField& field, const DataSou
       field.field);
 }
 
-json::Value to_json(const DataSourceFilterField& f) {
+json::Written to_json(const DataSourceFilterField& f) {
   return json::write_tagged("data_source", filter_source_names[f.field.index()], "field",
-                            std::visit([](auto field) { return json::write(field); }, f.field));
+                            TRY(std::visit([](auto field) { return json::write(field); }, f.field)));
 }
 
 Result<DataSourceFilterField, json::Error> from_json(const json::Value& v, json::Tag<DataSourceFilterField>) {

@@ -10,7 +10,7 @@ namespace data_source::browser_history {
 
 json::Value to_json(const Meta& m) {
   json::Value out = json::Value::object();
-  out.add("profile_name", json::write(m.profile_name));
+  out.add("profile_name", m.profile_name ? json::Value(*m.profile_name) : json::Value());
   out.add("browser", ::vantory::browser_history::write_browser_object(m.browser));
   out.add("url", json::Value(m.url.href()));
   return out;
@@ -20,8 +20,8 @@ json::Value to_json(const Meta& m) {
 
 namespace data_source::password_manager {
 
-json::Value to_json(const ExportMeta& m) {
-  return json::write_tagged("type", pm::name_of(m.format), "details", json::write_path(m.path));
+json::Written to_json(const ExportMeta& m) {
+  return json::write_tagged("type", pm::name_of(m.format), "details", TRY(json::write_path(m.path)));
 }
 
 }  // namespace data_source::password_manager
@@ -38,14 +38,12 @@ std::size_t hash_of(const T& v) {
 void mix(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); }
 }  // namespace
 
-json::Value to_json(const AccountSliceMeta& m) {
+json::Written to_json(const AccountSliceMeta& m) {
   return json::write_tagged("type", meta_kinds[m.index()], "meta",
-                            std::visit([](const auto& meta) { return json::write(meta); }, m));
+                            TRY(std::visit([](const auto& meta) { return json::write(meta); }, m)));
 }
 
-util::Result<json::Value, json::WriteError> write_slice_meta(const AccountSliceMeta& m) {
-  return json::capture_write([&] { return to_json(m); });
-}
+json::Written write_slice_meta(const AccountSliceMeta& m) { return to_json(m); }
 
 std::size_t hash_slice_meta(const AccountSliceMeta& m) noexcept {
   std::size_t seed = m.index();

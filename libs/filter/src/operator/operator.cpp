@@ -35,7 +35,7 @@ Result<Operator, json::Error> from_json(const json::Value& v, json::Tag<Operator
 
 json::Value to_json(const Operator& op) {
   return json::write_tagged("type", operator_kind_names[static_cast<std::size_t>(op.kind)], "options",
-                            json::write(op.operand));
+                            value::to_json(op.operand));
 }
 
 }  // namespace vantory::filter::operator_

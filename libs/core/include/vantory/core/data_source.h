@@ -23,14 +23,15 @@ using DataSource = std::variant<data_source::email_inbox::Config, data_source::p
 
 inline SourceKind kind_of(const DataSource& s) { return static_cast<SourceKind>(s.index()); }
 
-util::json::Value write_data_source(const DataSource& s);
+// Fails only for an export path that is not valid UTF-8.
+util::json::Written write_data_source(const DataSource& s);
 util::Result<DataSource, util::json::Error> read_data_source(const util::json::Value& v);
 
 struct DataSourceCodec {
   static util::Result<DataSource, util::json::Error> read(const util::json::Value& v) {
     return read_data_source(v);
   }
-  static util::json::Value write(const DataSource& s) { return write_data_source(s); }
+  static util::json::Written write(const DataSource& s) { return write_data_source(s); }
 };
 
 // A data source accepted for discovery; every error of a run that concerns

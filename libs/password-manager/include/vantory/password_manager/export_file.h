@@ -61,7 +61,7 @@ struct ExportFile {
   }
 };
 
-util::json::Value to_json(const ExportFile& f);
+util::json::Written to_json(const ExportFile& f);
 util::Result<ExportFile, util::json::Error> from_json(const util::json::Value& v,
                                                       util::json::Tag<ExportFile>);
 

@@ -62,8 +62,8 @@ struct BrowserError {
 };
 
 template <class E>
-util::json::Value to_json(const BrowserError<E>& e) {
-  return util::json::write_tagged("type", name_of(e.browser), "details", util::json::write(e.error));
+util::json::Written to_json(const BrowserError<E>& e) {
+  return util::json::write_tagged("type", name_of(e.browser), "details", TRY(util::json::write(e.error)));
 }
 
 using BrowserGetProfilesError =
@@ -73,6 +73,6 @@ using BrowserAccessHistoryError = BrowserError<AccessHistoryError>;
 using BrowserCollectHistoryError = BrowserError<CollectHistoryError>;
 using BrowserCollectHistoryEntryError = BrowserError<CollectHistoryEntryError>;
 
-util::json::Value to_json(const BrowserGetProfilesError& e);
+util::json::Written to_json(const BrowserGetProfilesError& e);
 
 }  // namespace vantory::browser_history

@@ -50,7 +50,7 @@ struct Profile {
   friend bool operator==(const Profile&, const Profile&) = default;
 };
 
-util::json::Value to_json(const Profile& p);
+util::json::Written to_json(const Profile& p);
 util::Result<Profile, util::json::Error> from_json(const util::json::Value& v,
                                                    util::json::Tag<Profile>);
 

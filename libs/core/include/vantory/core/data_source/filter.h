@@ -50,7 +50,7 @@ inline constexpr std::array<std::string_view, 3> filter_source_names{"browser_hi
 std::optional<filter::value::Value> get_value(const DataSourceFilterField& field,
                                               const DataSourceFilterItem& item);
 
-util::json::Value to_json(const DataSourceFilterField& f);
+util::json::Written to_json(const DataSourceFilterField& f);
 util::Result<DataSourceFilterField, util::json::Error> from_json(const util::json::Value& v,
                                                                  util::json::Tag<DataSourceFilterField>);
 

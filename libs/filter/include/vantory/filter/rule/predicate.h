@@ -169,10 +169,10 @@ util::Result<Condition<F>, util::json::Error> read_condition(const util::json::V
 }
 
 template <class F>
-util::json::Value write_condition(const Condition<F>& c) {
+util::json::Written write_condition(const Condition<F>& c) {
   util::json::Value out = util::json::Value::object();
-  out.add("field", util::json::write(c.field));
-  out.add("operator", util::json::write(c.op));
+  out.add("field", TRY(util::json::write(c.field)));
+  out.add("operator", to_json(c.op));
   return out;
 }
 
@@ -196,18 +196,18 @@ util::Result<Predicate<F>, util::json::Error> from_json(const util::json::Value&
 }
 
 template <class F>
-util::json::Value to_json(const Predicate<F>& p) {
+util::json::Written to_json(const Predicate<F>& p) {
   namespace json = util::json;
   const std::string_view tag = predicate_kind_names[p.variant().index()];
   json::Value content;
   if (const auto* c = std::get_if<Condition<F>>(&p.variant())) {
-    content = write_condition(*c);
+    content = TRY(write_condition(*c));
   } else if (const auto* a = std::get_if<And<F>>(&p.variant())) {
-    content = json::write(a->children);
+    content = TRY(json::write(a->children));
   } else if (const auto* o = std::get_if<Or<F>>(&p.variant())) {
-    content = json::write(o->children);
+    content = TRY(json::write(o->children));
   } else {
-    content = to_json(*std::get<Not<F>>(p.variant()).child);
+    content = TRY(to_json(*std::get<Not<F>>(p.variant()).child));
   }
   return json::write_tagged("type", tag, "condition", std::move(content));
 }

@@ -23,7 +23,10 @@
 // and json::read<ServiceColor>(value) / json::write(color) do the rest. Types
 // with another form provide, found by argument-dependent lookup,
 //   Result<T, json::Error> from_json(const json::Value&, json::Tag<T>);
-//   json::Value to_json(const T&);
+//   json::Value to_json(const T&);      // when writing cannot fail
+//   json::Written to_json(const T&);    // when a part can (a path)
+// Writing fails only for a file-system path that is not UTF-8, and the
+// failure is a value like every other: json::write gives a Written.
 // A unit enum provides
 //   constexpr std::span<const std::string_view> json_variant_names(json::Tag<E>);
 // whose position i names the enumerator with value i.
@@ -65,18 +68,13 @@ struct WriteError {
   friend bool operator==(const WriteError&, const WriteError&) = default;
 };
 
-// Writers are plain functions returning a Value; the rare failure unwinds to
-// to_value/to_text, which turn it back into a WriteError. It never leaves
-// this layer.
-struct WriteFailure {
-  WriteError error;
-};
-[[noreturn]] void fail_write(std::string message);
+// What writing gives: the value, or why it has no JSON form.
+using Written = Result<Value, WriteError>;
 
 inline constexpr std::string_view invalid_utf8_path_message =
     "path contains invalid UTF-8 characters";
 
-Value write_path(const std::filesystem::path& path);
+Written write_path(const std::filesystem::path& path);
 Result<std::filesystem::path, Error> read_path(const Value& v);
 
 // ---------------------------------------------------------------- concepts
@@ -133,7 +131,7 @@ struct is_string_map<std::map<std::string, V, C, A>> : std::true_type {};
 template <class T>
 Result<T, Error> read(const Value& v);
 template <class T>
-Value write(const T& x);
+Written write(const T& x);
 
 // ---------------------------------------------------------------- helpers
 
@@ -187,11 +185,12 @@ constexpr std::string_view integer_name() {
 
 // ---------------------------------------------------------------- codecs
 
-// How one field is read and written; the default defers to read/write.
+// How one field is read and written; the default defers to read/write. A
+// codec's write gives a Value, or a Written when it can fail.
 template <class M>
 struct DefaultCodec {
   static Result<M, Error> read(const Value& v) { return json::read<M>(v); }
-  static Value write(const M& m) { return json::write(m); }
+  static Written write(const M& m) { return json::write(m); }
 };
 
 // An unsigned machine-word integer (named "usize" in messages).
@@ -204,7 +203,7 @@ struct UsizeCodec {
 
 struct PathCodec {
   static Result<std::filesystem::path, Error> read(const Value& v) { return read_path(v); }
-  static Value write(const std::filesystem::path& p) { return write_path(p); }
+  static Written write(const std::filesystem::path& p) { return write_path(p); }
 };
 
 enum class Presence {
@@ -325,12 +324,20 @@ Result<T, Error> read_record(const Value& v) {
 }
 
 template <Record T>
-Value write_record(const T& x) {
+Written write_record(const T& x) {
   constexpr auto fields = T::json_fields();
   Value out = Value::object();
+  std::optional<WriteError> error;
   detail::for_each_field(fields, [&](const auto& f, auto) {
-    out.add(std::string(f.key), f.codec.write(x.*(f.member)));
+    if (error) return;
+    Written field = f.codec.write(x.*(f.member));
+    if (!field) {
+      error = std::move(field).error();
+      return;
+    }
+    out.add(std::string(f.key), std::move(field).value());
   });
+  if (error) return Err{std::move(*error)};
   return out;
 }
 
@@ -442,7 +449,7 @@ Result<T, Error> read(const Value& v) {
 }
 
 template <class T>
-Value write(const T& x) {
+Written write(const T& x) {
   if constexpr (std::is_same_v<T, Value>) {
     return x;
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -458,15 +465,16 @@ Value write(const T& x) {
   } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
     return write_path(x);
   } else if constexpr (is_optional_v<T>) {
-    return x ? write(*x) : Value();
+    if (!x) return Value();
+    return write(*x);
   } else if constexpr (is_vector<T>::value) {
     Value out = Value::array();
     out.as_array().reserve(x.size());
-    for (const auto& item : x) out.push_back(write(item));
+    for (const auto& item : x) out.push_back(TRY(write(item)));
     return out;
   } else if constexpr (is_string_map<T>::value) {
     Value out = Value::object();
-    for (const auto& [key, item] : x) out.add(key, write(item));
+    for (const auto& [key, item] : x) out.add(key, TRY(write(item)));
     return out;
   } else if constexpr (Record<T>) {
     return write_record(x);
@@ -477,7 +485,7 @@ Value write(const T& x) {
   } else if constexpr (TaggedAlternative<T>) {
     // One case of a tagged union, written as the union would write it.
     if constexpr (HasDetails<T>) {
-      return write_tagged("type", T::tag, "details", write(x.details));
+      return write_tagged("type", T::tag, "details", TRY(write(x.details)));
     } else {
       return write_tagged("type", T::tag);
     }
@@ -495,24 +503,17 @@ Result<T, Error> read_text(std::string_view text) {
   return read<T>(v);
 }
 
-// Runs a writer, turning its failure back into a WriteError.
-template <class F>
-Result<Value, WriteError> capture_write(F&& writer) {
-  try {
-    return std::forward<F>(writer)();
-  } catch (WriteFailure& f) {
-    return Err{std::move(f.error)};
-  }
-}
-
+// The JSON form of a value, or why it has none (json::write by its other
+// name, beside to_text).
 template <class T>
-Result<Value, WriteError> to_value(const T& x) {
-  return capture_write([&] { return write(x); });
+Written to_value(const T& x) {
+  return write(x);
 }
 
+// The compact JSON text of a value.
 template <class T>
 Result<std::string, WriteError> to_text(const T& x) {
-  Value v = TRY(to_value(x));
+  const Value v = TRY(write(x));
   return v.dump();
 }
 

@@ -21,7 +21,7 @@ struct ExportMeta {
   friend bool operator==(const ExportMeta&, const ExportMeta&) = default;
 };
 
-util::json::Value to_json(const ExportMeta& m);
+util::json::Written to_json(const ExportMeta& m);
 
 // Where a password-manager slice came from.
 struct Meta {

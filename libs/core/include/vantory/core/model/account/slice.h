@@ -23,8 +23,8 @@ using AccountSliceMeta = std::variant<data_source::email_inbox::Meta, data_sourc
                                       data_source::browser_history::Meta>;
 
 // Fails only for an export path that is not valid UTF-8.
-util::Result<util::json::Value, util::json::WriteError> write_slice_meta(const AccountSliceMeta& m);
-util::json::Value to_json(const AccountSliceMeta& m);
+util::json::Written write_slice_meta(const AccountSliceMeta& m);
+util::json::Written to_json(const AccountSliceMeta& m);
 
 std::size_t hash_slice_meta(const AccountSliceMeta& m) noexcept;
 
