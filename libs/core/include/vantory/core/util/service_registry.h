@@ -4,10 +4,10 @@
 
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "vantory/core/model/service.h"
 #include "vantory/core/util/domain_map.h"
@@ -16,45 +16,41 @@
 
 namespace vantory::core {
 
+// Immutable once built: the lookup indices are made by the constructor, so
+// any number of threads may look up at once without a lock, and no lookup
+// ever meets half-built indices.
 class ServiceRegistry {
  public:
-  // Built on the first resolution from all entries, never edited in place.
-  struct Indices {
-    DomainMap<std::string> domains;
-    std::unordered_map<std::string, std::string, detail::TransparentStringHash, std::equal_to<>>
-        names;
-  };
-
-  ServiceRegistry() = default;
+  // No services: every hint stays unresolved.
+  ServiceRegistry();
+  // Every entry in order; a later entry with an id already seen replaces the
+  // earlier one.
+  explicit ServiceRegistry(std::vector<ServiceInformation> entries);
+  ~ServiceRegistry();
   ServiceRegistry(const ServiceRegistry&) = delete;
   ServiceRegistry& operator=(const ServiceRegistry&) = delete;
-
-  // Stores the entry under its id (replacing one with the same id) and drops
-  // the indices. Registration happens before the registry is shared.
-  void register_service(ServiceInformation info);
 
   // The entry stored under exactly this id.
   const ServiceInformation* get_service(std::string_view id) const;
 
-  // The registered service a hint stands for, or the hint itself. Safe from
-  // any number of threads at once; the first call builds the indices.
+  // The registered service a hint stands for, or the hint itself: a name
+  // through the exact names (an entry's extra lookup names, then its own
+  // names), a domain through the domain trie.
   Service resolve_hint(const ServiceHint& hint) const;
 
   std::size_t size() const { return services_.size(); }
 
  private:
-  void build_indices_if_needed() const;
-  std::optional<std::string> resolve_hint_to_id(const ServiceHint& hint) const;
+  struct Indices;
 
   std::unordered_map<std::string, ServiceInformation, detail::TransparentStringHash, std::equal_to<>>
       services_;
-  mutable std::shared_mutex index_lock_;
-  mutable std::unique_ptr<const Indices> indices_;
+  std::unique_ptr<const Indices> indices_;
 };
 
 // Reads a registry document (a JSON array of entries, nothing after it but
-// white space) and registers every entry in order.
-util::Result<std::shared_ptr<ServiceRegistry>, util::json::Error> load_service_registry(
+// white space) and builds the registry from its entries in order.
+util::Result<std::shared_ptr<const ServiceRegistry>, util::json::Error> load_service_registry(
     std::string_view document);
 
 // The registry document compiled into the program.
