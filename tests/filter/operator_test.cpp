@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "test_support.h"
-#include "vantory/filter/operator/collection.h"
-#include "vantory/filter/operator/operator.h"
-#include "vantory/filter/operator/order.h"
+#include "operators/collection.h"
+#include "vantory/filter/operators/operator.h"
+#include "operators/order.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 namespace {
 
 using testing::utc;
@@ -177,4 +177,4 @@ TEST(Order, IsNotSymmetric) {
 }
 
 }  // namespace
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

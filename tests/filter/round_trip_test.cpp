@@ -18,8 +18,8 @@ namespace vantory::filter {
 namespace {
 
 namespace json = util::json;
-using operator_::Operator;
-using operator_::OperatorKind;
+using operators::Operator;
+using operators::OperatorKind;
 using rule::Action;
 using testing::Field;
 using value::ValueOwned;
@@ -34,7 +34,7 @@ class Generator {
     std::vector<Rule> out(below(6));
     for (Rule& r : out) {
       r.predicate = predicate(1 + below(5));
-      r.action = Action{static_cast<rule::action::ActionKind>(below(2)),
+      r.action = Action{static_cast<rule::ActionKind>(below(2)),
                         static_cast<std::uint8_t>(below(256))};
     }
     return out;

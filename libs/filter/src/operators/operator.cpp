@@ -1,9 +1,9 @@
-#include "vantory/filter/operator/operator.h"
+#include "vantory/filter/operators/operator.h"
 
-#include "vantory/filter/operator/collection.h"
-#include "vantory/filter/operator/order.h"
+#include "operators/collection.h"
+#include "operators/order.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 namespace json = util::json;
 using util::Result;
@@ -18,9 +18,9 @@ TestResult Operator::test(const value::Value& item) const {
     case OperatorKind::equals: return ordered(Ordering::equal);
     case OperatorKind::greater_than: return ordered(Ordering::greater);
     case OperatorKind::less_than: return ordered(Ordering::less);
-    case OperatorKind::starts_with: return operator_::starts_with(item, operand_view);
-    case OperatorKind::ends_with: return operator_::ends_with(item, operand_view);
-    case OperatorKind::contains: return operator_::contains(item, operand_view);
+    case OperatorKind::starts_with: return operators::starts_with(item, operand_view);
+    case OperatorKind::ends_with: return operators::ends_with(item, operand_view);
+    case OperatorKind::contains: return operators::contains(item, operand_view);
   }
   return TestResult::undetermined;
 }
@@ -38,4 +38,4 @@ json::Value to_json(const Operator& op) {
                             value::to_json(op.operand));
 }
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

@@ -2,10 +2,10 @@
 // partial_order; otherwise both sides are compared as texts.
 #pragma once
 
-#include "vantory/filter/operator/test_result.h"
+#include "vantory/filter/operators/test_result.h"
 #include "vantory/filter/value/value.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 TestResult starts_with(const value::Value& item, const value::Value& operand);
 TestResult ends_with(const value::Value& item, const value::Value& operand);
@@ -13,4 +13,4 @@ TestResult ends_with(const value::Value& item, const value::Value& operand);
 // operand; a list operand is never searched as a sub-sequence.
 TestResult contains(const value::Value& item, const value::Value& operand);
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

@@ -1,10 +1,10 @@
-#include "vantory/filter/operator/order.h"
+#include "operators/order.h"
 
 #include <cmath>
 
-#include "vantory/filter/value/conversion.h"
+#include "value/conversion.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 using value::Kind;
 using value::Value;
@@ -77,4 +77,4 @@ Ordering partial_order(const Value& item, const Value& operand) {
   return Ordering::undetermined;
 }
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

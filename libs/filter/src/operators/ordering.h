@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 enum class Ordering : std::uint8_t { less, equal, greater, undetermined };
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

@@ -1,9 +1,9 @@
-#include "vantory/filter/operator/collection.h"
+#include "operators/collection.h"
 
-#include "vantory/filter/operator/order.h"
-#include "vantory/filter/value/conversion.h"
+#include "operators/order.h"
+#include "value/conversion.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 using value::Kind;
 using value::Value;
@@ -78,4 +78,4 @@ TestResult contains(const Value& item, const Value& operand) {
   return TestResult::false_;
 }
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

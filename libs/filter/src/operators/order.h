@@ -2,12 +2,12 @@
 // operand is converted into the item's kind.
 #pragma once
 
-#include "vantory/filter/operator/ordering.h"
+#include "operators/ordering.h"
 #include "vantory/filter/value/value.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 // Greater means the item is greater than the operand.
 Ordering partial_order(const value::Value& item, const value::Value& operand);
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vantory/filter/operator/test_result.h"
+#include "vantory/filter/operators/test_result.h"
 #include "vantory/filter/value/value.h"
 #include "vantory/filter/value/value_owned.h"
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/result.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 enum class OperatorKind : std::uint8_t {
   equals,
@@ -52,4 +52,4 @@ util::Result<Operator, util::json::Error> from_json(const util::json::Value& v,
                                                     util::json::Tag<Operator>);
 util::json::Value to_json(const Operator& op);
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 enum class TestResult : std::uint8_t { false_, true_, undetermined };
 
@@ -22,4 +22,4 @@ constexpr TestResult negate(TestResult r) noexcept {
   return TestResult::undetermined;
 }
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators
