@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "fixture.h"
-#include "watchdog.h"
 #include "vantory/browser_history/browser/listing.h"
 #include "vantory/browser_history/browser/profile.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
+#include "watchdog.h"
 
 extern char** environ;
 

@@ -219,7 +219,7 @@ TEST(Discover, FilteredRowsAreIgnoredButCounted) {
   Script script{3};
   for (const char* user : {"keep-me", "drop-me", "keep-too"}) {
     pm::ExportSlice row;
-    row.username = pm::ExportValue<std::string>{user, pm::Origin::Explicit};
+    row.username = pm::ExportValue<std::string>{user, pm::Origin::explicit_};
     row.service.name = "Svc";
     script.rows.push_back(row);
   }

@@ -41,7 +41,7 @@ TEST(DataSourceFilterFieldJson, FormsAndErrors) {
 
 TEST(DataSourceFilterField, ValuesViewTheItem) {
   pm::ExportSlice row;
-  row.email = pm::ExportValue<std::string>{"me@x.org", pm::Origin::Inferred};
+  row.email = pm::ExportValue<std::string>{"me@x.org", pm::Origin::inferred};
   row.service.url = url::Url::parse("https://X.org").value();
   const DataSourceFilterItem item(row);
   auto value = [&](data_source::password_manager::FilterField f) {

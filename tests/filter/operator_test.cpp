@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
 #include "operators/collection.h"
-#include "vantory/filter/operators/operator.h"
 #include "operators/order.h"
+#include "test_support.h"
+#include "vantory/filter/operators/operator.h"
 
 namespace vantory::filter::operators {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "test_support.h"
-#include "watchdog.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
+#include "vantory/password_manager/parse_run.h"
 #include "vantory/util/json/mapping.h"
-#include "vantory/password_manager/export_file/parse_run.h"
+#include "watchdog.h"
 
 namespace vantory::password_manager {
 namespace {

@@ -1,6 +1,6 @@
 #include "vantory/core/data_source/password_manager/source.h"
 
-#include "vantory/password_manager/export_file/parse_run.h"
+#include "vantory/password_manager/parse_run.h"
 #include "vantory/util/log.h"
 
 namespace vantory::core::data_source::password_manager {
@@ -8,7 +8,7 @@ namespace vantory::core::data_source::password_manager {
 namespace {
 
 Confidence confidence_of(pm::Origin origin) {
-  return origin == pm::Origin::Explicit ? explicit_confidence : inferred_confidence;
+  return origin == pm::Origin::explicit_ ? explicit_confidence : inferred_confidence;
 }
 
 template <class T>

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "vantory/core/data_source/password_manager/meta.h"
-#include "vantory/password_manager/export_file/error.h"
+#include "vantory/password_manager/error.h"
 
 namespace vantory::core::data_source::password_manager {
 

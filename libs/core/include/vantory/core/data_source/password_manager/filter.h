@@ -5,7 +5,7 @@
 #include <span>
 
 #include "vantory/filter/value/value.h"
-#include "vantory/password_manager/model/slice.h"
+#include "vantory/password_manager/export_slice.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core::data_source::password_manager {

@@ -9,7 +9,7 @@
 #include "vantory/core/data_source/password_manager/config.h"
 #include "vantory/core/data_source/password_manager/error.h"
 #include "vantory/core/model/account/slice.h"
-#include "vantory/password_manager/model/slice.h"
+#include "vantory/password_manager/export_slice.h"
 
 namespace vantory::core::data_source::password_manager {
 

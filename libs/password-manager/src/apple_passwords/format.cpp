@@ -1,6 +1,8 @@
-#include "vantory/password_manager/export_file/apple_passwords.h"
+#include "apple_passwords/format.h"
 
-#include "vantory/password_manager/util/parse/identifier.h"
+#include "csv/csv.h"
+#include "csv/line_parser.h"
+#include "identifier.h"
 #include "vantory/url/url.h"
 #include "vantory/util/text.h"
 
@@ -44,13 +46,7 @@ ServiceValues service_of(std::string_view text) {
 
 }  // namespace
 
-bool detect(const std::filesystem::path& path) { return csv::is_export_with_columns(path, columns); }
-
-util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path) {
-  return csv::count_rows(path);
-}
-
-util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record) {
+util::Result<ExportSlice, ParseElementError> Format::parse_line(std::string_view record) {
   csv::LineParser fields(record);
   const auto title = fields.next();
   if (!title) return util::Err{MissingTitle{}};
@@ -63,27 +59,15 @@ util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record)
 
   std::optional<ExportValue<std::string>> identifier;
   if (username) {
-    identifier = ExportValue<std::string>{*username, Origin::Explicit};
+    identifier = ExportValue<std::string>{*username, Origin::explicit_};
   } else if (parts.identifier) {
-    identifier = ExportValue<std::string>{std::move(*parts.identifier), Origin::Inferred};
+    identifier = ExportValue<std::string>{std::move(*parts.identifier), Origin::inferred};
   } else {
     return util::Err{MissingUsername{{*title}}};
   }
 
   ParsedIdentifier id = parse_identifier(std::move(*identifier));
   return ExportSlice{std::move(id.username), std::move(id.email), service_of(*service), std::nullopt};
-}
-
-util::Result<csv::ReadOutcome, ParseFileError> parse(const std::filesystem::path& path,
-                                                     const runtime::Sender<ExportRow>& sender,
-                                                     std::stop_token stop) {
-  return csv::parse_file(
-      path, sender,
-      [](std::string_view record) -> ExportRow {
-        return parse_line(record).map_error(
-            [](ParseElementError e) -> ExportFileParseElementError { return ApplePasswordsElementError{std::move(e)}; });
-      },
-      std::move(stop));
 }
 
 }  // namespace vantory::password_manager::apple_passwords

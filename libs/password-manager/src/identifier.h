@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "vantory/password_manager/model/value.h"
+#include "vantory/password_manager/export_value.h"
 
 namespace vantory::password_manager {
 

@@ -1,4 +1,4 @@
-#include "vantory/password_manager/export_file/row_receiver.h"
+#include "vantory/password_manager/row_receiver.h"
 
 #include "consumer_progress.h"
 

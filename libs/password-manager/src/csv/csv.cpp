@@ -1,9 +1,9 @@
-#include "vantory/password_manager/util/csv.h"
+#include "csv/csv.h"
 
 #include <algorithm>
 #include <array>
 
-#include "file.h"
+#include "csv/file.h"
 #include "vantory/util/text.h"
 
 namespace vantory::password_manager::csv {

@@ -1,8 +1,8 @@
 // What the reader hands on for each row of an export.
 #pragma once
 
-#include "vantory/password_manager/export_file/error.h"
-#include "vantory/password_manager/model/slice.h"
+#include "vantory/password_manager/error.h"
+#include "vantory/password_manager/export_slice.h"
 #include "vantory/util/result.h"
 
 namespace vantory::password_manager {

@@ -1,6 +1,8 @@
-#include "vantory/password_manager/export_file/keepassxc.h"
+#include "keepassxc/format.h"
 
-#include "vantory/password_manager/util/parse/identifier.h"
+#include "csv/csv.h"
+#include "csv/line_parser.h"
+#include "identifier.h"
 #include "vantory/url/url.h"
 #include "vantory/util/date_time.h"
 
@@ -13,13 +15,7 @@ std::optional<std::string> value_of(csv::LineParser& fields) { return csv::prese
 
 }  // namespace
 
-bool detect(const std::filesystem::path& path) { return csv::is_export_with_columns(path, columns); }
-
-util::Result<std::uint64_t, ParseFileError> count_elements(const std::filesystem::path& path) {
-  return csv::count_rows(path);
-}
-
-util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record) {
+util::Result<ExportSlice, ParseElementError> Format::parse_line(std::string_view record) {
   csv::LineParser fields(record);
   value_of(fields);  // Group
   const auto title = value_of(fields);
@@ -35,7 +31,7 @@ util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record)
   const auto last_modified = value_of(fields);
   if (!last_modified) return util::Err{MissingLastModified{{*title}}};
 
-  ParsedIdentifier id = parse_identifier({*username, Origin::Explicit});
+  ParsedIdentifier id = parse_identifier({*username, Origin::explicit_});
   auto parsed_url = url::Url::parse(*url);
   if (!parsed_url) return util::Err{InvalidUrl{{*title, std::string(parsed_url.error().text())}}};
   const auto modified = util::parse_rfc3339(*last_modified);
@@ -43,19 +39,7 @@ util::Result<ExportSlice, ParseElementError> parse_line(std::string_view record)
 
   return ExportSlice{std::move(id.username), std::move(id.email),
                      ServiceValues{std::move(parsed_url).value(), std::nullopt},
-                     ExportValue<util::DateTime>{*modified, Origin::Inferred}};
-}
-
-util::Result<csv::ReadOutcome, ParseFileError> parse(const std::filesystem::path& path,
-                                                     const runtime::Sender<ExportRow>& sender,
-                                                     std::stop_token stop) {
-  return csv::parse_file(
-      path, sender,
-      [](std::string_view record) -> ExportRow {
-        return parse_line(record).map_error(
-            [](ParseElementError e) -> ExportFileParseElementError { return KeePassXcElementError{std::move(e)}; });
-      },
-      std::move(stop));
+                     ExportValue<util::DateTime>{*modified, Origin::inferred}};
 }
 
 }  // namespace vantory::password_manager::keepassxc

@@ -1,6 +1,6 @@
-#include "vantory/password_manager/util/csv/record_reader.h"
+#include "csv/record_reader.h"
 
-#include "../file.h"
+#include "csv/file.h"
 #include "vantory/util/text.h"
 
 namespace vantory::password_manager::csv {

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "vantory/password_manager/export_file/error.h"
-#include "vantory/password_manager/export_file/row.h"
-#include "vantory/password_manager/util/csv/error.h"
-#include "vantory/password_manager/util/csv/line_parser.h"
-#include "vantory/password_manager/util/csv/record_reader.h"
+#include "csv/error.h"
+#include "csv/line_parser.h"
+#include "csv/record_reader.h"
+#include "vantory/password_manager/export_row.h"
+#include "vantory/password_manager/file_error.h"
 #include "vantory/runtime/channel.h"
 #include "vantory/util/result.h"
 

@@ -1,8 +1,8 @@
-#include "vantory/password_manager/util/csv/error.h"
+#include "csv/error.h"
 
 #include <string>
 
-#include "vantory/password_manager/util/csv.h"
+#include "csv/csv.h"
 
 namespace vantory::password_manager::csv {
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <utility>
 
-#include "vantory/password_manager/util/csv.h"
+#include "csv/csv.h"
 #include "vantory/util/result.h"
 
 namespace vantory::password_manager::csv {

@@ -1,4 +1,4 @@
-#include "vantory/password_manager/util/csv/line_parser.h"
+#include "csv/line_parser.h"
 
 #include "vantory/util/text.h"
 

@@ -1,4 +1,4 @@
-#include "vantory/password_manager/util/parse/identifier.h"
+#include "identifier.h"
 
 #include "vantory/url/url.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantory/password_manager/model/value.h"
+#include "vantory/password_manager/export_value.h"
 #include "vantory/url/url.h"
 #include "vantory/util/date_time.h"
 

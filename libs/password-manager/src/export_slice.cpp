@@ -1,4 +1,4 @@
-#include "vantory/password_manager/model/slice.h"
+#include "vantory/password_manager/export_slice.h"
 
 namespace vantory::password_manager {
 

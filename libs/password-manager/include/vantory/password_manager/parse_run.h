@@ -1,9 +1,9 @@
 // A running read of an export file: its rows and its task.
 #pragma once
 
+#include "vantory/password_manager/error.h"
 #include "vantory/password_manager/export_file.h"
-#include "vantory/password_manager/export_file/error.h"
-#include "vantory/password_manager/export_file/row_receiver.h"
+#include "vantory/password_manager/row_receiver.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/runtime/join_result.h"
 #include "vantory/util/result.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "vantory/password_manager/export_file/row.h"
+#include "vantory/password_manager/export_row.h"
 #include "vantory/runtime/channel.h"
 
 namespace vantory::password_manager {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <stop_token>
 
-#include "vantory/password_manager/export_file/row_receiver.h"
+#include "vantory/password_manager/row_receiver.h"
 
 namespace vantory::password_manager::detail {
 
