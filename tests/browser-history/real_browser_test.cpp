@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "fixture.h"
-#include "vantory/browser_history/browser/listing.h"
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/history.h"
+#include "vantory/browser_history/listing.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
 #include "watchdog.h"

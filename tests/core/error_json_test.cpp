@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "vantory/browser_history/listing.h"
 #include "vantory/core/error.h"
 #include "vantory/util/json/mapping.h"
 

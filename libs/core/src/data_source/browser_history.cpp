@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/history.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/runtime/task_set.h"
 #include "vantory/util/log.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "vantory/browser_history/browser/error.h"
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/error.h"
+#include "vantory/browser_history/history.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core::data_source::browser_history {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "vantory/browser_history/model/history.h"
+#include "vantory/browser_history/history.h"
 #include "vantory/filter/value/value.h"
 #include "vantory/util/json/mapping.h"
 

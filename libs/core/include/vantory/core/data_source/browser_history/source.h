@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "vantory/browser_history/model/history.h"
+#include "vantory/browser_history/history.h"
 #include "vantory/core/data_source/browser_history/config.h"
 #include "vantory/core/data_source/browser_history/error.h"
 #include "vantory/core/data_source/collect.h"
