@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "vantory/core/util/service_registry.h"
+#include "vantory/core/service_registry.h"
 #include "vantory/util/json/mapping.h"
 
 using namespace vantory;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "vantory/core/account_slice.h"
 #include "vantory/core/data_source.h"
-#include "vantory/core/model/account/slice.h"
-#include "vantory/core/model/pipeline.h"
+#include "vantory/core/progress.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "vantory/core/data_source/filter.h"
+#include "filter_predicate.h"
+#include "vantory/core/data_source_filter_field.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core {

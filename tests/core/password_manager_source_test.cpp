@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "vantory/core/data_source/password_manager/source.h"
+#include "data_source/password_manager/row.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
 
@@ -87,7 +87,7 @@ TEST(PasswordManagerSource, BootstrapRecognisesTheConfiguredFormat) {
   const auto apple_path = dir.write("a.csv", "Title,URL,Username,Password,Notes,OTPAuth\n");
   const auto text_path = dir.write("a.txt", "Title,URL,Username,Password,Notes,OTPAuth\n");
   auto check = [](pm::ExportFile file) {
-    auto r = ds::password_manager::bootstrap(ds::password_manager::Config{std::move(file), false});
+    auto r = ds::password_manager::Adapter::bootstrap(ds::password_manager::Config{std::move(file), false});
     return r ? std::string("<ok>") : json::to_text(r.error()).value();
   };
   EXPECT_EQ(check({pm::ExportFormat::apple_passwords, apple_path}), "<ok>");

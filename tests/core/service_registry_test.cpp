@@ -1,4 +1,4 @@
-#include "vantory/core/util/service_registry.h"
+#include "vantory/core/service_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "vantory/core/util/service_registry.h"
+#include "vantory/core/service_registry.h"
 #include "vantory/runtime/signals.h"
 #include "vantory/util/log.h"
 

@@ -40,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -392,6 +393,18 @@ Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& 
     return result;
   }
   return Err{Error::invalid_type(v, expected)};
+}
+
+// Reads `v` as the alternative at `index` of the variant V (an index that a
+// name table of V's alternatives gave).
+template <class V, std::size_t I = 0>
+Result<V, Error> read_alternative(std::size_t index, const Value& v) {
+  if constexpr (I < std::variant_size_v<V>) {
+    if (index == I) return V(std::in_place_index<I>, TRY(read<std::variant_alternative_t<I, V>>(v)));
+    return read_alternative<V, I + 1>(index, v);
+  } else {
+    throw std::out_of_range("no such alternative of the variant");
+  }
 }
 
 // {tag_key: tag, content_key: content}; a variant without content has the

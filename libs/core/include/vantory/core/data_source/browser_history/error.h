@@ -24,7 +24,8 @@ struct ProfileFailure {
   }
 };
 
-// A profile's task did not end normally; the runtime's text is dropped.
+// A profile's task did not end normally; the runtime's text goes to the
+// diagnostic log, not into the record.
 struct Join {
   static constexpr std::string_view tag = "join";
 };
