@@ -118,5 +118,28 @@ TEST(Pipeline, AnExceptionEndsTheStageAfterTheOthersStopped) {
   EXPECT_EQ(task->finished->load(), task->started->load() - 1);
 }
 
+// Fails first; the others report more events than the channel holds.
+struct FailsFirstOthersReportALot {
+  int run(int x, const ProgressReporter& reporter) const {
+    if (x == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      throw std::runtime_error("broken invariant");
+    }
+    for (int i = 0; i < 100; ++i) reporter.completed_unit();
+    return x;
+  }
+};
+
+TEST(Pipeline, PoolRunsWaitingOnAFullProgressChannelStopWhenTheStageFails) {
+  // Nobody reads the progress while the stage runs: without the stop, the
+  // runs would wait for room on the shared pool forever.
+  auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
+  const ProgressSender sender = std::move(tx);
+  EXPECT_THROW(run_stage_per_element(sender, TaskType::aggregate_accounts, 8,
+                                     std::make_shared<FailsFirstOthersReportALot>(),
+                                     std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu),
+               std::runtime_error);
+}
+
 }  // namespace
 }  // namespace vantory::core::pipeline
