@@ -1,6 +1,7 @@
 #include "vantory/core/discover.h"
 
 #include <limits>
+#include <string>
 
 #include "filter_predicate.h"
 #include "pipeline/aggregate.h"
@@ -8,6 +9,7 @@
 #include "pipeline/estimate_task_size_stage.h"
 #include "pipeline/pipeline.h"
 #include "source_operations.h"
+#include "vantory/util/log.h"
 
 namespace vantory::core {
 
@@ -15,6 +17,24 @@ namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t collect_total_of(const std::vector<pipeline::BootstrappedDataSourceWithTaskSize>& sources) {
+  std::uint64_t total = 0;
+  for (const auto& source : sources) total = saturating_add(total, source.task_size);
+  return total;
+}
+
+// Counts only: the records themselves are the caller's.
+void log_outcome(std::uint64_t sources, const pipeline::MergedCollection& merged,
+                 const pipeline::Aggregation& aggregated) {
+  if (!util::log::enabled(util::log::Level::info)) return;
+  util::log::info("discovery: " + std::to_string(sources) + " sources, " +
+                  std::to_string(aggregated.slice_metas.size()) + " slices, " +
+                  std::to_string(aggregated.accounts.size()) + " accounts, " +
+                  std::to_string(aggregated.unmatched.size()) + " unmatched slices, " +
+                  std::to_string(merged.element_errors.size()) + " element errors, " +
+                  std::to_string(merged.collect_errors.size()) + " failed sources");
 }
 
 }  // namespace
@@ -39,10 +59,13 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
   EstimateTaskSizeStage estimate(operations);
   const std::uint64_t source_count = sources.size();
   auto estimated = run_stage(progress, TaskType::estimate_task_size, source_count, estimate, std::move(sources));
-  if (!estimated) return Err{VantoryDiscoverError{EstimateTaskSize{std::move(estimated).error()}}};
-
-  std::uint64_t collect_total = 0;
-  for (const auto& source : *estimated) collect_total = saturating_add(collect_total, source.task_size);
+  if (!estimated) {
+    util::log::info("discovery: the size of source " + std::to_string(estimated.error().source_id) +
+                    " could not be estimated; the run ends");
+    return Err{VantoryDiscoverError{EstimateTaskSize{std::move(estimated).error()}}};
+  }
+  const std::uint64_t collect_total = collect_total_of(*estimated);
+  util::log::debug("discovery: " + std::to_string(collect_total) + " elements estimated");
   std::vector<CollectOutput> collected =
       run_stage_per_element(progress, TaskType::collect, collect_total,
                             std::make_shared<const CollectStage>(filter, operations), std::move(*estimated),
@@ -53,6 +76,7 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
   MergedCollection merged = run_stage(progress, TaskType::collect_merge, output_count, merge, std::move(collected));
 
   Aggregation aggregated = aggregate(std::move(merged.slices), std::move(registry), progress);
+  log_outcome(source_count, merged, aggregated);
   return VantoryDiscovery{std::move(aggregated.slice_metas), std::move(aggregated.unmatched),
                           std::move(aggregated.accounts), std::move(merged.element_errors),
                           std::move(merged.collect_errors)};

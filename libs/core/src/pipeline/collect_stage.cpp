@@ -1,10 +1,27 @@
 #include "pipeline/collect_stage.h"
 
 #include <algorithm>
+#include <string>
 
 #include "vantory/runtime/join_handle.h"
+#include "vantory/util/log.h"
 
 namespace vantory::core::pipeline {
+
+namespace {
+
+// "browser_history/collect_history": the source's kind and its error's tag.
+std::string failure_name(const DataSourceCollectError& error) {
+  return std::visit(
+      []<class Failure>(const Failure& failure) {
+        const std::string_view reason = std::visit(
+            []<class Reason>(const Reason&) { return std::string_view(Reason::tag); }, failure.details);
+        return std::string(Failure::Adapter::name) + "/" + std::string(reason);
+      },
+      error);
+}
+
+}  // namespace
 
 CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
                                const ProgressReporter& reporter) const {
@@ -43,11 +60,20 @@ CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWith
   auto joined = source_task.join();
   if (joined.has_value()) {
     auto result = std::move(joined).value();
-    if (!result) out.error = Collection{{source_id, std::move(result).error()}};
+    if (!result) {
+      // The record goes to the caller; the log names only the kind of failure.
+      util::log::warning("source " + std::to_string(source_id) + " stopped collecting: " +
+                         std::string(failure_name(result.error())));
+      out.error = Collection{{source_id, std::move(result).error()}};
+    }
   } else {
+    util::log::warning("source " + std::to_string(source_id) + "'s collector did not end normally: " +
+                       joined.error().what());
     out.error = Join{{source_id, joined.error().what()}};
   }
   if (stop.stop_requested()) throw runtime::Cancelled();
+  util::log::debug("source " + std::to_string(source_id) + ": " + std::to_string(out.slices.size()) + " slices, " +
+                   std::to_string(out.element_errors.size()) + " element errors");
   return out;
 }
 

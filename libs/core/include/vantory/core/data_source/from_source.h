@@ -24,6 +24,7 @@ struct ErrorTag {
 // The error `details` of an operation of a source of kind A.
 template <class A, class T>
 struct FromSource {
+  using Adapter = A;
   static constexpr std::string_view tag = ErrorTag<A>::value;
   T details;
 };
