@@ -300,7 +300,7 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
 util::Result<HostKind, ParseError> parse_opaque_host(std::string_view input, std::string& out) {
   for (char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
-      return util::Err{ParseError{ParseErrorKind::InvalidHostCharacter}};
+      return util::Err{ParseError{ParseErrorKind::invalid_host_character}};
     }
   }
   out.clear();
@@ -314,10 +314,10 @@ util::Result<HostKind, ParseError> parse_host(std::string_view input, bool not_s
                                               std::string& out, std::string& scratch) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) {
-      return util::Err{ParseError{ParseErrorKind::InvalidIpv6}};
+      return util::Err{ParseError{ParseErrorKind::invalid_ipv6}};
     }
     const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return util::Err{ParseError{ParseErrorKind::InvalidIpv6}};
+    if (!address) return util::Err{ParseError{ParseErrorKind::invalid_ipv6}};
     serialize_ipv6(*address, out);
     return HostKind::Ipv6;
   }
@@ -334,10 +334,10 @@ util::Result<HostKind, ParseError> parse_host(std::string_view input, bool not_s
     TRY(domain_to_ascii(domain, out));
     for (char c : out) forbidden = forbidden || is_forbidden_domain_code_point(static_cast<unsigned char>(c));
   }
-  if (forbidden) return util::Err{ParseError{ParseErrorKind::InvalidDomainCharacter}};
+  if (forbidden) return util::Err{ParseError{ParseErrorKind::invalid_domain_character}};
   if (ends_in_a_number(out)) {
     const auto address = parse_ipv4(out);
-    if (!address) return util::Err{ParseError{ParseErrorKind::InvalidIpv4}};
+    if (!address) return util::Err{ParseError{ParseErrorKind::invalid_ipv4}};
     serialize_ipv4(*address, out);
     return HostKind::Ipv4;
   }

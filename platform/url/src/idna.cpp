@@ -61,7 +61,7 @@ bool is_ascii(std::string_view text) noexcept {
 }  // namespace
 
 util::Result<void, ParseError> domain_to_ascii(std::string_view domain, std::string& out) {
-  const ParseError invalid{ParseErrorKind::InvalidDomain};
+  const ParseError invalid{ParseErrorKind::invalid_domain};
   out.clear();
   // UTS #46 maps ASCII only by lower-casing it (with STD3 rules off), so
   // plain ASCII names, nearly all of them, skip ICU.

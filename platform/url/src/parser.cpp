@@ -238,9 +238,9 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
         break;
       }
       case State::NoScheme:
-        if (base == nullptr) return fail(ParseErrorKind::RelativeWithoutBase);
+        if (base == nullptr) return fail(ParseErrorKind::relative_without_base);
         if (base->has_opaque_path()) {
-          if (c != '#') return fail(ParseErrorKind::RelativeToOpaqueBase);
+          if (c != '#') return fail(ParseErrorKind::relative_to_opaque_base);
           scheme_is(base->scheme());
           url.path.assign(base->pathname());
           url.opaque_path = true;
@@ -337,7 +337,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
           ++stop;
         }
         if (last_at >= 0) {
-          if (last_at + 1 == stop) return fail(ParseErrorKind::MissingHost);
+          if (last_at + 1 == stop) return fail(ParseErrorKind::missing_host);
           const std::string_view credentials = input.substr(
               static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
           const std::size_t colon = credentials.find(':');
@@ -360,7 +360,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
         }
         const std::string_view host_text = authority.substr(0, host_end);
         if (host_end < authority.size() || special) {
-          if (host_text.empty()) return fail(ParseErrorKind::MissingHost);
+          if (host_text.empty()) return fail(ParseErrorKind::missing_host);
         }
         url.host_kind = TRY(parse_host(host_text, !special, url.host, scratch.decoded));
         if (host_end < authority.size()) {
@@ -368,9 +368,9 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
           if (!digits.empty()) {
             std::uint32_t port = 0;
             for (char d : digits) {
-              if (!is_ascii_digit(d)) return fail(ParseErrorKind::InvalidPort);
+              if (!is_ascii_digit(d)) return fail(ParseErrorKind::invalid_port);
               port = port * 10 + static_cast<std::uint32_t>(d - '0');
-              if (port > kMaxPort) return fail(ParseErrorKind::InvalidPort);
+              if (port > kMaxPort) return fail(ParseErrorKind::invalid_port);
             }
             const auto value = static_cast<std::uint16_t>(port);
             if (default_port(url.scheme_type) != value) url.port = value;

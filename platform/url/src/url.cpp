@@ -54,7 +54,7 @@ util::Result<Url, ParseError> Url::parse_with(std::string_view input, const Url*
   thread_local detail::ParseScratch scratch;
   TRY(detail::parse_url(input, base, scratch));
   if (serialized_size_bound(scratch.url) > kMaxHrefSize) {
-    return util::Err{ParseError{ParseErrorKind::TooLong}};
+    return util::Err{ParseError{ParseErrorKind::too_long}};
   }
   return from_parts(scratch.url);
 }
