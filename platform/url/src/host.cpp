@@ -11,32 +11,32 @@
 namespace vantory::url::detail {
 namespace {
 
-constexpr std::size_t kIpv6Pieces = 8;
-constexpr std::size_t kIpv4MaxParts = 4;
-constexpr std::uint64_t kIpv4NumberCap = std::uint64_t{1} << 32;
-using Ipv6Address = std::array<std::uint16_t, kIpv6Pieces>;
+constexpr std::size_t ipv6_pieces = 8;
+constexpr std::size_t ipv4_max_parts = 4;
+constexpr std::uint64_t ipv4_number_cap = std::uint64_t{1} << 32;
+using Ipv6Address = std::array<std::uint16_t, ipv6_pieces>;
 
-enum Forbidden : std::uint8_t { kForbiddenInHost = 1, kForbiddenInDomain = 2 };
+enum Forbidden : std::uint8_t { forbidden_in_host = 1, forbidden_in_domain = 2 };
 
 constexpr std::array<std::uint8_t, 256> make_forbidden_table() {
   std::array<std::uint8_t, 256> table{};
   for (unsigned char c : {'\0', '\t', '\n', '\r', ' ', '#', '/', ':', '<', '>', '?', '@', '[',
                           '\\', ']', '^', '|'}) {
-    table[c] = kForbiddenInHost | kForbiddenInDomain;
+    table[c] = forbidden_in_host | forbidden_in_domain;
   }
-  for (int c = 0; c <= 0x1F; ++c) table[c] |= kForbiddenInDomain;
-  table['%'] |= kForbiddenInDomain;
-  table[0x7F] |= kForbiddenInDomain;
+  for (int c = 0; c <= 0x1F; ++c) table[c] |= forbidden_in_domain;
+  table['%'] |= forbidden_in_domain;
+  table[0x7F] |= forbidden_in_domain;
   return table;
 }
-inline constexpr std::array<std::uint8_t, 256> kForbidden = make_forbidden_table();
+inline constexpr std::array<std::uint8_t, 256> forbidden = make_forbidden_table();
 
 constexpr bool is_forbidden_host_code_point(unsigned char c) noexcept {
-  return (kForbidden[c] & kForbiddenInHost) != 0;
+  return (forbidden[c] & forbidden_in_host) != 0;
 }
 
 constexpr bool is_forbidden_domain_code_point(unsigned char c) noexcept {
-  return (kForbidden[c] & kForbiddenInDomain) != 0;
+  return (forbidden[c] & forbidden_in_domain) != 0;
 }
 
 // The common case in one pass: an ASCII domain with nothing percent-encoded
@@ -83,15 +83,15 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
       digit = static_cast<unsigned>(c - '0');
     }
     value = value * radix + digit;
-    if (value > kIpv4NumberCap) value = kIpv4NumberCap;
+    if (value > ipv4_number_cap) value = ipv4_number_cap;
   }
   return value;
 }
 
-// Splits on '.' into at most kIpv4MaxParts + 1 parts (more means failure
+// Splits on '.' into at most ipv4_max_parts + 1 parts (more means failure
 // anyway), dropping one trailing empty part.
 struct Ipv4Parts {
-  std::array<std::string_view, kIpv4MaxParts + 1> parts;
+  std::array<std::string_view, ipv4_max_parts + 1> parts;
   std::size_t count = 0;
   bool too_many = false;
 };
@@ -132,8 +132,8 @@ bool ends_in_a_number(std::string_view input) {
 
 std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   const Ipv4Parts split = split_ipv4(input);
-  if (split.too_many || split.count > kIpv4MaxParts) return std::nullopt;
-  std::array<std::uint64_t, kIpv4MaxParts> numbers{};
+  if (split.too_many || split.count > ipv4_max_parts) return std::nullopt;
+  std::array<std::uint64_t, ipv4_max_parts> numbers{};
   for (std::size_t i = 0; i < split.count; ++i) {
     const auto number = parse_ipv4_number(split.parts[i]);
     if (!number) return std::nullopt;
@@ -184,7 +184,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     compress = ++piece;
   }
   while (at(p) != -1) {
-    if (piece == kIpv6Pieces) return std::nullopt;
+    if (piece == ipv6_pieces) return std::nullopt;
     if (at(p) == ':') {
       if (compress) return std::nullopt;
       ++p;
@@ -202,7 +202,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
       // An embedded IPv4 address fills the last two pieces.
       if (length == 0) return std::nullopt;
       p -= length;
-      if (piece > kIpv6Pieces - 2) return std::nullopt;
+      if (piece > ipv6_pieces - 2) return std::nullopt;
       int numbers_seen = 0;
       while (at(p) != -1) {
         int ipv4_piece = -1;
@@ -243,13 +243,13 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   }
   if (compress) {
     std::size_t swaps = piece - *compress;
-    piece = kIpv6Pieces - 1;
+    piece = ipv6_pieces - 1;
     while (piece != 0 && swaps > 0) {
       std::swap(address[piece], address[*compress + swaps - 1]);
       --piece;
       --swaps;
     }
-  } else if (piece != kIpv6Pieces) {
+  } else if (piece != ipv6_pieces) {
     return std::nullopt;
   }
   return address;
@@ -257,25 +257,25 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
 
 void serialize_ipv6(const Ipv6Address& address, std::string& out) {
   // Compress the first longest run of two or more zero pieces.
-  std::size_t best_start = kIpv6Pieces, best_length = 1;
-  for (std::size_t i = 0; i < kIpv6Pieces;) {
+  std::size_t best_start = ipv6_pieces, best_length = 1;
+  for (std::size_t i = 0; i < ipv6_pieces;) {
     if (address[i] != 0) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < kIpv6Pieces && address[j] == 0) ++j;
+    while (j < ipv6_pieces && address[j] == 0) ++j;
     if (j - i > best_length) {
       best_start = i;
       best_length = j - i;
     }
     i = j;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char hex[] = "0123456789abcdef";
   out.clear();
   out += '[';
   bool ignore0 = false;
-  for (std::size_t i = 0; i < kIpv6Pieces; ++i) {
+  for (std::size_t i = 0; i < ipv6_pieces; ++i) {
     if (ignore0 && address[i] == 0) continue;
     ignore0 = false;
     if (i == best_start) {
@@ -288,11 +288,11 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       const unsigned digit = (v >> shift) & 0xF;
       if (digit != 0 || started || shift == 0) {
-        out += kHex[digit];
+        out += hex[digit];
         started = true;
       }
     }
-    if (i != kIpv6Pieces - 1) out += ':';
+    if (i != ipv6_pieces - 1) out += ':';
   }
   out += ']';
 }
@@ -304,7 +304,7 @@ util::Result<HostKind, ParseError> parse_opaque_host(std::string_view input, std
     }
   }
   out.clear();
-  percent_encode_append(input, kC0ControlSet, out);
+  percent_encode_append(input, c0_control_set, out);
   return out.empty() ? HostKind::Empty : HostKind::Opaque;
 }
 

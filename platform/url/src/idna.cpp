@@ -14,13 +14,13 @@ namespace {
 // Non-transitional, CheckBidi and CheckJoiners on; UseSTD3ASCIIRules off
 // (no UIDNA_USE_STD3_RULES). CheckHyphens and VerifyDnsLength are off in the
 // URL Standard, which ICU cannot be told: their errors are masked instead.
-constexpr std::uint32_t kIdnaOptions =
+constexpr std::uint32_t idna_options =
     UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ;
-constexpr std::uint32_t kIgnoredErrors =
+constexpr std::uint32_t ignored_errors =
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4 |
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 // Enough for any real domain; longer ones take a second call.
-constexpr std::int32_t kStackCapacity = 256;
+constexpr std::int32_t stack_capacity = 256;
 
 struct IdnaCloser {
   void operator()(UIDNA* idna) const noexcept { uidna_close(idna); }
@@ -30,7 +30,7 @@ struct IdnaCloser {
 const UIDNA* uts46() {
   static const std::unique_ptr<UIDNA, IdnaCloser> instance = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(kIdnaOptions, &status);
+    UIDNA* idna = uidna_openUTS46(idna_options, &status);
     if (U_FAILURE(status)) {
       throw std::runtime_error(std::string("ICU UTS #46 unavailable: ") + u_errorName(status));
     }
@@ -72,12 +72,12 @@ util::Result<void, ParseError> domain_to_ascii(std::string_view domain, std::str
   }
 
   if (domain.size() > static_cast<std::size_t>(INT32_MAX)) return util::Err{invalid};
-  char stack[kStackCapacity];
+  char stack[stack_capacity];
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   UErrorCode status = U_ZERO_ERROR;
   const auto length = static_cast<std::int32_t>(domain.size());
   std::int32_t written =
-      uidna_nameToASCII_UTF8(uts46(), domain.data(), length, stack, kStackCapacity, &info, &status);
+      uidna_nameToASCII_UTF8(uts46(), domain.data(), length, stack, stack_capacity, &info, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.resize(static_cast<std::size_t>(written));
     info = UIDNA_INFO_INITIALIZER;
@@ -91,7 +91,7 @@ util::Result<void, ParseError> domain_to_ascii(std::string_view domain, std::str
   } else {
     out.assign(stack, static_cast<std::size_t>(written));
   }
-  if ((info.errors & ~kIgnoredErrors) != 0 || out.empty()) return util::Err{invalid};
+  if ((info.errors & ~ignored_errors) != 0 || out.empty()) return util::Err{invalid};
   return util::ok;
 }
 

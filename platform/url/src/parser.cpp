@@ -13,7 +13,7 @@
 namespace vantory::url::detail {
 namespace {
 
-constexpr int kEof = -1;
+constexpr int eof = -1;
 
 enum class State : std::uint8_t {
   SchemeStart,  // with the scheme
@@ -35,7 +35,7 @@ enum class State : std::uint8_t {
   Fragment,
 };
 
-constexpr std::uint32_t kMaxPort = 65535;
+constexpr std::uint32_t max_port = 65535;
 
 constexpr bool is_c0_control_or_space(char c) noexcept {
   return static_cast<unsigned char>(c) <= 0x20;
@@ -112,26 +112,26 @@ void start_fragment(UrlParts& url) {
 }
 
 // Bytes that end a path segment: '/', '?', '#' always; '\\' in special URLs.
-enum PathStop : std::uint8_t { kStopAlways = 1, kStopSpecial = 2 };
+enum PathStop : std::uint8_t { stop_always = 1, stop_special = 2 };
 
 constexpr std::array<std::uint8_t, 256> make_path_stops() {
   std::array<std::uint8_t, 256> table{};
-  table['/'] = table['?'] = table['#'] = kStopAlways;
-  table['\\'] = kStopSpecial;
+  table['/'] = table['?'] = table['#'] = stop_always;
+  table['\\'] = stop_special;
   return table;
 }
-inline constexpr std::array<std::uint8_t, 256> kPathStops = make_path_stops();
+inline constexpr std::array<std::uint8_t, 256> path_stops = make_path_stops();
 
 // Appends input from `from` to the next segment end to out, percent-encoded;
 // returns where it stopped.
 std::size_t append_path_segment(std::string_view input, std::size_t from, bool special,
                                 std::string& out) {
-  const std::uint8_t stops = special ? (kStopAlways | kStopSpecial) : kStopAlways;
+  const std::uint8_t stops = special ? (stop_always | stop_special) : stop_always;
   std::size_t run = from, i = from;
   for (; i < input.size(); ++i) {
     const auto c = static_cast<unsigned char>(input[i]);
-    if (kPathStops[c] & stops) break;
-    if (in_encode_set(c, kPathSet)) {
+    if (path_stops[c] & stops) break;
+    if (in_encode_set(c, path_set)) {
       out.append(input.data() + run, i - run);
       append_percent_encoded_byte(c, out);
       run = i + 1;
@@ -148,9 +148,9 @@ constexpr bool is_scheme_code_point(char c) noexcept {
 // True when a word of eight bytes holds a byte below 0x0E: the only place a
 // tab, line feed or carriage return can be.
 constexpr bool may_hold_tab_or_newline(std::uint64_t word) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  return ((word - kOnes * 0x0E) & ~word & kHighBits) != 0;
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+  return ((word - ones * 0x0E) & ~word & high_bits) != 0;
 }
 
 constexpr bool is_tab_or_newline(char c) noexcept { return c == '\t' || c == '\n' || c == '\r'; }
@@ -191,7 +191,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
   bool special = false;
   const auto n = static_cast<std::ptrdiff_t>(input.size());
   auto at = [&](std::ptrdiff_t i) -> int {
-    return i < n ? static_cast<unsigned char>(input[static_cast<std::size_t>(i)]) : kEof;
+    return i < n ? static_cast<unsigned char>(input[static_cast<std::size_t>(i)]) : eof;
   };
   auto rest = [&](std::ptrdiff_t i) { return input.substr(static_cast<std::size_t>(i)); };
   auto scheme_is = [&](std::string_view scheme) {
@@ -286,7 +286,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
           } else if (c == '#') {
             start_fragment(url);
             state = State::Fragment;
-          } else if (c != kEof) {
+          } else if (c != eof) {
             url.has_query = false;
             url.query.clear();
             shorten_path(url);
@@ -341,9 +341,9 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
           const std::string_view credentials = input.substr(
               static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
           const std::size_t colon = credentials.find(':');
-          percent_encode_append(credentials.substr(0, colon), kUserinfoSet, url.username);
+          percent_encode_append(credentials.substr(0, colon), userinfo_set, url.username);
           if (colon != std::string_view::npos) {
-            percent_encode_append(credentials.substr(colon + 1), kUserinfoSet, url.password);
+            percent_encode_append(credentials.substr(colon + 1), userinfo_set, url.password);
           }
           p = last_at + 1;
         }
@@ -370,7 +370,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
             for (char d : digits) {
               if (!is_ascii_digit(d)) return fail(ParseErrorKind::invalid_port);
               port = port * 10 + static_cast<std::uint32_t>(d - '0');
-              if (port > kMaxPort) return fail(ParseErrorKind::invalid_port);
+              if (port > max_port) return fail(ParseErrorKind::invalid_port);
             }
             const auto value = static_cast<std::uint16_t>(port);
             if (default_port(url.scheme_type) != value) url.port = value;
@@ -398,7 +398,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
           } else if (c == '#') {
             start_fragment(url);
             state = State::Fragment;
-          } else if (c != kEof) {
+          } else if (c != eof) {
             url.has_query = false;
             url.query.clear();
             if (!starts_with_windows_drive_letter(rest(p))) {
@@ -433,7 +433,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
         break;
 
       case State::FileHost:
-        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+        if (c == eof || c == '/' || c == '\\' || c == '?' || c == '#') {
           --p;
           if (is_windows_drive_letter(buffer)) {
             // "file://C:/x": the drive letter is the first path segment, so
@@ -467,7 +467,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
         } else if (c == '#') {
           start_fragment(url);
           state = State::Fragment;
-        } else if (c != kEof) {
+        } else if (c != eof) {
           state = State::Path;
           if (c != '/') --p;
         }
@@ -523,7 +523,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
           } else {
             url.path += ' ';
           }
-        } else if (c != kEof) {
+        } else if (c != eof) {
           std::ptrdiff_t stop = p;
           while (stop < n) {
             const char d = input[static_cast<std::size_t>(stop)];
@@ -532,7 +532,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
           }
           percent_encode_append(input.substr(static_cast<std::size_t>(p),
                                              static_cast<std::size_t>(stop - p)),
-                                kC0ControlSet, url.path);
+                                c0_control_set, url.path);
           p = stop - 1;
         }
         break;
@@ -540,7 +540,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
       case State::Query: {
         const std::string_view text = rest(p);
         const std::size_t hash = text.find('#');
-        percent_encode_append(text.substr(0, hash), special ? kSpecialQuerySet : kQuerySet,
+        percent_encode_append(text.substr(0, hash), special ? special_query_set : query_set,
                               url.query);
         if (hash == std::string_view::npos) {
           p = n;
@@ -553,7 +553,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
       }
 
       case State::Fragment:
-        percent_encode_append(rest(p), kFragmentSet, url.fragment);
+        percent_encode_append(rest(p), fragment_set, url.fragment);
         p = n;
         break;
     }

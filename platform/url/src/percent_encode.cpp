@@ -5,8 +5,8 @@
 namespace vantory::url::detail {
 
 void append_percent_encoded_byte(unsigned char c, std::string& out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const char encoded[3] = {'%', kHex[c >> 4], kHex[c & 0xF]};
+  static constexpr char hex[] = "0123456789ABCDEF";
+  const char encoded[3] = {'%', hex[c >> 4], hex[c & 0xF]};
   out.append(encoded, sizeof encoded);
 }
 

@@ -11,13 +11,13 @@ namespace vantory::url::detail {
 // One bit per set; a byte's table entry holds the sets it belongs to. Every
 // byte of a non-ASCII code point is in every set.
 enum EncodeSet : std::uint8_t {
-  kC0ControlSet = 1 << 0,
-  kFragmentSet = 1 << 1,
-  kQuerySet = 1 << 2,
-  kSpecialQuerySet = 1 << 3,
-  kPathSet = 1 << 4,
-  kUserinfoSet = 1 << 5,
-  kComponentSet = 1 << 6,
+  c0_control_set = 1 << 0,
+  fragment_set = 1 << 1,
+  query_set = 1 << 2,
+  special_query_set = 1 << 3,
+  path_set = 1 << 4,
+  userinfo_set = 1 << 5,
+  component_set = 1 << 6,
 };
 
 constexpr std::array<std::uint8_t, 256> make_encode_table() {
@@ -32,17 +32,17 @@ constexpr std::array<std::uint8_t, 256> make_encode_table() {
                           (c >= '[' && c <= '^') || c == '|';
     const bool component = userinfo || (c >= '$' && c <= '&') || c == '+' || c == ',';
     table[c] = static_cast<std::uint8_t>(
-        (c0 ? kC0ControlSet : 0) | (fragment ? kFragmentSet : 0) | (query ? kQuerySet : 0) |
-        (special_query ? kSpecialQuerySet : 0) | (path ? kPathSet : 0) |
-        (userinfo ? kUserinfoSet : 0) | (component ? kComponentSet : 0));
+        (c0 ? c0_control_set : 0) | (fragment ? fragment_set : 0) | (query ? query_set : 0) |
+        (special_query ? special_query_set : 0) | (path ? path_set : 0) |
+        (userinfo ? userinfo_set : 0) | (component ? component_set : 0));
   }
   return table;
 }
 
-inline constexpr std::array<std::uint8_t, 256> kEncodeTable = make_encode_table();
+inline constexpr std::array<std::uint8_t, 256> encode_table = make_encode_table();
 
 inline bool in_encode_set(unsigned char c, EncodeSet set) noexcept {
-  return (kEncodeTable[c] & set) != 0;
+  return (encode_table[c] & set) != 0;
 }
 
 // Appends "%XX" (upper-case hex) for c.

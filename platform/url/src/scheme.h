@@ -9,9 +9,9 @@ namespace vantory::url::detail {
 
 enum class SchemeType : std::uint8_t { NotSpecial, Http, Https, Ws, Wss, Ftp, File };
 
-inline constexpr std::uint16_t kHttpPort = 80;
-inline constexpr std::uint16_t kHttpsPort = 443;
-inline constexpr std::uint16_t kFtpPort = 21;
+inline constexpr std::uint16_t http_port = 80;
+inline constexpr std::uint16_t https_port = 443;
+inline constexpr std::uint16_t ftp_port = 21;
 
 // scheme must already be lower case, as the parser leaves it.
 constexpr SchemeType scheme_type(std::string_view scheme) noexcept {
@@ -33,10 +33,10 @@ constexpr SchemeType scheme_type(std::string_view scheme) noexcept {
 constexpr std::optional<std::uint16_t> default_port(SchemeType type) noexcept {
   switch (type) {
     case SchemeType::Http:
-    case SchemeType::Ws: return kHttpPort;
+    case SchemeType::Ws: return http_port;
     case SchemeType::Https:
-    case SchemeType::Wss: return kHttpsPort;
-    case SchemeType::Ftp: return kFtpPort;
+    case SchemeType::Wss: return https_port;
+    case SchemeType::Ftp: return ftp_port;
     case SchemeType::File:
     case SchemeType::NotSpecial: break;
   }
