@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "consumer_progress.h"
 #include "csv/file.h"
+#include "detail/consumer_progress.h"
 #include "format.h"
 #include "vantory/password_manager/error.h"
 #include "vantory/password_manager/parse_run.h"

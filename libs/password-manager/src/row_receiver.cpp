@@ -1,6 +1,6 @@
 #include "vantory/password_manager/row_receiver.h"
 
-#include "consumer_progress.h"
+#include "detail/consumer_progress.h"
 
 namespace vantory::password_manager {
 

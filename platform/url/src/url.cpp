@@ -3,11 +3,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include "ascii.h"
-#include "parser.h"
-#include "percent_encode.h"
-#include "scheme.h"
-#include "url_parts.h"
+#include "detail/ascii.h"
+#include "detail/parser.h"
+#include "detail/percent_encode.h"
+#include "detail/scheme.h"
+#include "detail/url_parts.h"
 
 namespace vantory::url {
 

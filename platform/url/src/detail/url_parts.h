@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "scheme.h"
+#include "detail/scheme.h"
 #include "vantory/url/url.h"
 
 namespace vantory::url::detail {

@@ -1,6 +1,6 @@
-#include "percent_encode.h"
+#include "detail/percent_encode.h"
 
-#include "ascii.h"
+#include "detail/ascii.h"
 
 namespace vantory::url::detail {
 

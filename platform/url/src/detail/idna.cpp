@@ -1,4 +1,4 @@
-#include "idna.h"
+#include "detail/idna.h"
 
 #include <unicode/uidna.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ascii.h"
+#include "detail/ascii.h"
 
 namespace vantory::url::detail {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "url_parts.h"
+#include "detail/url_parts.h"
 #include "vantory/url/parse_error.h"
 #include "vantory/url/url.h"
 #include "vantory/util/result.h"

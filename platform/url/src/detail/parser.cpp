@@ -1,4 +1,4 @@
-#include "parser.h"
+#include "detail/parser.h"
 
 #include <array>
 #include <cstddef>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "ascii.h"
-#include "host.h"
-#include "percent_encode.h"
+#include "detail/ascii.h"
+#include "detail/host.h"
+#include "detail/percent_encode.h"
 
 namespace vantory::url::detail {
 namespace {

@@ -1,12 +1,12 @@
-#include "host.h"
+#include "detail/host.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-#include "ascii.h"
-#include "idna.h"
-#include "percent_encode.h"
+#include "detail/ascii.h"
+#include "detail/idna.h"
+#include "detail/percent_encode.h"
 
 namespace vantory::url::detail {
 namespace {
