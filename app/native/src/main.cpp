@@ -8,7 +8,10 @@
 
 int main() {
   // A write to a closed socket must fail, not end the process.
-  vantory::runtime::ignore_sigpipe();
+  if (const std::error_code failed = vantory::runtime::ignore_sigpipe()) {
+    vantory::util::log::error("SIGPIPE could not be ignored: " + failed.message());
+    return EXIT_FAILURE;
+  }
 
   // Every entry of the compiled-in registry is read and registered before
   // anything is shared; a registry that does not read ends the process.
