@@ -11,6 +11,7 @@
 #include "scripted_server.h"
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/util/json/mapping.h"
+#include "watchdog.h"
 
 namespace vantory::email_inbox {
 namespace {
@@ -56,6 +57,9 @@ std::string json_of(const E& error) {
 }
 
 const ConnectOptions quick{.timeouts = {.connect = 5s, .response = 10s}};
+// A real server answers within the connection's time-outs; a test makes a
+// few connections.
+constexpr auto dovecot_time_limit = std::chrono::minutes(1);
 
 class Dovecot : public ::testing::Test {
  protected:
@@ -69,6 +73,7 @@ class Dovecot : public ::testing::Test {
   }
   void SetUp() override {
     if (!peer_) GTEST_SKIP() << why_not_;
+    ::vantory::testing::set_test_time_limit(dovecot_time_limit);
   }
 
   static ImapConfig alice(std::string host = "127.0.0.1", TlsMode mode = TlsMode::plain) {

@@ -28,19 +28,22 @@ class App {
   const shell::AppConfig& config() const noexcept { return config_; }
 
   // Registers shared state for the life of the application. A type that is
-  // registered already keeps its first value: false then.
+  // registered already keeps its first value: false then. State registered
+  // as const (the service registry) is found as const only.
   template <class T>
   bool manage(std::shared_ptr<T> state) {
     std::lock_guard lock(state_mutex_);
-    return state_.try_emplace(std::type_index(typeid(T)), std::move(state)).second;
+    return state_.try_emplace(key<T>(), std::shared_ptr<const void>(std::move(state))).second;
   }
 
   // The shared state of that type, or null when none is registered.
   template <class T>
   std::shared_ptr<T> state() const {
     std::lock_guard lock(state_mutex_);
-    const auto it = state_.find(std::type_index(typeid(T)));
-    return it == state_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    const auto it = state_.find(key<T>());
+    if (it == state_.end()) return nullptr;
+    // Only state registered without const has a key without const.
+    return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(it->second));
   }
 
   // Runs `work` on a worker thread of its own and returns at once. The work
@@ -54,8 +57,15 @@ class App {
   shell::Shell& shell_;
   const shell::AppConfig config_;
 
+  // The key of state of type T: typeid drops a top-level const, the
+  // pointer's type keeps it.
+  template <class T>
+  static std::type_index key() {
+    return std::type_index(typeid(T*));
+  }
+
   mutable std::mutex state_mutex_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
+  std::unordered_map<std::type_index, std::shared_ptr<const void>> state_;
 
   std::mutex tasks_mutex_;
   std::vector<runtime::JoinHandle<void>> tasks_;
