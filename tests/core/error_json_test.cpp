@@ -84,7 +84,7 @@ TEST(ErrorJson, EmailErrors) {
   EXPECT_EQ(text(ds::email_inbox::CollectElementError{ds::email_inbox::NoBody{42}}),
             R"({"type":"no_body","details":42})");
   EXPECT_EQ(text(ds::BootstrapFailure<ds::email_inbox::Adapter>{
-                ds::email_inbox::ImapConnect{email_inbox::InvalidCredentials{}}}),
+                ds::email_inbox::ImapConnect{email_inbox::imap::InvalidCredentials{}}}),
             R"({"type":"data_source_email_inbox","details":{"type":"imap_connect","details":{"type":"invalid_credentials"}}})");
 }
 

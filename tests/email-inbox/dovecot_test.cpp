@@ -13,7 +13,7 @@
 #include "vantory/util/json/mapping.h"
 #include "watchdog.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 namespace {
 
 using namespace std::chrono_literals;
@@ -132,8 +132,8 @@ TEST_F(Dovecot, RefusesAnUntrustedCertificate) {
 
 TEST_F(Dovecot, RefusesACertificateForAnotherHostName) {
   // Trusted, but issued to wrong.test.
-  imap::testing::ScriptedServer server([](imap::testing::Peer&) {},
-                                       imap::testing::TlsIdentity{(peer_->tls_dir() / "wrong-name.pem").string(),
+  ::vantory::imap::testing::ScriptedServer server([](::vantory::imap::testing::Peer&) {},
+                                       ::vantory::imap::testing::TlsIdentity{(peer_->tls_dir() / "wrong-name.pem").string(),
                                                                   (peer_->tls_dir() / "wrong-name.key").string()});
   ImapConfig config = alice("localhost", TlsMode::tls_implicit);
   config.port = server.port();
@@ -221,4 +221,4 @@ TEST_F(Dovecot, ReportsAWrongPassword) {
 }
 
 }  // namespace
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

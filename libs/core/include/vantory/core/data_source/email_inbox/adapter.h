@@ -16,7 +16,7 @@
 #include "vantory/core/data_source/email_inbox/error.h"
 #include "vantory/core/data_source/email_inbox/filter_field.h"
 #include "vantory/core/data_source/email_inbox/meta.h"
-#include "vantory/email_inbox/model/slice.h"
+#include "vantory/email_inbox/email_slice.h"
 #include "vantory/filter/value/value.h"
 #include "vantory/util/result.h"
 

@@ -1,4 +1,4 @@
-#include "vantory/email_inbox/model/slice.h"
+#include "vantory/email_inbox/email_slice.h"
 
 namespace vantory::email_inbox {
 

@@ -1,8 +1,8 @@
-#include "vantory/email_inbox/imap/util.h"
-#include "vantory/email_inbox/model/selection.h"
+#include "imap/util.h"
+
 #include "vantory/util/text.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string comparable_name(std::string_view name) {
   return out;
 }
 
-bool named_one_of(const imap::Mailbox& mailbox, std::initializer_list<std::string_view> names) {
+bool named_one_of(const ::vantory::imap::Mailbox& mailbox, std::initializer_list<std::string_view> names) {
   const std::string name = comparable_name(mailbox.name);
   for (const std::string_view n : names) {
     if (name == n) return true;
@@ -38,7 +38,7 @@ bool named_one_of(const imap::Mailbox& mailbox, std::initializer_list<std::strin
 
 }  // namespace
 
-bool excludes(MailboxKind kind, const imap::Mailbox& mailbox) {
+bool excludes(MailboxKind kind, const ::vantory::imap::Mailbox& mailbox) {
   switch (kind) {
     case MailboxKind::trash:
       return mailbox.has_attribute("\\Trash") || named_one_of(mailbox, {"bin", "trash", "deleted", "deleted items"});
@@ -52,7 +52,7 @@ bool excludes(MailboxKind kind, const imap::Mailbox& mailbox) {
   return false;
 }
 
-bool should_process_mailbox(const imap::Mailbox& mailbox, const MailboxSelection& selection) {
+bool should_process_mailbox(const ::vantory::imap::Mailbox& mailbox, const MailboxSelection& selection) {
   if (mailbox.has_attribute("\\Noselect")) return false;
   for (const MailboxKind kind : selection) {
     if (excludes(kind, mailbox)) return false;
@@ -60,4 +60,4 @@ bool should_process_mailbox(const imap::Mailbox& mailbox, const MailboxSelection
   return true;
 }
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

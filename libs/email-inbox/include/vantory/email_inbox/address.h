@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "vantory/email_inbox/model/slice.h"
+#include "vantory/email_inbox/email_slice.h"
 
 namespace vantory::email_inbox {
 

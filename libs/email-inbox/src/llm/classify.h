@@ -1,6 +1,6 @@
 // Asking the language model whether a message belongs to an account, and
-// what the answer is worth. Everything here is a plain function; the model
-// itself is passed in (`llm::Generator`), so tests run without one.
+// what the answer is worth: the steps of `evaluate_with_llm`. Everything
+// here is a plain function; the model itself is passed in.
 #pragma once
 
 #include <array>
@@ -9,15 +9,15 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "vantory/email_inbox/llm/error.h"
-#include "vantory/email_inbox/model/slice.h"
-#include "vantory/llm/availability.h"
-#include "vantory/llm/respond.h"
+#include "vantory/email_inbox/llm/evaluation.h"
+#include "vantory/llm/ffi/platform.h"
+#include "vantory/llm/generator.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/result.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::llm {
 
 enum class AccountRelationship : std::uint8_t { yes, no, maybe };
 
@@ -40,14 +40,6 @@ struct Classification {
   friend bool operator==(const Classification&, const Classification&) = default;
 };
 
-// What the answer adds to a message's score, and the user name it gives.
-struct LLMEvaluation {
-  std::optional<std::string> username;
-  std::uint8_t username_confidence = 0;
-  std::uint8_t confidence_adjustment = 0;
-  friend bool operator==(const LLMEvaluation&, const LLMEvaluation&) = default;
-};
-
 // The instructions sent with every message.
 extern const std::string_view classification_prompt;
 
@@ -62,7 +54,7 @@ Result<Classification, LLMClassificationError> read_classification(std::string_v
 
 // Sends the message text with the prompt and reads the answer.
 Result<Classification, LLMClassificationError> classify_message(
-    std::string_view text, const llm::Generator& generate = llm::ffi::platform::respond);
+    std::string_view text, const ::vantory::llm::Generator& generate = ::vantory::llm::ffi::platform::respond);
 
 // 10 for "yes", 5 for "maybe", 0 for "no" or no answer.
 std::uint8_t relationship_value(std::optional<AccountRelationship> relationship);
@@ -72,28 +64,4 @@ std::uint8_t relationship_value(std::optional<AccountRelationship> relationship)
 // value, plus 4 when a user name was kept or the answer was "no" or none.
 LLMEvaluation evaluate_classification(Classification classification, std::string_view body);
 
-// Why a message got no evaluation; the tags are those of the source's
-// element errors, which carry the same details.
-struct ModelNotAvailable {
-  static constexpr std::string_view tag = "llm_not_available";
-  llm::Availability details;
-};
-struct MessageWithoutBody {
-  static constexpr std::string_view tag = "no_body";
-  std::uint32_t details;  // the message's UID
-};
-struct ClassificationFailed {
-  static constexpr std::string_view tag = "llm";
-  LLMClassificationError details;
-};
-using LLMEvaluationError = std::variant<ModelNotAvailable, MessageWithoutBody, ClassificationFailed>;
-
-// The model's verdict on a doubtful message. Unless the model is available
-// nothing is asked (here: always `llm_not_available` with
-// "device_not_eligible"). The model reads the message's body text, so a
-// message without one is refused before any request.
-Result<LLMEvaluation, LLMEvaluationError> evaluate_with_llm(
-    const EmailSlice& message, llm::Availability availability = llm::availability(),
-    const llm::Generator& generate = llm::ffi::platform::respond);
-
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::llm

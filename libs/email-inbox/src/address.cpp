@@ -1,4 +1,4 @@
-#include "vantory/email_inbox/model/address.h"
+#include "vantory/email_inbox/address.h"
 
 #include "vantory/util/text.h"
 
