@@ -21,7 +21,7 @@ bool flag(const Value& object, std::string_view key, bool fallback) {
 }
 
 util::Result<Reaction, std::string> read_reaction(const Value& r) {
-  if (!r.is_object()) return Err(std::string("a command's answer must be an object"));
+  if (!r.is_object()) return Err{std::string("a command's answer must be an object")};
   Reaction out;
   if (const Value* channel = r.find("channel")) {
     out.channel_arg = text(*channel, "arg");
@@ -55,7 +55,7 @@ util::Result<shell::MenuItem, std::string> read_item(const Value& item) {
         {"minimize", StandardAction::minimize}, {"maximize", StandardAction::maximize},
         {"close_window", StandardAction::close_window}, {"about", StandardAction::about}};
     const auto it = standard->is_string() ? actions.find(standard->as_string()) : actions.end();
-    if (it == actions.end()) return Err(std::string("unknown standard menu item"));
+    if (it == actions.end()) return Err{std::string("unknown standard menu item")};
     return shell::MenuItem(shell::StandardItem{it->second, text(item, "text")});
   }
   shell::OwnItem own{text(item, "id"), text(item, "text"), std::nullopt};
@@ -84,7 +84,7 @@ util::Result<shell::Menu, std::string> read_menu(const Value& menu) {
 }
 
 util::Result<Fixture, std::string> read_fixture(const Value& document) {
-  if (!document.is_object()) return Err(std::string("the fixture must be an object"));
+  if (!document.is_object()) return Err{std::string("the fixture must be an object")};
   Fixture f;
   shell::AppConfig& c = f.config;
   c.product_name = text(document, "productName", "Vantory Page Host");

@@ -510,14 +510,14 @@ int main_host(int argc, char** argv) {
   app.options.automation = options.automation;
   app.options.on_dialog_shown = [host](const shell::ShownDialog& shown, GtkDialog* d) { host->dialog_shown(shown, d); };
   app.setup = [host, control = options.control](shell::GtkShell& shell) -> util::Result<void, std::string> {
-    if (host->fixture_.fail_setup) return util::Err(*host->fixture_.fail_setup);
+    if (host->fixture_.fail_setup) return util::Err{*host->fixture_.fail_setup};
     if (host->fixture_.menu) {
-      if (auto set = shell.set_menu(*host->fixture_.menu); !set) return util::Err(set.error().message);
+      if (auto set = shell.set_menu(*host->fixture_.menu); !set) return util::Err{set.error().message};
     }
     shell.on_menu_event([host](std::string id) { host->menu_event(id); });
     if (!control.empty()) {
       const int listener = listen_on(control);
-      if (listener < 0) return util::Err("cannot listen on " + control);
+      if (listener < 0) return util::Err{"cannot listen on " + control};
       std::thread([host, &shell, listener] { host->serve_control(shell, listener); }).detach();
     }
     return {};
