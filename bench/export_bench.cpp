@@ -17,7 +17,7 @@
 #include "rate_reporter.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
-#include "vantory/password_manager/export_file/parse_run.h"
+#include "vantory/password_manager/parse_run.h"
 
 namespace pm = vantory::password_manager;
 

@@ -12,8 +12,8 @@
 #include <iostream>
 
 #include "bench_util.h"
-#include "vantory/browser_history/browser/listing.h"
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/history.h"
+#include "vantory/browser_history/listing.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/util/json/mapping.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bench_util.h"
-#include "vantory/browser_history/browser/listing.h"
+#include "vantory/browser_history/listing.h"
 #include "vantory/core/discover.h"
 
 using namespace vantory;

@@ -1,4 +1,4 @@
-// Loads the embedded service registry, builds its indices and resolves
+// Parses the embedded service registry, builds it with its indices and resolves
 // 1,000,000 mixed hints (known domains, their subdomains, unknown hosts,
 // names), printing each phase's time and the peak memory.
 //
@@ -10,26 +10,24 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "vantory/core/util/service_registry.h"
+#include "vantory/core/service_registry.h"
 #include "vantory/util/json/mapping.h"
 
 using namespace vantory;
 
 int main() {
+  // Parsing and building are timed apart; load_service_registry does both.
   bench::Stopwatch clock;
-  auto loaded = core::load_service_registry(core::embedded_service_registry_document());
-  if (!loaded) {
-    std::fprintf(stderr, "registry failed to load: %s\n", loaded.error().to_string().c_str());
+  auto entries = util::json::read_text<std::vector<core::ServiceInformation>>(core::embedded_service_registry_document());
+  if (!entries) {
+    std::fprintf(stderr, "registry failed to load: %s\n", entries.error().to_string().c_str());
     return 1;
   }
-  const double load_s = clock.seconds();
-  const core::ServiceRegistry& registry = **loaded;
-
+  const double parse_s = clock.seconds();
   // The hints: every registered domain, a subdomain of it, an unknown host,
   // and every name, in a fixed shuffled order.
   std::vector<core::ServiceHint> pool;
   std::size_t domains = 0;
-  auto entries = util::json::read_text<std::vector<core::ServiceInformation>>(core::embedded_service_registry_document());
   for (const auto& entry : *entries) {
     for (const auto& domain : entry.platforms.domains) {
       ++domains;
@@ -43,7 +41,7 @@ int main() {
   std::shuffle(pool.begin(), pool.end(), random);
 
   clock.restart();
-  (void)registry.resolve_hint(pool.front());  // the first lookup builds the indices
+  const core::ServiceRegistry registry(std::move(*entries));
   const double index_s = clock.seconds();
 
   constexpr std::size_t lookups = 1'000'000;
@@ -56,8 +54,8 @@ int main() {
   const double lookup_s = clock.seconds();
 
   std::printf("registry: %zu entries, %zu domains, %zu distinct hints\n", registry.size(), domains, pool.size());
-  std::printf("load (parse + register): %.3f s\n", load_s);
-  std::printf("index build (first lookup): %.3f s\n", index_s);
+  std::printf("parse: %.3f s\n", parse_s);
+  std::printf("build (entries and indices): %.3f s\n", index_s);
   std::printf("%zu lookups: %.3f s (%.0f lookups/s, %zu resolved)\n", lookups, lookup_s, lookups / lookup_s,
               resolved);
   std::printf("peak memory: %.1f MiB\n", bench::peak_rss_mib());

@@ -34,15 +34,31 @@ function(vantory_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# vantory_test(<target> SOURCES ... DEPS ... [LABELS ...])
-# A GoogleTest program registered with CTest, labelled 'unit' unless told otherwise.
+# The time one test may take before the watchdog stops its program. Sanitizer
+# builds run several times slower, so their limit grows with them.
+set(VANTORY_TEST_TIME_LIMIT_MS 5000)
+if(VANTORY_SANITIZE)
+  math(EXPR VANTORY_TEST_TIME_LIMIT_MS "${VANTORY_TEST_TIME_LIMIT_MS} * 6")
+endif()
+
+# vantory_test(<target> SOURCES ... DEPS ... [INTERNALS <library>...] [LABELS ...])
+# A GoogleTest program registered with CTest, labelled 'unit' unless told
+# otherwise. Its main (tests/support) runs every test under a watchdog.
+# INTERNALS names the libraries whose internal headers (their src/) the
+# tests include.
 function(vantory_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;INTERNALS;LABELS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_compile_options(${target} PRIVATE ${VANTORY_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  foreach(library IN LISTS ARG_INTERNALS)
+    get_target_property(_library_dir ${library} SOURCE_DIR)
+    target_include_directories(${target} PRIVATE ${_library_dir}/src)
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${ARG_INTERNALS} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
-      VANTORY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+      VANTORY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+      VANTORY_TEST_TIME_LIMIT_MS=${VANTORY_TEST_TIME_LIMIT_MS})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "apple_passwords/format.h"
+#include "csv/csv.h"
+#include "csv/line_parser.h"
+#include "csv/record_reader.h"
+#include "keepassxc/format.h"
 #include "support/check.h"
-#include "vantory/password_manager/export_file/apple_passwords.h"
-#include "vantory/password_manager/export_file/keepassxc.h"
-#include "vantory/password_manager/util/csv.h"
-#include "vantory/password_manager/util/csv/line_parser.h"
-#include "vantory/password_manager/util/csv/record_reader.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ void read_records(int fd, std::string_view file, std::size_t limit) {
     FUZZ_CHECK(fields.next().has_value());
     while (fields.next()) {
     }
-    (void)pm::apple_passwords::parse_line(r.text);
-    (void)pm::keepassxc::parse_line(r.text);
+    (void)pm::apple_passwords::Format::parse_line(r.text);
+    (void)pm::keepassxc::Format::parse_line(r.text);
   }
   const std::uint64_t total = lines_in(file);
   if (known) FUZZ_CHECK(end_line == total);
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_records(fd, file, csv::max_record_bytes);
   // The header check reads what detection reads.
   std::string_view first = file.substr(0, file.find('\n'));
-  (void)csv::header_matches(first, pm::apple_passwords::columns);
-  (void)csv::header_matches(first, pm::keepassxc::columns);
+  (void)csv::header_matches(first, pm::apple_passwords::Format::columns);
+  (void)csv::header_matches(first, pm::keepassxc::Format::columns);
   ::close(fd);
   return 0;
 }

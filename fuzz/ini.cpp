@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ini/parser.h"
 #include "support/check.h"
-#include "vantory/browser_history/util/ini.h"
 #include "vantory/util/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // The reader is given decoded text only.
   if (!vantory::util::is_valid_utf8(text)) return 0;
-  const auto ini = vantory::browser_history::IniParser::parse(text);
+  const auto ini = vantory::browser_history::ini::Parser::parse(text);
   if (!ini) {
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     FUZZ_CHECK(ini.error().line >= 1 && ini.error().line <= lines);

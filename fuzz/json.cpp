@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "support/check.h"
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/profile.h"
 #include "vantory/core/data_source.h"
-#include "vantory/core/data_source/filter.h"
-#include "vantory/core/model/service.h"
+#include "vantory/core/filter_rule.h"
+#include "vantory/core/service.h"
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/json/parse.h"
 

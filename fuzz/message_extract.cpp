@@ -5,15 +5,17 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "vantory/email_inbox/address.h"
 #include "vantory/email_inbox/confidence/confidence.h"
 #include "vantory/email_inbox/message/extract.h"
-#include "vantory/email_inbox/model/address.h"
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/text.h"
 
 namespace {
 
 using namespace vantory::email_inbox;
+using message::extract_slice;
+using message::FetchedMessage;
 
 void require_utf8(std::string_view text) {
   if (!vantory::util::is_valid_utf8(text)) std::abort();

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "vantory/util/json/parse.h"
+#include "watchdog.h"
 
 namespace vantory::app::testing {
 
@@ -31,6 +32,22 @@ bool is_last_line(const Value& line) {
   if (kind == nullptr || !kind->is_string()) return false;
   const std::string& k = kind->as_string();
   return k == "answer" || k == "unanswered" || k == "done" || k == "error";
+}
+
+// Every driver is a program of its own that reads the whole service
+// registry at start-up, several times slower under the sanitizers. A test
+// that starts many (one per case) gets a test's time for each of them.
+void allow_time_for_another_driver() {
+  static std::string counted_test;
+  static int drivers = 0;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
+  if (name != counted_test) {
+    counted_test = name;
+    drivers = 0;
+  }
+  ++drivers;
+  vantory::testing::set_test_time_limit(vantory::testing::default_test_time_limit() * (drivers + 1));
 }
 
 }  // namespace
@@ -70,6 +87,7 @@ Value json(std::string_view text) {
 }
 
 Driver::Driver(const fs::path& home, DriverOptions options) : home_(home) {
+  allow_time_for_another_driver();
   const fs::path bin = home_ / "bin";
   fs::create_directories(bin);
   if (options.launcher) {

@@ -15,6 +15,7 @@
 #include "vantory/app/config.h"
 #include "vantory/app/localize/manager.h"
 #include "vantory/app/setup.h"
+#include "vantory/core/service_registry.h"
 
 namespace vantory::app::testing {
 namespace {
@@ -61,6 +62,18 @@ TEST(CommandRunner, StateThatIsNotRegisteredRefusesTheCall) {
   EXPECT_EQ(call(app, "preferences", "app_preferences_set_preference_locale", json(R"({"value":"de"})")),
             shell::Answer::reject(Value("state not managed for field `preferencesManager` on command "
                                         "`app_preferences_set_preference_locale`")));
+}
+
+// The registry is shared as const: it is found as const, never as a
+// registry one could change, and the first registration stays.
+TEST(SharedState, ConstStateIsFoundAsConstOnlyAndKeepsItsFirstValue) {
+  Recorder recorder;
+  App app(recorder.shell, app_config());
+  const auto registry = std::make_shared<const core::ServiceRegistry>(std::vector<core::ServiceInformation>{});
+  EXPECT_TRUE(app.manage(registry));
+  EXPECT_FALSE(app.manage(std::make_shared<const core::ServiceRegistry>(std::vector<core::ServiceInformation>{})));
+  EXPECT_EQ(app.state<const core::ServiceRegistry>(), registry);
+  EXPECT_EQ(app.state<core::ServiceRegistry>(), nullptr);
 }
 
 TEST(Localization, AMissingKeyReadsAsTheKeyAndASwitchTakesEffectForLaterLookUps) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "vantory/browser_history/browser/listing.h"
+#include "vantory/browser_history/listing.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::browser_history {

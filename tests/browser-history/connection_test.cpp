@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "fixture.h"
-#include "vantory/browser_history/util/sqlite/connection.h"
+#include "sqlite/connection.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::browser_history::sqlite {

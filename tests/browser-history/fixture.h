@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vantory/browser_history/browser.h"
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/history.h"
 
 namespace vantory::browser_history::testing {
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "fixture.h"
+#include "vantory/browser_history/history.h"
 #include "vantory/runtime/join_handle.h"
-#include "vantory/browser_history/browser/profile.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::browser_history {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "vantory/browser_history/util/ini.h"
+#include "ini/parser.h"
 
-namespace vantory::browser_history {
+namespace vantory::browser_history::ini {
 namespace {
 
-using Kind = ini::Error::Kind;
+using Kind = Error::Kind;
 
 TEST(IniParser, ReadsSectionsInFileOrderWithTrimmedPairs) {
-  const auto ini = IniParser::parse(
+  const auto ini = Parser::parse(
       "# comment\r\n"
       "[General]\r\n"
       "StartWithLastProfile=1\r\n"
@@ -49,7 +49,7 @@ TEST(IniParser, ReadsSectionsInFileOrderWithTrimmedPairs) {
 
 TEST(IniParser, EmptyAndCommentOnlyTextsHaveNoSections) {
   for (std::string_view text : {"", "\n\n", "# a\n; b\n   \n"}) {
-    const auto ini = IniParser::parse(text);
+    const auto ini = Parser::parse(text);
     ASSERT_TRUE(ini);
     EXPECT_TRUE(ini->sections().empty());
   }
@@ -75,7 +75,7 @@ TEST(IniParser, FailsAtTheFirstBadLineWithItsNumber) {
       {"\xef\xbb\xbf[a]\nk=v", Kind::invalid_line_format, 1, "Invalid line format at line 1"},
   };
   for (const Row& r : rows) {
-    const auto ini = IniParser::parse(r.text);
+    const auto ini = Parser::parse(r.text);
     ASSERT_FALSE(ini) << r.text;
     EXPECT_EQ(ini.error(), (ini::Error{r.kind, r.line})) << r.text;
     EXPECT_EQ(ini.error().to_string(), r.message);
@@ -84,16 +84,16 @@ TEST(IniParser, FailsAtTheFirstBadLineWithItsNumber) {
 
 TEST(IniParser, LineEndings) {
   // A pair whose key starts with '[' is stored inside a section.
-  const auto bracket = IniParser::parse("[a]\n[b=1\n");
+  const auto bracket = Parser::parse("[a]\n[b=1\n");
   ASSERT_TRUE(bracket);
   EXPECT_EQ(bracket->get("a", "[b"), "1");
 
   // Carriage returns alone do not end lines: this is one pair.
-  const auto cr_only = IniParser::parse("[a]\nk=1\rj=2\r");
+  const auto cr_only = Parser::parse("[a]\nk=1\rj=2\r");
   ASSERT_TRUE(cr_only);
   EXPECT_EQ(cr_only->get("a", "k"), "1\rj=2");
   EXPECT_EQ(cr_only->get("a", "j"), std::nullopt);
 }
 
 }  // namespace
-}  // namespace vantory::browser_history
+}  // namespace vantory::browser_history::ini

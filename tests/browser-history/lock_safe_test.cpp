@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "fixture.h"
-#include "vantory/browser_history/util/sqlite/lock_safe.h"
+#include "sqlite/lock_safe.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::browser_history::sqlite {

@@ -16,10 +16,11 @@
 #include <thread>
 
 #include "fixture.h"
-#include "vantory/browser_history/browser/listing.h"
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/history.h"
+#include "vantory/browser_history/listing.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
+#include "watchdog.h"
 
 extern char** environ;
 
@@ -28,6 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// A browser starts, loads pages and exits within this.
+constexpr auto real_browser_time_limit = std::chrono::minutes(2);
 using Clock = std::chrono::steady_clock;
 using testing::TestHome;
 
@@ -202,6 +206,7 @@ TEST(RealBrowsers, ChromiumWritesAHistoryWeRead) {
   if (::access(chromium_binary, X_OK) != 0) {
     GTEST_SKIP() << chromium_binary << " is not installed (Debian package chromium): real-browser test skipped";
   }
+  vantory::testing::set_test_time_limit(real_browser_time_limit);
   TestHome home;
   PageServer pages(home.home() / "pages");
   ASSERT_NE(pages.port(), 0) << "the page server did not start";
@@ -234,6 +239,7 @@ TEST(RealBrowsers, FirefoxWritesAHistoryWeRead) {
   if (::access(firefox_binary, X_OK) != 0) {
     GTEST_SKIP() << firefox_binary << " is not installed (Debian package firefox-esr): real-browser test skipped";
   }
+  vantory::testing::set_test_time_limit(real_browser_time_limit);
   TestHome home;
   PageServer pages(home.home() / "pages");
   ASSERT_NE(pages.port(), 0) << "the page server did not start";

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "vantory/core/pipeline/task/aggregate.h"
+#include "pipeline/aggregate.h"
 
-namespace vantory::core {
+namespace vantory::core::pipeline {
 namespace {
 
 util::DateTime at(std::int64_t seconds, std::uint32_t nanos = 0) {
@@ -52,8 +52,8 @@ std::vector<std::vector<std::size_t>> cluster_indices(const IdentityCluster& c) 
 }
 
 IdentityCluster cluster(std::vector<ClusterSlice> slices) {
-  AggregatePartitionServiceClusterTask partition;
-  AggregateIdentityClusterTask identities;
+  AggregatePartitionServiceClusterStage partition;
+  AggregateIdentityClusterStage identities;
   return identities.run(partition.run({Service{ServiceHint::name("S")}, std::move(slices)}, quiet()), quiet());
 }
 
@@ -89,9 +89,9 @@ TEST(Aggregate, AccountValuesAreInByteOrderWithCombinedConfidences) {
 }
 
 TEST(Aggregate, ServicesWithoutIdentitiesYieldUnmatchedSlicesInOrder) {
-  AggregatePartitionServiceClusterTask partition;
-  AggregateIdentityClusterTask identities;
-  AggregateAccountsTask accounts;
+  AggregatePartitionServiceClusterStage partition;
+  AggregateIdentityClusterStage identities;
+  AggregateAccountsStage accounts;
   ClusterSlice other = visit(1, at(0), 10);
   other.slice.last_use.reset();
   const AccountsResult r = accounts.run(
@@ -107,9 +107,9 @@ TEST(Aggregate, ServicesWithoutIdentitiesYieldUnmatchedSlicesInOrder) {
 }
 
 TEST(Aggregate, VisitsSupportEveryAccountOfTheirService) {
-  AggregatePartitionServiceClusterTask partition;
-  AggregateIdentityClusterTask identities;
-  AggregateAccountsTask accounts;
+  AggregatePartitionServiceClusterStage partition;
+  AggregateIdentityClusterStage identities;
+  AggregateAccountsStage accounts;
   std::vector<ClusterSlice> slices{identity(0, "a@x.org", {})};
   for (std::size_t i = 1; i <= 10; ++i) slices.push_back(visit(i, at(static_cast<std::int64_t>(i)), 160));
   const AccountsResult one = accounts.run(
@@ -191,7 +191,7 @@ TEST(Aggregate, ZeroConfidenceUsesAddNothing) {
 
 TEST(Aggregate, UnresolvedDomainsOfOneNameShareOneCluster) {
   auto registry = std::make_shared<ServiceRegistry>();
-  AggregateServiceClusterTask clusters(registry);
+  AggregateServiceClusterStage clusters(registry);
   auto slice = [](ServiceHint hint) {
     return AccountSlice{std::nullopt, std::nullopt, std::move(hint), meta("S"), std::nullopt};
   };
@@ -211,4 +211,4 @@ TEST(Aggregate, UnresolvedDomainsOfOneNameShareOneCluster) {
 }
 
 }  // namespace
-}  // namespace vantory::core
+}  // namespace vantory::core::pipeline

@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "../browser-history/fixture.h"
-#include "vantory/core/data_source/browser_history/source.h"
+#include "data_source/browser_history/visit.h"
+#include "source_operations.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
 
@@ -75,8 +76,8 @@ TEST(BrowserHistorySource, ProfileNamesOfSliceOrigins) {
 
 TEST(BrowserHistorySource, AnEmptyProfileListIsFine) {
   const ds::browser_history::Config empty{};
-  EXPECT_TRUE(ds::browser_history::bootstrap(empty));
-  EXPECT_EQ(ds::browser_history::estimate_task_size(empty).value(), 0u);
+  EXPECT_TRUE(ds::browser_history::Adapter::bootstrap(empty));
+  EXPECT_EQ(ds::browser_history::Adapter::estimate_task_size(empty).value(), 0u);
 }
 
 // Chromium visit times: microseconds since 1601.
@@ -109,8 +110,8 @@ TEST(BrowserHistorySource, DiscoversFourBrowsersFromFixtureProfiles) {
       {bh::Browser::firefox, {"default", "abc.default", true}},
   };
   const ds::browser_history::Config config{profiles};
-  ASSERT_TRUE(ds::browser_history::bootstrap(config));
-  EXPECT_EQ(ds::browser_history::estimate_task_size(config).value(), 7u);
+  ASSERT_TRUE(ds::browser_history::Adapter::bootstrap(config));
+  EXPECT_EQ(ds::browser_history::Adapter::estimate_task_size(config).value(), 7u);
 
   auto registry = load_service_registry(embedded_service_registry_document()).value();
   auto result = discover_online_accounts({{DataSource{config}, 5}}, {}, ProgressSender{}, registry);
@@ -147,10 +148,10 @@ TEST(BrowserHistorySource, AFailingProfileFailsTheSourceAndNamesIt) {
   const bh::Profile missing{bh::Browser::chromium, {std::nullopt, "Profile 9", false}};
   const ds::browser_history::Config config{{{bh::Browser::chromium, {std::nullopt, "Default", true}}, missing}};
 
-  const auto access = ds::browser_history::bootstrap(config);
+  const auto access = ds::browser_history::Adapter::bootstrap(config);
   ASSERT_FALSE(access);
   EXPECT_NE(json::to_text(access.error()).value().find(R"("type":"access_history")"), std::string::npos);
-  const auto estimate = ds::browser_history::estimate_task_size(config);
+  const auto estimate = ds::browser_history::Adapter::estimate_task_size(config);
   ASSERT_FALSE(estimate);
   EXPECT_NE(json::to_text(estimate.error()).value().find(R"("id":"Profile 9")"), std::string::npos);
 

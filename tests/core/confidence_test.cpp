@@ -1,4 +1,4 @@
-#include "vantory/core/model/confidence.h"
+#include "vantory/core/confidence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "vantory/core/account_slice.h"
 #include "vantory/core/data_source.h"
-#include "vantory/core/model/account/slice.h"
-#include "vantory/core/model/pipeline.h"
+#include "vantory/core/progress.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core {
@@ -37,7 +37,7 @@ TEST(DataSourceJson, ReadsEveryFormToTheSameValue) {
       EXPECT_EQ(*r, expected) << text;
     }
   }
-  EXPECT_EQ(write_data_source(expected).dump(), canonical);
+  EXPECT_EQ(write_data_source(expected).value().dump(), canonical);
 }
 
 TEST(DataSourceJson, RefusesWithTheReadersTexts) {
@@ -138,8 +138,17 @@ TEST(DataSourceJson, PasswordManagerAndEmailConfigsRoundTrip) {
   for (const auto& text : texts) {
     auto r = read_data_source(json::parse(text).value());
     ASSERT_TRUE(r) << r.error().to_string();
-    EXPECT_EQ(write_data_source(*r).dump(), text);
+    EXPECT_EQ(write_data_source(*r).value().dump(), text);
   }
+}
+
+TEST(DataSourceJson, APathThatIsNotUtf8IsAWriteErrorNotAnException) {
+  const BootstrappedDataSource source{
+      DataSource{data_source::password_manager::Config{{password_manager::ExportFormat::keepass_xc, "/\xfe.csv"}, false}},
+      3};
+  EXPECT_EQ(write_data_source(source.data_source).error().message, "path contains invalid UTF-8 characters");
+  EXPECT_EQ(json::to_text(source).error().message, "path contains invalid UTF-8 characters");
+  EXPECT_EQ(json::to_text(std::vector{source}).error().message, "path contains invalid UTF-8 characters");
 }
 
 TEST(SliceMetaJson, WritesTypeAndMeta) {

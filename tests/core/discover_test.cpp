@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "source_operations.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core {
@@ -35,7 +36,7 @@ class FakeSources final : public SourceOperations {
   Result<std::uint64_t, DataSourceEstimateTaskSizeError> estimate_task_size(const DataSource& source) const override {
     const Script& s = script(source);
     if (!s.size) {
-      return Err{DataSourceEstimateTaskSizeError{FromPasswordManager<ds::password_manager::EstimateTaskSizeError>{
+      return Err{DataSourceEstimateTaskSizeError{ds::EstimateTaskSizeFailure<ds::password_manager::Adapter>{
           ds::password_manager::ParseFile{pm::KeePassXcFileError{pm::FileNotFound{"gone"}}}}}};
     }
     return *s.size;
@@ -62,7 +63,7 @@ class FakeSources final : public SourceOperations {
             return std::vector<DataSourceElement>{std::move(slice)};
           },
           [](pm::ExportFileParseElementError e) {
-            return DataSourceCollectElementError{FromPasswordManager<ds::password_manager::CollectElementError>{
+            return DataSourceCollectElementError{ds::CollectElementFailure<ds::password_manager::Adapter>{
                 ds::password_manager::ParseElement{std::move(e)}}};
           });
       rx.close();
@@ -70,7 +71,7 @@ class FakeSources final : public SourceOperations {
     }
     if (s.throws) throw std::runtime_error("collector broke");
     if (s.fail) {
-      return Err{DataSourceCollectError{FromPasswordManager<ds::password_manager::CollectError>{ds::password_manager::Join{}}}};
+      return Err{DataSourceCollectError{ds::CollectFailure<ds::password_manager::Adapter>{ds::password_manager::Join{}}}};
     }
     return ok;
   }
@@ -219,7 +220,7 @@ TEST(Discover, FilteredRowsAreIgnoredButCounted) {
   Script script{3};
   for (const char* user : {"keep-me", "drop-me", "keep-too"}) {
     pm::ExportSlice row;
-    row.username = pm::ExportValue<std::string>{user, pm::Origin::Explicit};
+    row.username = pm::ExportValue<std::string>{user, pm::Origin::explicit_};
     row.service.name = "Svc";
     script.rows.push_back(row);
   }
@@ -292,6 +293,30 @@ TEST(Discover, NobodyListeningChangesNothing) {
   auto result = discover_online_accounts({source("a", 1)}, {}, std::move(tx), std::make_shared<ServiceRegistry>(), sources);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->accounts.size(), 2u);
+}
+
+TEST(Discover, AnEmailSourceStopsWithAMessageWhileTheKindIsNotBuilt) {
+  const DataSource email = read_data_source(util::json::parse(R"({"type":"email_inbox","config":{"imap_config":)"
+                                                              R"({"host":"h","port":993,"username":"u","password":"p",)"
+                                                              R"("tls_mode":"tls_implicit"},"include_trash":false,)"
+                                                              R"("use_llm":false}})")
+                                                .value())
+                               .value();
+  auto message_of = [](auto&& call) -> std::string {
+    try {
+      call();
+    } catch (const InvariantViolation& e) {
+      return e.what();
+    }
+    return "<no exception>";
+  };
+  EXPECT_EQ(message_of([&] { (void)bootstrap(email); }),
+            "the check for the source kind email_inbox is not part of this build");
+  EXPECT_EQ(message_of([&] {
+              (void)discover_online_accounts({BootstrappedDataSource{email, 1}}, {}, ProgressSender{},
+                                             std::make_shared<ServiceRegistry>());
+            }),
+            "the size estimate for the source kind email_inbox is not part of this build");
 }
 
 }  // namespace

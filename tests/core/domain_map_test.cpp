@@ -1,4 +1,4 @@
-#include "vantory/core/util/domain_map.h"
+#include "domain_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "vantory/browser_history/listing.h"
 #include "vantory/core/error.h"
 #include "vantory/util/json/mapping.h"
 
@@ -20,15 +21,15 @@ const std::string chromium_profile_json =
 TEST(ErrorJson, RunErrors) {
   EXPECT_EQ(text(VantoryCollectError{Join{{7, "task was cancelled"}}}),
             R"({"type":"join","details":{"source_id":7,"reason":"task was cancelled"}})");
-  EXPECT_EQ(text(VantoryCollectError{Collection{{3, FromBrowserHistory<ds::browser_history::CollectError>{
+  EXPECT_EQ(text(VantoryCollectError{Collection{{3, ds::CollectFailure<ds::browser_history::Adapter>{
                 ds::browser_history::Join{}}}}}),
             R"({"type":"collection","details":{"source_id":3,"reason":{"type":"data_source_browser_history","details":{"type":"join"}}}})");
   EXPECT_EQ(text(VantoryCollectElementError{
-                2, FromPasswordManager<ds::password_manager::CollectElementError>{
+                2, ds::CollectElementFailure<ds::password_manager::Adapter>{
                        ds::password_manager::NoServiceHint{{std::nullopt}}}}),
             R"({"source_id":2,"reason":{"type":"data_source_password_manager","details":{"type":"no_service_hint","details":{"identity":null}}}})");
   EXPECT_EQ(text(VantoryDiscoverError{EstimateTaskSize{
-                {18446744073709551615ull, FromPasswordManager<ds::password_manager::EstimateTaskSizeError>{
+                {18446744073709551615ull, ds::EstimateTaskSizeFailure<ds::password_manager::Adapter>{
                                               ds::password_manager::ParseFile{pm::KeePassXcFileError{
                                                   pm::FileNotFound{"No such file or directory (os error 2)"}}}}}}}),
             R"js({"type":"estimate_task_size","details":{"source_id":18446744073709551615,"reason":{"type":"data_source_password_manager","details":{"type":"parse_file","details":{"type":"keepass_xc","details":{"type":"not_found","details":"No such file or directory (os error 2)"}}}}}})js");
@@ -39,7 +40,7 @@ TEST(ErrorJson, BrowserHistoryErrorsNestOuterFirst) {
       bh::Browser::chromium,
       bh::SqliteFailure{bh::sqlite::LockSafe{bh::sqlite::lock_safe::PermissionDenied{"Permission denied (os error 13)"}}}};
   EXPECT_EQ(text(VantoryCollectError{Collection{
-                {4, FromBrowserHistory<ds::browser_history::CollectError>{ds::browser_history::CollectHistory{
+                {4, ds::CollectFailure<ds::browser_history::Adapter>{ds::browser_history::CollectHistory{
                         {reason, chromium_profile}}}}}}),
             R"js({"type":"collection","details":{"source_id":4,"reason":{"type":"data_source_browser_history","details":{"type":"collect_history","details":{"reason":{"type":"chromium","details":{"type":"sqlite","details":{"type":"lock_safe","details":{"type":"permission_denied","details":"Permission denied (os error 13)"}}}},"profile":)js" +
                 chromium_profile_json + "}}}}}");
@@ -82,8 +83,8 @@ TEST(ErrorJson, EmailErrors) {
             R"({"type":"llm_not_available","details":"device_not_eligible"})");
   EXPECT_EQ(text(ds::email_inbox::CollectElementError{ds::email_inbox::NoBody{42}}),
             R"({"type":"no_body","details":42})");
-  EXPECT_EQ(text(FromEmailInbox<ds::email_inbox::BootstrapError>{
-                ds::email_inbox::ImapConnect{email_inbox::InvalidCredentials{}}}),
+  EXPECT_EQ(text(ds::BootstrapFailure<ds::email_inbox::Adapter>{
+                ds::email_inbox::ImapConnect{email_inbox::imap::InvalidCredentials{}}}),
             R"({"type":"data_source_email_inbox","details":{"type":"imap_connect","details":{"type":"invalid_credentials"}}})");
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "vantory/core/data_source/filter.h"
+#include "filter_predicate.h"
+#include "vantory/core/data_source_filter_field.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core {
@@ -41,7 +42,7 @@ TEST(DataSourceFilterFieldJson, FormsAndErrors) {
 
 TEST(DataSourceFilterField, ValuesViewTheItem) {
   pm::ExportSlice row;
-  row.email = pm::ExportValue<std::string>{"me@x.org", pm::Origin::Inferred};
+  row.email = pm::ExportValue<std::string>{"me@x.org", pm::Origin::inferred};
   row.service.url = url::Url::parse("https://X.org").value();
   const DataSourceFilterItem item(row);
   auto value = [&](data_source::password_manager::FilterField f) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "vantory/core/data_source/password_manager/source.h"
+#include "data_source/password_manager/row.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
 
@@ -34,7 +34,7 @@ class TempDir {
 };
 
 pm::ExportSlice row(std::optional<std::string> user, std::optional<std::string> email, std::optional<std::string> url,
-                    std::optional<std::string> name, pm::Origin origin = pm::Origin::Explicit) {
+                    std::optional<std::string> name, pm::Origin origin = pm::Origin::explicit_) {
   pm::ExportSlice r;
   if (user) r.username = pm::ExportValue<std::string>{*user, origin};
   if (email) r.email = pm::ExportValue<std::string>{*email, origin};
@@ -65,7 +65,7 @@ TEST(PasswordManagerSource, ExtractsSlicesAndHints) {
   const Case cases[] = {
       {row("octo", "octo@x.org", "https://Shop.Example.co.uk/login?x#y", "Shop"),
        "domain shop.example.co.uk+ | " + meta_prefix + R"("service":"Shop","identity":"octo"}} | email octo@x.org 255 | user octo 255)"},
-      {row({}, "me@x.org", "https://example.org", {}, pm::Origin::Inferred),
+      {row({}, "me@x.org", "https://example.org", {}, pm::Origin::inferred),
        "domain example.org+ | " + meta_prefix + R"("service":"https://example.org/","identity":"me@x.org"}} | email me@x.org 100)"},
       {row("admin", {}, "http://192.168.0.1/", "Router"),
        "name Router | " + meta_prefix + R"("service":"Router","identity":"admin"}} | user admin 255)"},
@@ -76,7 +76,7 @@ TEST(PasswordManagerSource, ExtractsSlicesAndHints) {
   for (const auto& c : cases) EXPECT_EQ(describe(ds::password_manager::extract_element(c.row, apple)), c.expected);
 
   pm::ExportSlice keepass = row("octo", {}, "https://a.org", {});
-  keepass.last_used = pm::ExportValue<util::DateTime>{util::DateTime::from_unix(5).value(), pm::Origin::Inferred};
+  keepass.last_used = pm::ExportValue<util::DateTime>{util::DateTime::from_unix(5).value(), pm::Origin::inferred};
   const auto slice = ds::password_manager::extract_element(keepass, apple);
   ASSERT_TRUE(slice);
   EXPECT_EQ(slice->last_use->confidence, 100);
@@ -87,7 +87,7 @@ TEST(PasswordManagerSource, BootstrapRecognisesTheConfiguredFormat) {
   const auto apple_path = dir.write("a.csv", "Title,URL,Username,Password,Notes,OTPAuth\n");
   const auto text_path = dir.write("a.txt", "Title,URL,Username,Password,Notes,OTPAuth\n");
   auto check = [](pm::ExportFile file) {
-    auto r = ds::password_manager::bootstrap(ds::password_manager::Config{std::move(file), false});
+    auto r = ds::password_manager::Adapter::bootstrap(ds::password_manager::Config{std::move(file), false});
     return r ? std::string("<ok>") : json::to_text(r.error()).value();
   };
   EXPECT_EQ(check({pm::ExportFormat::apple_passwords, apple_path}), "<ok>");

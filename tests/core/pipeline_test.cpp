@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "vantory/core/pipeline/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "vantory/runtime/channel.h"
 
-namespace vantory::core {
+namespace vantory::core::pipeline {
 namespace {
 
 using Events = std::vector<ProgressEvent>;
@@ -25,13 +26,13 @@ TEST(ProgressReporter, CapsTheCountAtTheTotalButNotTheFirstEvent) {
   {
     ProgressReporter r(tx, TaskType::collect, 2);
     r.send_current_state();
-    for (int i = 0; i < 4; ++i) r.completed_task();
+    for (int i = 0; i < 4; ++i) r.completed_unit();
     ProgressReporter zero(tx, TaskType::collect_merge, 0);
     zero.send_current_state();
-    zero.completed_task();
+    zero.completed_unit();
     // Copies share the counter.
     ProgressReporter copy = zero;
-    copy.completed_task();
+    copy.completed_unit();
     zero.send_current_state();  // uncapped: the counter itself went on
   }
   tx = {};
@@ -47,15 +48,21 @@ TEST(ProgressReporter, ADroppedReceiverIsHarmless) {
   auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
   rx = {};
   ProgressReporter r(tx, TaskType::collect, 5);
-  for (int i = 0; i < 10; ++i) r.completed_task();  // never blocks
-  SUCCEED();
+  // More events than the channel holds: none may block or throw.
+  auto reporting = std::async(std::launch::async, [r] {
+    r.send_current_state();
+    for (int i = 0; i < 10; ++i) r.completed_unit();
+  });
+  ASSERT_EQ(reporting.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "a send blocked";
+  EXPECT_NO_THROW(reporting.get());
+  EXPECT_TRUE(tx.is_closed());
 }
 
 struct Square {
   int run(int x, const ProgressReporter& reporter) const {
     // Later elements finish first.
     std::this_thread::sleep_for(std::chrono::milliseconds(5 * (8 - x)));
-    reporter.completed_task();
+    reporter.completed_unit();
     return x * x;
   }
 };
@@ -65,8 +72,8 @@ TEST(Pipeline, ComponentTasksComeBackInInputOrder) {
   std::vector<int> out;
   {
     const ProgressSender sender = std::move(tx);
-    out = pipeline::run_component_task(sender, TaskType::aggregate_accounts, 8, std::make_shared<Square>(),
-                                       std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, pipeline::Fanout::cpu);
+    out = run_stage_per_element(sender, TaskType::aggregate_accounts, 8, std::make_shared<Square>(),
+                                       std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu);
   }
   EXPECT_EQ(out, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
   const Events events = drain(rx);
@@ -79,9 +86,9 @@ TEST(Pipeline, EmptyInputSendsTheFirstEventOnly) {
   auto [tx, rx] = runtime::Channel<ProgressEvent>::unbounded();
   {
     const ProgressSender sender = std::move(tx);
-    auto out = pipeline::run_component_task(sender, TaskType::aggregate_identity_cluster, 0,
+    auto out = run_stage_per_element(sender, TaskType::aggregate_identity_cluster, 0,
                                             std::make_shared<Square>(), std::vector<int>{},
-                                            pipeline::Fanout::blocking);
+                                            Fanout::blocking);
     EXPECT_TRUE(out.empty());
   }
   EXPECT_EQ(drain(rx), (Events{{TaskType::aggregate_identity_cluster, 0, 0}}));
@@ -103,13 +110,36 @@ struct FailsOnThree {
 TEST(Pipeline, AnExceptionEndsTheStageAfterTheOthersStopped) {
   auto task = std::make_shared<FailsOnThree>();
   const ProgressSender sender;
-  EXPECT_THROW(pipeline::run_component_task(sender, TaskType::collect, 6, task,
-                                            std::vector<int>{0, 1, 2, 3, 4, 5}, pipeline::Fanout::blocking),
+  EXPECT_THROW(run_stage_per_element(sender, TaskType::collect, 6, task,
+                                            std::vector<int>{0, 1, 2, 3, 4, 5}, Fanout::blocking),
                std::runtime_error);
   // Every other task that started has ended before the stage left (a task
   // asked to stop before it began may never run).
   EXPECT_EQ(task->finished->load(), task->started->load() - 1);
 }
 
+// Fails first; the others report more events than the channel holds.
+struct FailsFirstOthersReportALot {
+  int run(int x, const ProgressReporter& reporter) const {
+    if (x == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      throw std::runtime_error("broken invariant");
+    }
+    for (int i = 0; i < 100; ++i) reporter.completed_unit();
+    return x;
+  }
+};
+
+TEST(Pipeline, PoolRunsWaitingOnAFullProgressChannelStopWhenTheStageFails) {
+  // Nobody reads the progress while the stage runs: without the stop, the
+  // runs would wait for room on the shared pool forever.
+  auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
+  const ProgressSender sender = std::move(tx);
+  EXPECT_THROW(run_stage_per_element(sender, TaskType::aggregate_accounts, 8,
+                                     std::make_shared<FailsFirstOthersReportALot>(),
+                                     std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu),
+               std::runtime_error);
+}
+
 }  // namespace
-}  // namespace vantory::core
+}  // namespace vantory::core::pipeline

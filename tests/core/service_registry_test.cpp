@@ -1,4 +1,4 @@
-#include "vantory/core/util/service_registry.h"
+#include "vantory/core/service_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -123,15 +123,15 @@ std::string resolve(const ServiceRegistry& r, const ServiceHint& hint) {
   return "<none>";
 }
 
+ServiceInformation info(std::string_view text) { return json::read_text<ServiceInformation>(text).value(); }
+
 TEST(ServiceRegistry, ResolvesNamesExactly) {
-  ServiceRegistry r;
-  auto add = [&](std::string_view text) {
-    r.register_service(json::read_text<ServiceInformation>(text).value());
-  };
-  add(entry("com/a", R"({"default":"Alpha","localized":{"de":"Alfa"}})"));
-  add(entry("com/b", R"("Beta")", "[]"));
-  // Extra lookup names come before the entry's own names.
-  add(R"({"id":"com/c","name":"Gamma","color":[0,0,0],"account_deletion":"x","platforms":{"domains":[],"names":["Beta2",""]}})");
+  const ServiceRegistry r({
+      info(entry("com/a", R"({"default":"Alpha","localized":{"de":"Alfa"}})")),
+      info(entry("com/b", R"("Beta")", "[]")),
+      // Extra lookup names come before the entry's own names.
+      info(R"({"id":"com/c","name":"Gamma","color":[0,0,0],"account_deletion":"x","platforms":{"domains":[],"names":["Beta2",""]}})"),
+  });
   const struct {
     std::string name, expected;
   } cases[] = {
@@ -142,10 +142,7 @@ TEST(ServiceRegistry, ResolvesNamesExactly) {
 }
 
 TEST(ServiceRegistry, ResolvesDomainsThroughTheTrieAndIgnoresTheHintsFlag) {
-  ServiceRegistry r;
-  r.register_service(json::read_text<ServiceInformation>(
-                         entry("com/a", R"("A")", R"([["a.com",true],["only.b.com",false]])"))
-                         .value());
+  const ServiceRegistry r({info(entry("com/a", R"("A")", R"([["a.com",true],["only.b.com",false]])"))});
   const struct {
     std::string domain;
     bool flag;
@@ -160,20 +157,18 @@ TEST(ServiceRegistry, ResolvesDomainsThroughTheTrieAndIgnoresTheHintsFlag) {
   }
 }
 
-TEST(ServiceRegistry, RegistrationReplacesTheIdAndRebuildsTheIndices) {
-  ServiceRegistry r;
-  r.register_service(json::read_text<ServiceInformation>(entry("com/a", R"("Old")")).value());
-  EXPECT_EQ(resolve(r, ServiceHint::name("Old")), "com/a");
-  r.register_service(json::read_text<ServiceInformation>(entry("com/a", R"("New")")).value());
+TEST(ServiceRegistry, ALaterEntryReplacesOneWithTheSameIdInTheIndicesToo) {
+  const ServiceRegistry old_only({info(entry("com/a", R"("Old")"))});
+  EXPECT_EQ(resolve(old_only, ServiceHint::name("Old")), "com/a");
+  const ServiceRegistry r({info(entry("com/a", R"("Old")")), info(entry("com/a", R"("New")"))});
   EXPECT_EQ(r.size(), 1u);
   EXPECT_EQ(resolve(r, ServiceHint::name("Old")), "<none>");
   EXPECT_EQ(resolve(r, ServiceHint::name("New")), "com/a");
 }
 
 TEST(ServiceRegistry, SharedNameOrDomainResolvesToExactlyOneHolder) {
-  ServiceRegistry r;
-  r.register_service(json::read_text<ServiceInformation>(entry("one", R"("Same")", R"([["s.com"]])")).value());
-  r.register_service(json::read_text<ServiceInformation>(entry("two", R"("Same")", R"([["s.com"]])")).value());
+  const ServiceRegistry r({info(entry("one", R"("Same")", R"([["s.com"]])")),
+                           info(entry("two", R"("Same")", R"([["s.com"]])"))});
   const std::string by_name = resolve(r, ServiceHint::name("Same"));
   const std::string by_domain = resolve(r, ServiceHint::domain({"s.com", false}));
   EXPECT_TRUE(by_name == "one" || by_name == "two");
@@ -183,14 +178,13 @@ TEST(ServiceRegistry, SharedNameOrDomainResolvesToExactlyOneHolder) {
 }
 
 TEST(ServiceRegistry, ManyThreadsResolvingAtOnceAgree) {
-  ServiceRegistry r;
+  std::vector<ServiceInformation> entries;
   for (int i = 0; i < 200; ++i) {
     const std::string id = "com/s" + std::to_string(i);
-    r.register_service(json::read_text<ServiceInformation>(
-                           entry(id, "\"S" + std::to_string(i) + "\"",
-                                 "[[\"s" + std::to_string(i) + ".com\",true]]"))
-                           .value());
+    entries.push_back(
+        info(entry(id, "\"S" + std::to_string(i) + "\"", "[[\"s" + std::to_string(i) + ".com\",true]]")));
   }
+  const ServiceRegistry r(std::move(entries));
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {

@@ -17,7 +17,10 @@
 #include "vantory/runtime/signals.h"
 
 int main(int argc, char** argv) {
-  vantory::runtime::ignore_sigpipe();
+  if (const std::error_code failed = vantory::runtime::ignore_sigpipe()) {
+    std::fprintf(stderr, "SIGPIPE could not be ignored: %s\n", failed.message().c_str());
+    return 1;
+  }
   std::string control_path;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {

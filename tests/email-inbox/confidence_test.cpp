@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "confidence/rules.h"
 #include "vantory/email_inbox/confidence/confidence.h"
-#include "vantory/email_inbox/model/address.h"
+#include "vantory/email_inbox/address.h"
 
 namespace vantory::email_inbox {
 namespace {

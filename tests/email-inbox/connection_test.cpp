@@ -10,12 +10,12 @@
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/util/json/mapping.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 namespace {
 
 using namespace std::chrono_literals;
-using imap::testing::Peer;
-using imap::testing::ScriptedServer;
+using ::vantory::imap::testing::Peer;
+using ::vantory::imap::testing::ScriptedServer;
 
 constexpr std::string_view greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready\r\n";
 const ConnectOptions quick{.timeouts = {.connect = 2s, .response = 300ms}};
@@ -135,7 +135,7 @@ TEST(ImapConnection, KeepsThePasswordOutOfAServerEcho) {
 }
 
 TEST(ImapConnection, StreamAndResolverFailures) {
-  auto refused = ImapConnection::connect_and_login(config_for(imap::testing::closed_port()), quick);
+  auto refused = ImapConnection::connect_and_login(config_for(::vantory::imap::testing::closed_port()), quick);
   ASSERT_FALSE(refused);
   EXPECT_EQ(json_of(refused.error()), R"j({"type":"stream_not_opened","details":"Connection refused (os error 111)"})j");
 
@@ -338,4 +338,4 @@ TEST(ImapConnection, FetchGivesEachMessageWithItsUidFlagsAndBytes) {
 }
 
 }  // namespace
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

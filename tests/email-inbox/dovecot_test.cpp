@@ -11,8 +11,9 @@
 #include "scripted_server.h"
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/util/json/mapping.h"
+#include "watchdog.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 namespace {
 
 using namespace std::chrono_literals;
@@ -56,6 +57,9 @@ std::string json_of(const E& error) {
 }
 
 const ConnectOptions quick{.timeouts = {.connect = 5s, .response = 10s}};
+// A real server answers within the connection's time-outs; a test makes a
+// few connections.
+constexpr auto dovecot_time_limit = std::chrono::minutes(1);
 
 class Dovecot : public ::testing::Test {
  protected:
@@ -69,6 +73,7 @@ class Dovecot : public ::testing::Test {
   }
   void SetUp() override {
     if (!peer_) GTEST_SKIP() << why_not_;
+    ::vantory::testing::set_test_time_limit(dovecot_time_limit);
   }
 
   static ImapConfig alice(std::string host = "127.0.0.1", TlsMode mode = TlsMode::plain) {
@@ -127,8 +132,8 @@ TEST_F(Dovecot, RefusesAnUntrustedCertificate) {
 
 TEST_F(Dovecot, RefusesACertificateForAnotherHostName) {
   // Trusted, but issued to wrong.test.
-  imap::testing::ScriptedServer server([](imap::testing::Peer&) {},
-                                       imap::testing::TlsIdentity{(peer_->tls_dir() / "wrong-name.pem").string(),
+  ::vantory::imap::testing::ScriptedServer server([](::vantory::imap::testing::Peer&) {},
+                                       ::vantory::imap::testing::TlsIdentity{(peer_->tls_dir() / "wrong-name.pem").string(),
                                                                   (peer_->tls_dir() / "wrong-name.key").string()});
   ImapConfig config = alice("localhost", TlsMode::tls_implicit);
   config.port = server.port();
@@ -216,4 +221,4 @@ TEST_F(Dovecot, ReportsAWrongPassword) {
 }
 
 }  // namespace
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

@@ -11,8 +11,11 @@
 #include "vantory/email_inbox/message/extract.h"
 #include "vantory/util/json/mapping.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::message {
 namespace {
+
+// The errors of a fetched message.
+using namespace imap::fetch;
 
 namespace json = util::json;
 using H = HeaderField;
@@ -283,4 +286,4 @@ TEST(Extract, ThreadsExtractSideBySide) {
 }
 
 }  // namespace
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::message

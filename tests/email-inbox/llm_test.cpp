@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "vantory/email_inbox/llm/classify.h"
+#include "llm/classify.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::llm {
 namespace {
 
 namespace json = util::json;
@@ -99,7 +99,7 @@ TEST(Classification, AdjustmentFollowsTheAnswerAndTheUserNameCheck) {
 
 TEST(Classification, ClassifyMessageSendsThePromptAndTheText) {
   std::string seen_instructions, seen_input;
-  const llm::Generator model = [&](std::string instructions, std::string input) -> llm::Reply {
+  const ::vantory::llm::Generator model = [&](std::string instructions, std::string input) -> ::vantory::llm::Reply {
     seen_instructions = std::move(instructions);
     seen_input = std::move(input);
     return std::string("```json\n{\"username\": \"octo\", \"is_account_related\": \"yes\"}\n```\n");
@@ -109,13 +109,13 @@ TEST(Classification, ClassifyMessageSendsThePromptAndTheText) {
   EXPECT_EQ(seen_instructions, classification_prompt);
   EXPECT_EQ(seen_input, "Welcome, octo!");
 
-  const auto failed = classify_message("x", [](std::string, std::string) -> llm::Reply { return Err{std::string("busy")}; });
+  const auto failed = classify_message("x", [](std::string, std::string) -> ::vantory::llm::Reply { return Err{std::string("busy")}; });
   EXPECT_EQ(describe(failed), R"(error {"type":"llm","details":{"type":"generation","details":"busy"}})");
 }
 
 TEST(Classification, EvaluateWithLlmAsksOnlyAnAvailableModelAboutABody) {
   int calls = 0;
-  const llm::Generator model = [&](std::string, std::string) -> llm::Reply {
+  const ::vantory::llm::Generator model = [&](std::string, std::string) -> ::vantory::llm::Reply {
     ++calls;
     return std::string("{\"username\": \"octo\", \"is_account_related\": \"maybe\"}");
   };
@@ -124,29 +124,29 @@ TEST(Classification, EvaluateWithLlmAsksOnlyAnAvailableModelAboutABody) {
   message.body = "Hi octo, confirm your account.";
 
   // This platform has no model: nothing is asked.
-  const auto here = evaluate_with_llm(message, llm::availability(), model);
+  const auto here = evaluate_with_llm(message, ::vantory::llm::availability(), model);
   ASSERT_FALSE(here);
   EXPECT_EQ(json::to_text(here.error()).value(), R"({"type":"llm_not_available","details":"device_not_eligible"})");
   EXPECT_EQ(calls, 0);
 
-  const auto evaluated = evaluate_with_llm(message, llm::Availability::available, model);
+  const auto evaluated = evaluate_with_llm(message, ::vantory::llm::Availability::available, model);
   ASSERT_TRUE(evaluated);
   EXPECT_EQ(*evaluated, (LLMEvaluation{"octo", 5, 9}));
   EXPECT_EQ(calls, 1);
 
   message.body.reset();
-  const auto bodiless = evaluate_with_llm(message, llm::Availability::available, model);
+  const auto bodiless = evaluate_with_llm(message, ::vantory::llm::Availability::available, model);
   ASSERT_FALSE(bodiless);
   EXPECT_EQ(json::to_text(bodiless.error()).value(), R"({"type":"no_body","details":7})");
   EXPECT_EQ(calls, 1);
 
   message.body = "text";
-  const auto unreadable = evaluate_with_llm(message, llm::Availability::available,
-                                            [](std::string, std::string) -> llm::Reply { return std::string("yes"); });
+  const auto unreadable = evaluate_with_llm(message, ::vantory::llm::Availability::available,
+                                            [](std::string, std::string) -> ::vantory::llm::Reply { return std::string("yes"); });
   ASSERT_FALSE(unreadable);
   EXPECT_TRUE(json::to_text(unreadable.error()).value().starts_with(
       R"({"type":"llm","details":{"type":"invalid_format","details":")"));
 }
 
 }  // namespace
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::llm

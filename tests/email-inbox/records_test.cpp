@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "vantory/email_inbox/email_slice.h"
 #include "vantory/email_inbox/imap/error.h"
 #include "vantory/email_inbox/imap/fetch/error.h"
+#include "vantory/email_inbox/imap_config.h"
 #include "vantory/email_inbox/llm/error.h"
-#include "vantory/email_inbox/model/config.h"
-#include "vantory/email_inbox/model/slice.h"
 
 namespace vantory::email_inbox {
 namespace {
@@ -56,6 +56,8 @@ TEST(ImapConfigJson, RefusesWithoutQuotingThePassword) {
 }
 
 TEST(ImapErrorsJson, WritesTheDocumentedShapes) {
+  using namespace imap;
+  using namespace imap::fetch;
   EXPECT_EQ(json::to_text(ConnectError{InvalidCredentials{}}).value(), R"({"type":"invalid_credentials"})");
   EXPECT_EQ(json::to_text(ConnectError{ImapProtocol{Closed{}}}).value(),
             R"({"type":"imap_protocol","details":{"type":"closed"}})");
@@ -67,7 +69,7 @@ TEST(ImapErrorsJson, WritesTheDocumentedShapes) {
             R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"connection reset"}}})");
   EXPECT_EQ(json::to_text(ExtractSliceError{AddressParse{{{"a@", "b"}, "bad"}}}).value(),
             R"({"type":"address_parse","details":{"addresses":["a@","b"],"reason":"bad"}})");
-  EXPECT_EQ(json::to_text(LLMClassificationError{Llm{llm::Generation{"no"}}}).value(),
+  EXPECT_EQ(json::to_text(llm::LLMClassificationError{llm::Llm{::vantory::llm::Generation{"no"}}}).value(),
             R"({"type":"llm","details":{"type":"generation","details":"no"}})");
 }
 

@@ -1,21 +1,23 @@
 #include <gtest/gtest.h>
 
-#include "vantory/email_inbox/imap/util.h"
+#include "imap/util.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 namespace {
+
+using ::vantory::imap::Mailbox;
 
 TEST(MailboxSelection, KeepsWhatCanBeOpenedAndIsNotSkipped) {
   const MailboxSelection without_trash{MailboxKind::drafts, MailboxKind::sent, MailboxKind::junk,
                                        MailboxKind::trash};
   const MailboxSelection with_trash{MailboxKind::junk, MailboxKind::sent, MailboxKind::drafts};
   struct Case {
-    imap::Mailbox mailbox;
+    Mailbox mailbox;
     bool kept_without_trash;
     bool kept_with_trash;
   };
   const auto box = [](std::vector<std::string> attributes, std::string name) {
-    return imap::Mailbox{std::move(attributes), '/', std::move(name)};
+    return Mailbox{std::move(attributes), '/', std::move(name)};
   };
   const Case cases[] = {
       {box({"\\HasNoChildren"}, "INBOX"), true, true},
@@ -51,4 +53,4 @@ TEST(MailboxSelection, KeepsWhatCanBeOpenedAndIsNotSkipped) {
 }
 
 }  // namespace
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

@@ -12,7 +12,7 @@ namespace vantory::filter {
 namespace {
 
 namespace json = util::json;
-using operator_::Operator;
+using operators::Operator;
 using rule::Action;
 using testing::Field;
 using testing::utc;

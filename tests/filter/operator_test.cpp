@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "operators/collection.h"
+#include "operators/order.h"
 #include "test_support.h"
-#include "vantory/filter/operator/collection.h"
-#include "vantory/filter/operator/operator.h"
-#include "vantory/filter/operator/order.h"
+#include "vantory/filter/operators/operator.h"
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 namespace {
 
 using testing::utc;
@@ -177,4 +177,4 @@ TEST(Order, IsNotSymmetric) {
 }
 
 }  // namespace
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

@@ -11,8 +11,8 @@
 namespace vantory::filter::rule {
 namespace {
 
-using operator_::Operator;
-using operator_::TestResult;
+using operators::Operator;
+using operators::TestResult;
 using testing::Field;
 using testing::Item;
 using testing::Name;

@@ -18,8 +18,8 @@ namespace vantory::filter {
 namespace {
 
 namespace json = util::json;
-using operator_::Operator;
-using operator_::OperatorKind;
+using operators::Operator;
+using operators::OperatorKind;
 using rule::Action;
 using testing::Field;
 using value::ValueOwned;
@@ -34,7 +34,7 @@ class Generator {
     std::vector<Rule> out(below(6));
     for (Rule& r : out) {
       r.predicate = predicate(1 + below(5));
-      r.action = Action{static_cast<rule::action::ActionKind>(below(2)),
+      r.action = Action{static_cast<rule::ActionKind>(below(2)),
                         static_cast<std::uint8_t>(below(256))};
     }
     return out;
@@ -142,7 +142,7 @@ TEST(FilterRuleJson, WhatIsWrittenReadsBack) {
     // Equality takes -0.0 for 0.0; the text does not.
     EXPECT_EQ(json::to_text(*from_text).value(), text);
 
-    auto from_value = json::read<std::vector<Rule>>(json::write(rules));
+    auto from_value = json::read<std::vector<Rule>>(json::write(rules).value());
     ASSERT_TRUE(from_value) << from_value.error().to_string();
     EXPECT_EQ(*from_value, rules);
   }

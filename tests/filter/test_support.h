@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "vantory/filter/operator/ordering.h"
-#include "vantory/filter/operator/test_result.h"
+#include "operators/ordering.h"
+#include "vantory/filter/operators/test_result.h"
 #include "vantory/filter/value/value.h"
 #include "vantory/util/date_time.h"
 #include "vantory/util/json/mapping.h"
@@ -74,7 +74,7 @@ inline util::DateTime utc(std::string_view text) { return util::parse_rfc3339(te
 
 }  // namespace vantory::filter::testing
 
-namespace vantory::filter::operator_ {
+namespace vantory::filter::operators {
 
 inline std::ostream& operator<<(std::ostream& os, TestResult r) {
   switch (r) {
@@ -95,4 +95,4 @@ inline std::ostream& operator<<(std::ostream& os, Ordering o) {
   return os;
 }
 
-}  // namespace vantory::filter::operator_
+}  // namespace vantory::filter::operators

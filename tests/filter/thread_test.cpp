@@ -11,7 +11,7 @@
 namespace vantory::filter::rule {
 namespace {
 
-using operator_::Operator;
+using operators::Operator;
 using testing::Field;
 using testing::Item;
 using testing::Name;

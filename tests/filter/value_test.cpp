@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "test_support.h"
-#include "vantory/filter/value/conversion.h"
+#include "value/conversion.h"
 #include "vantory/filter/value/value_owned.h"
 
 namespace vantory::filter::value {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "csv/csv.h"
 #include "test_support.h"
-#include "vantory/password_manager/util/csv.h"
 
 namespace vantory::password_manager::csv {
 namespace {

@@ -4,11 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "csv/csv.h"
+#include "format.h"
 #include "test_support.h"
 #include "vantory/password_manager/export_file.h"
-#include "vantory/password_manager/export_file/apple_passwords.h"
-#include "vantory/password_manager/export_file/keepassxc.h"
-#include "vantory/password_manager/util/csv.h"
 
 namespace vantory::password_manager {
 namespace {
@@ -101,7 +100,7 @@ TEST(HeaderMatches, FieldsEqualTheColumnsQuotedOrNot) {
       {"Group,Title,Username,Password,URL,Notes,TOTP,Icon,LastModified,Created", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(csv::header_matches(c.header, keepassxc::columns), c.matches) << c.header;
+  for (const auto& c : cases) EXPECT_EQ(csv::header_matches(c.header, keepassxc::Format::columns), c.matches) << c.header;
 }
 
 TEST(ExportFileDetect, RecognisesBothFormatsByNameAndFirstLine) {
@@ -143,8 +142,8 @@ TEST(ExportFileDetect, RecognisesBothFormatsByNameAndFirstLine) {
       EXPECT_FALSE(found) << c.name << ": " << c.content;
     }
     // The per-format checks agree with the combined one.
-    EXPECT_EQ(apple_passwords::detect(path), c.format == ExportFormat::apple_passwords) << c.content;
-    EXPECT_EQ(keepassxc::detect(path), c.format == ExportFormat::keepass_xc) << c.content;
+    EXPECT_EQ(is_export_of<apple_passwords::Format>(path), c.format == ExportFormat::apple_passwords) << c.content;
+    EXPECT_EQ(is_export_of<keepassxc::Format>(path), c.format == ExportFormat::keepass_xc) << c.content;
     std::filesystem::remove(path);
   }
 }

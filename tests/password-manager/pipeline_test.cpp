@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "csv/csv.h"
 #include "test_support.h"
 #include "vantory/password_manager/export_file.h"
-#include "vantory/password_manager/export_file/parse_run.h"
-#include "vantory/password_manager/util/csv.h"
+#include "vantory/password_manager/parse_run.h"
 
 namespace vantory::password_manager {
 namespace {

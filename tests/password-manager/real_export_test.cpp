@@ -2,6 +2,7 @@
 // it is installed: recognised and read like the committed fixtures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,13 +11,17 @@
 #include "test_support.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
+#include "vantory/password_manager/parse_run.h"
 #include "vantory/util/json/mapping.h"
-#include "vantory/password_manager/export_file/parse_run.h"
+#include "watchdog.h"
 
 namespace vantory::password_manager {
 namespace {
 
 using testing::TempDir;
+
+// The export tool writes a database and its export within this.
+constexpr auto real_export_time_limit = std::chrono::minutes(1);
 
 bool have_keepassxc_cli() { return std::system("command -v keepassxc-cli >/dev/null 2>&1") == 0; }
 
@@ -79,6 +84,7 @@ TEST(RealKeePassXcExport, IsRecognisedAndRead) {
     GTEST_SKIP() << "keepassxc-cli is not installed (scripts/install-deps installs it): "
                     "the committed fixture stands in for a real export";
   }
+  vantory::testing::set_test_time_limit(real_export_time_limit);
   TempDir dir;
   export_with_keepassxc_cli(dir);
 
@@ -105,6 +111,7 @@ TEST(RealKeePassXcExport, IsDiscoveredEndToEnd) {
   if (!have_keepassxc_cli()) {
     GTEST_SKIP() << "keepassxc-cli is not installed (scripts/install-deps installs it): real export not discovered";
   }
+  vantory::testing::set_test_time_limit(real_export_time_limit);
   TempDir dir;
   export_with_keepassxc_cli(dir);
   namespace core = vantory::core;

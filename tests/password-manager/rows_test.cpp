@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "apple_passwords/format.h"
+#include "identifier.h"
+#include "keepassxc/format.h"
 #include "test_support.h"
-#include "vantory/password_manager/export_file/apple_passwords.h"
-#include "vantory/password_manager/export_file/keepassxc.h"
-#include "vantory/password_manager/util/parse/identifier.h"
 
 namespace vantory::password_manager {
 namespace {
@@ -18,12 +18,12 @@ TEST(ParseIdentifier, AnAddressWithAnAtSignIsAnEmail) {
     Origin origin;
     bool email;
   } cases[] = {
-      {"alice@example.com", Origin::Explicit, true},
-      {"bob@example.com", Origin::Inferred, true},
-      {"alice", Origin::Explicit, false},
-      {"alice.example.com", Origin::Inferred, false},
-      {"@handle", Origin::Explicit, true},  // makes a mailto: address, so it counts
-      {"", Origin::Explicit, false},
+      {"alice@example.com", Origin::explicit_, true},
+      {"bob@example.com", Origin::inferred, true},
+      {"alice", Origin::explicit_, false},
+      {"alice.example.com", Origin::inferred, false},
+      {"@handle", Origin::explicit_, true},  // makes a mailto: address, so it counts
+      {"", Origin::explicit_, false},
   };
   for (const auto& c : cases) {
     const ExportValue<std::string> value{c.text, c.origin};
@@ -34,19 +34,19 @@ TEST(ParseIdentifier, AnAddressWithAnAtSignIsAnEmail) {
 }
 
 ExportRow apple_row(std::string_view record) {
-  return apple_passwords::parse_line(record).map_error(
+  return apple_passwords::Format::parse_line(record).map_error(
       [](apple_passwords::ParseElementError e) -> ExportFileParseElementError {
         return ApplePasswordsElementError{std::move(e)};
       });
 }
 
 ExportRow keepass_row(std::string_view record) {
-  return keepassxc::parse_line(record).map_error([](keepassxc::ParseElementError e) -> ExportFileParseElementError {
+  return keepassxc::Format::parse_line(record).map_error([](keepassxc::ParseElementError e) -> ExportFileParseElementError {
     return KeePassXcElementError{std::move(e)};
   });
 }
 
-// "~" marks an Inferred value.
+// "~" marks an inferred value.
 TEST(ApplePasswordsRow, TitleUrlAndUsernameRules) {
   const struct {
     std::string record;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "vantory/password_manager/export_file/row.h"
+#include "vantory/password_manager/export_row.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::password_manager::testing {
@@ -56,7 +56,7 @@ inline std::string fixture(const std::string& name) {
 inline std::string describe(const ExportRow& row) {
   if (!row) return util::json::to_text(row.error()).value();
   const ExportSlice& s = *row;
-  auto origin = [](Origin o) { return o == Origin::Explicit ? "" : "~"; };
+  auto origin = [](Origin o) { return o == Origin::explicit_ ? "" : "~"; };
   std::string out = "slice";
   if (s.username) out += " username=" + std::string(origin(s.username->origin)) + s.username->value;
   if (s.email) out += " email=" + std::string(origin(s.email->origin)) + s.email->value;

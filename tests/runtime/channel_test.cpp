@@ -19,13 +19,13 @@ struct Kind {
   std::function<Channel<int>()> make;
 };
 
-const Kind kKinds[] = {
+const Kind kind_count[] = {
     {"bounded", [] { return Channel<int>::bounded(10); }},
     {"unbounded", [] { return Channel<int>::unbounded(); }},
 };
 
 TEST(Channel, ClosesForTheReceiverWhenTheLastSenderIsGone) {
-  for (const auto& kind : kKinds) {
+  for (const auto& kind : kind_count) {
     SCOPED_TRACE(kind.name);
     auto [tx, rx] = kind.make();
     {
@@ -103,12 +103,12 @@ TEST(Channel, TrySendReportsFullAndHandsTheValueBack) {
 }
 
 TEST(Channel, ABoundedChannelNeverHoldsMoreThanItsCapacity) {
-  constexpr std::size_t kCapacity = 3;
-  constexpr int kItems = 2000;
-  auto [tx, rx] = Channel<int>::bounded(kCapacity);
+  constexpr std::size_t capacity = 3;
+  constexpr int item_count = 2000;
+  auto [tx, rx] = Channel<int>::bounded(capacity);
   std::atomic<int> sent = 0;
   std::thread writer([&sent, tx = std::move(tx)]() mutable {
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < item_count; ++i) {
       ASSERT_TRUE(tx.send(i));
       ++sent;
     }
@@ -119,20 +119,20 @@ TEST(Channel, ABoundedChannelNeverHoldsMoreThanItsCapacity) {
     ++received;
     // A send returns only once its item is in, so after `received` items
     // left, at most `received + capacity` sends can have returned.
-    ASSERT_LE(sent.load(), received + static_cast<int>(kCapacity));
+    ASSERT_LE(sent.load(), received + static_cast<int>(capacity));
   }
   writer.join();
-  EXPECT_EQ(received, kItems);
+  EXPECT_EQ(received, item_count);
 }
 
 TEST(Channel, AnUnboundedSendNeverWaits) {
-  constexpr int kItems = 10000;
+  constexpr int item_count = 10000;
   auto [tx, rx] = Channel<int>::unbounded();
-  for (int i = 0; i < kItems; ++i) ASSERT_TRUE(tx.send(i));
+  for (int i = 0; i < item_count; ++i) ASSERT_TRUE(tx.send(i));
   { auto gone = std::move(tx); }
   int next = 0;
   while (auto item = rx.recv()) ASSERT_EQ(*item, next++);
-  EXPECT_EQ(next, kItems);
+  EXPECT_EQ(next, item_count);
 }
 
 TEST(Channel, AStopRequestEndsAWaitWithoutLosingItems) {

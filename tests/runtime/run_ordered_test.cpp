@@ -66,15 +66,15 @@ TEST(RunOrdered, ResultsComeBackInInputOrderLeavingOutCancelledElements) {
 }
 
 TEST(RunOrdered, OrderHoldsWhenTheLastElementFinishesFirst) {
-  constexpr int kCount = 6;
+  constexpr int count = 6;
   std::vector<std::unique_ptr<std::latch>> done;
-  for (int i = 0; i < kCount; ++i) done.push_back(std::make_unique<std::latch>(1));
+  for (int i = 0; i < count; ++i) done.push_back(std::make_unique<std::latch>(1));
   std::mutex mutex;
   std::vector<int> finished;
 
   // Each element waits for the one after it, so they end in reverse order.
-  auto out = run_ordered_blocking(numbers(kCount), [&](int i) {
-    if (i + 1 < kCount) done[i + 1]->wait();
+  auto out = run_ordered_blocking(numbers(count), [&](int i) {
+    if (i + 1 < count) done[i + 1]->wait();
     {
       std::lock_guard lock(mutex);
       finished.push_back(i);
@@ -87,14 +87,14 @@ TEST(RunOrdered, OrderHoldsWhenTheLastElementFinishesFirst) {
 }
 
 TEST(RunOrdered, ManyElementsOnThePool) {
-  constexpr int kCount = 2000;
-  auto out = run_ordered(numbers(kCount), [](int i) {
+  constexpr int count = 2000;
+  auto out = run_ordered(numbers(count), [](int i) {
     long sum = 0;
     for (int k = 0; k <= i % 97; ++k) sum += k;  // uneven work
     return std::pair{i, sum};
   });
-  ASSERT_EQ(out.size(), static_cast<std::size_t>(kCount));
-  for (int i = 0; i < kCount; ++i) {
+  ASSERT_EQ(out.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
     long n = i % 97;
     ASSERT_EQ(out[i], std::pair(i, n * (n + 1) / 2));
   }
@@ -103,10 +103,10 @@ TEST(RunOrdered, ManyElementsOnThePool) {
 // The first exception in the order elements end leaves; by then the others
 // were asked to stop and have all ended.
 TEST(RunOrdered, FirstExceptionLeavesAfterTheOthersEnded) {
-  constexpr int kCount = 8;
+  constexpr int count = 8;
   std::atomic<int> running = 0;
   try {
-    (void)run_ordered_blocking(numbers(kCount), [&](std::stop_token stop, int i) {
+    (void)run_ordered_blocking(numbers(count), [&](std::stop_token stop, int i) {
       ++running;
       if (i == 5) {
         --running;

@@ -9,8 +9,8 @@ namespace vantory::runtime {
 namespace {
 
 TEST(IgnoreSigpipe, AWriteToAClosedPipeFailsInsteadOfKillingTheProcess) {
-  ignore_sigpipe();
-  ignore_sigpipe();  // harmless the second time
+  EXPECT_FALSE(ignore_sigpipe());
+  EXPECT_FALSE(ignore_sigpipe());  // harmless the second time
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);

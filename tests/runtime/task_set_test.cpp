@@ -16,10 +16,10 @@ namespace {
 using testing::wait_for_stop;
 
 TEST(TaskSet, JoinNextGivesOutcomesInTheOrderTasksEnd) {
-  constexpr int kTasks = 4;
+  constexpr int task_count = 4;
   TaskSet<int> set;
   std::vector<OneshotSender<int>> gates;
-  for (int i = 0; i < kTasks; ++i) {
+  for (int i = 0; i < task_count; ++i) {
     auto [tx, rx] = oneshot<int>();
     gates.push_back(std::move(tx));
     // Task i ends when its gate opens: with the number it is given, by
@@ -62,10 +62,10 @@ TEST(TaskSet, JoinNextGivesOutcomesInTheOrderTasksEnd) {
 }
 
 TEST(TaskSet, CancelAllStopsEveryRunningTask) {
-  constexpr int kTasks = 5;
+  constexpr int task_count = 5;
   TaskSet<int> set;
-  std::latch started(kTasks);
-  for (int i = 0; i < kTasks; ++i) {
+  std::latch started(task_count);
+  for (int i = 0; i < task_count; ++i) {
     set.spawn([&](std::stop_token stop) -> int {
       started.count_down();
       wait_for_stop(stop);
@@ -80,16 +80,16 @@ TEST(TaskSet, CancelAllStopsEveryRunningTask) {
     ASSERT_FALSE(outcome->has_value());
     cancelled += outcome->error().is_cancelled();
   }
-  EXPECT_EQ(cancelled, kTasks);
+  EXPECT_EQ(cancelled, task_count);
 }
 
 TEST(TaskSet, DroppingTheSetStopsAndWaitsForEveryTask) {
-  constexpr int kTasks = 6;
+  constexpr int task_count = 6;
   std::atomic<int> ended = 0;
-  std::latch started(kTasks);
+  std::latch started(task_count);
   {
     TaskSet<void> set;
-    for (int i = 0; i < kTasks; ++i) {
+    for (int i = 0; i < task_count; ++i) {
       set.spawn([&](std::stop_token stop) {
         started.count_down();
         wait_for_stop(stop);
@@ -98,7 +98,7 @@ TEST(TaskSet, DroppingTheSetStopsAndWaitsForEveryTask) {
     }
     started.wait();
   }
-  EXPECT_EQ(ended, kTasks);
+  EXPECT_EQ(ended, task_count);
 }
 
 class TaskSetOnBlockedPool : public ::testing::Test {

@@ -34,7 +34,7 @@ class PinToTwoCpus : public ::testing::Environment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const kPinned =
+[[maybe_unused]] ::testing::Environment* const pinned_count =
     ::testing::AddGlobalTestEnvironment(new PinToTwoCpus);
 
 TEST(TwoCpus, TheTestsRunPinned) {
@@ -47,18 +47,18 @@ TEST(TwoCpus, TheTestsRunPinned) {
 // Producers -> per-group consumers -> one collector, all on small bounded
 // channels, many more threads than CPUs.
 TEST(TwoCpus, ManyBlockingProducersAndConsumersDeliverEverything) {
-  constexpr int kGroups = 4;
-  constexpr int kProducersPerGroup = 8;
-  constexpr int kItemsPerProducer = 250;
-  constexpr std::size_t kCapacity = 2;
+  constexpr int group_count = 4;
+  constexpr int producers_per_group = 8;
+  constexpr int items_per_producer = 250;
+  constexpr std::size_t capacity = 2;
 
-  auto [total_tx, total_rx] = Channel<long>::bounded(kCapacity);
+  auto [total_tx, total_rx] = Channel<long>::bounded(capacity);
   TaskSet<void> tasks;
-  for (int g = 0; g < kGroups; ++g) {
-    auto [tx, rx] = Channel<int>::bounded(kCapacity);
-    for (int p = 0; p < kProducersPerGroup; ++p) {
+  for (int g = 0; g < group_count; ++g) {
+    auto [tx, rx] = Channel<int>::bounded(capacity);
+    for (int p = 0; p < producers_per_group; ++p) {
       tasks.spawn([tx = tx] {
-        for (int i = 1; i <= kItemsPerProducer; ++i) ASSERT_TRUE(tx.send(i));
+        for (int i = 1; i <= items_per_producer; ++i) ASSERT_TRUE(tx.send(i));
       });
     }
     tasks.spawn([rx = std::move(rx), total_tx = total_tx]() mutable {
@@ -75,21 +75,21 @@ TEST(TwoCpus, ManyBlockingProducersAndConsumersDeliverEverything) {
     total += *sum;
     ++sums;
   }
-  EXPECT_EQ(sums, kGroups);
-  EXPECT_EQ(total, long{kGroups} * kProducersPerGroup * kItemsPerProducer * (kItemsPerProducer + 1) / 2);
+  EXPECT_EQ(sums, group_count);
+  EXPECT_EQ(total, long{group_count} * producers_per_group * items_per_producer * (items_per_producer + 1) / 2);
   while (auto outcome = tasks.join_next()) EXPECT_TRUE(outcome->has_value());
 }
 
 // Consumers that stop early release every producer still sending.
 TEST(TwoCpus, ReceiversThatLeaveEarlyReleaseEveryProducer) {
-  constexpr int kConsumers = 4;
-  constexpr int kProducersEach = 6;
-  constexpr int kTaken = 20;
+  constexpr int consumer_count = 4;
+  constexpr int producers_each = 6;
+  constexpr int taken_count = 20;
   TaskSet<int> producers;
   TaskSet<void> consumers;
-  for (int c = 0; c < kConsumers; ++c) {
+  for (int c = 0; c < consumer_count; ++c) {
     auto [tx, rx] = Channel<int>::bounded(1);
-    for (int p = 0; p < kProducersEach; ++p) {
+    for (int p = 0; p < producers_each; ++p) {
       producers.spawn([tx = tx] {
         int sent = 0;
         while (tx.send(sent)) ++sent;  // only a gone receiver ends this
@@ -97,22 +97,22 @@ TEST(TwoCpus, ReceiversThatLeaveEarlyReleaseEveryProducer) {
       });
     }
     consumers.spawn([rx = std::move(rx)]() mutable {
-      for (int i = 0; i < kTaken; ++i) ASSERT_TRUE(rx.recv().has_value());
+      for (int i = 0; i < taken_count; ++i) ASSERT_TRUE(rx.recv().has_value());
     });
   }
   int delivered = 0;
   while (auto outcome = producers.join_next()) delivered += outcome->value();
   while (auto outcome = consumers.join_next()) EXPECT_TRUE(outcome->has_value());
-  // Each receiver took kTaken and may have dropped at most one buffered item.
-  EXPECT_GE(delivered, kConsumers * kTaken);
-  EXPECT_LE(delivered, kConsumers * (kTaken + 1));
+  // Each receiver took taken_count and may have dropped at most one buffered item.
+  EXPECT_GE(delivered, consumer_count * taken_count);
+  EXPECT_LE(delivered, consumer_count * (taken_count + 1));
 }
 
 // A thread that owns a resource and serves requests, each answered on its
 // own one-shot channel, for many concurrent callers.
 TEST(TwoCpus, RequestsWithOneshotRepliesFromManyCallers) {
-  constexpr int kCallers = 8;
-  constexpr int kRequestsEach = 100;
+  constexpr int caller_count = 8;
+  constexpr int requests_each = 100;
   struct Request {
     int question;
     OneshotSender<int> reply;
@@ -127,9 +127,9 @@ TEST(TwoCpus, RequestsWithOneshotRepliesFromManyCallers) {
     return served;
   });
   TaskSet<void> callers;
-  for (int c = 0; c < kCallers; ++c) {
+  for (int c = 0; c < caller_count; ++c) {
     callers.spawn([tx = tx, c] {
-      for (int i = 0; i < kRequestsEach; ++i) {
+      for (int i = 0; i < requests_each; ++i) {
         auto [reply_tx, reply_rx] = oneshot<int>();
         ASSERT_TRUE(tx.send(Request{c * 1000 + i, std::move(reply_tx)}));
         ASSERT_EQ(reply_rx.recv(), (c * 1000 + i) * 2);
@@ -138,42 +138,42 @@ TEST(TwoCpus, RequestsWithOneshotRepliesFromManyCallers) {
   }
   { auto gone = std::move(tx); }
   while (auto outcome = callers.join_next()) EXPECT_TRUE(outcome->has_value());
-  EXPECT_EQ(server.join().value(), kCallers * kRequestsEach);
+  EXPECT_EQ(server.join().value(), caller_count * requests_each);
 }
 
 // Fan-out inside fan-out on a two-worker pool: a waiting caller runs its own
 // queued tasks, so the workers never all wait on work nobody runs.
 TEST(TwoCpus, NestedFanOutOnATwoWorkerPoolFinishes) {
   ThreadPool pool(2);
-  constexpr int kOuter = 12;
-  constexpr int kInner = 30;
-  std::vector<int> outer(kOuter);
+  constexpr int outer_count = 12;
+  constexpr int inner_count = 30;
+  std::vector<int> outer(outer_count);
   std::iota(outer.begin(), outer.end(), 0);
   auto sums = run_ordered(pool, outer, [&pool](int o) {
-    std::vector<int> inner(kInner);
+    std::vector<int> inner(inner_count);
     std::iota(inner.begin(), inner.end(), 0);
-    auto parts = run_ordered(pool, inner, [o](int i) { return o * kInner + i; });
+    auto parts = run_ordered(pool, inner, [o](int i) { return o * inner_count + i; });
     return std::accumulate(parts.begin(), parts.end(), 0L);
   });
-  ASSERT_EQ(sums.size(), static_cast<std::size_t>(kOuter));
-  for (int o = 0; o < kOuter; ++o) {
-    long first = long{o} * kInner;
-    EXPECT_EQ(sums[o], kInner * first + long{kInner} * (kInner - 1) / 2);
+  ASSERT_EQ(sums.size(), static_cast<std::size_t>(outer_count));
+  for (int o = 0; o < outer_count; ++o) {
+    long first = long{o} * inner_count;
+    EXPECT_EQ(sums[o], inner_count * first + long{inner_count} * (inner_count - 1) / 2);
   }
 }
 
 // Several callers share one two-worker pool at once.
 TEST(TwoCpus, ConcurrentFanOutsShareOnePool) {
   ThreadPool pool(2);
-  constexpr int kCallers = 6;
-  constexpr int kElements = 200;
+  constexpr int caller_count = 6;
+  constexpr int element_count = 200;
   TaskSet<bool> callers;
-  for (int c = 0; c < kCallers; ++c) {
+  for (int c = 0; c < caller_count; ++c) {
     callers.spawn([&pool, c] {
-      std::vector<int> elements(kElements);
+      std::vector<int> elements(element_count);
       std::iota(elements.begin(), elements.end(), c);
       auto out = run_ordered(pool, elements, [](int e) { return e * 3; });
-      for (int i = 0; i < kElements; ++i) {
+      for (int i = 0; i < element_count; ++i) {
         if (out[i] != (c + i) * 3) return false;
       }
       return true;

@@ -58,7 +58,10 @@ Value error_line(std::string message) {
 int main(int argc, char** argv) {
   namespace app = vantory::app;
   namespace shell = vantory::shell;
-  vantory::runtime::ignore_sigpipe();
+  if (const std::error_code failed = vantory::runtime::ignore_sigpipe()) {
+    std::fprintf(stderr, "SIGPIPE could not be ignored: %s\n", failed.message().c_str());
+    return 1;
+  }
 
   Output out;
   for (int i = 1; i < argc; ++i) {

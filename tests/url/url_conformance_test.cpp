@@ -48,7 +48,7 @@ std::string component(const Url& url, const std::string& key) {
 // Keys of the test data that are not getters ("relativeTo", "searchParams")
 // belong to other harnesses: the first names the base a browser test would
 // resolve against, the second a query-parameter API Url does not have.
-constexpr const char* kComponents[] = {"href",     "origin",   "protocol", "username",
+constexpr const char* component_names[] = {"href",     "origin",   "protocol", "username",
                                        "password", "host",     "hostname", "port",
                                        "pathname", "search",   "hash"};
 
@@ -71,7 +71,7 @@ std::string check_parse_case(const json& test) {
   if (!url) return "failed (" + std::string(url.error().text()) + "), expected " +
                    test.at("href").get<std::string>();
   std::string problems;
-  for (const char* key : kComponents) {
+  for (const char* key : component_names) {
     if (!test.contains(key)) continue;
     const std::string expected = test.at(key);
     const std::string actual = component(*url, key);

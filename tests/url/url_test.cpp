@@ -79,16 +79,16 @@ TEST(Url, ErrorsNameTheFaultWithoutQuotingInput) {
     const char* input;
     ParseErrorKind kind;
   } cases[] = {
-      {"/relative/path", ParseErrorKind::RelativeWithoutBase},
-      {"https://", ParseErrorKind::MissingHost},
-      {"https://user:secret@/", ParseErrorKind::MissingHost},
-      {"https://example.com:99999/", ParseErrorKind::InvalidPort},
-      {"https://example.com:8a/", ParseErrorKind::InvalidPort},
-      {"https://1.2.3.256/", ParseErrorKind::InvalidIpv4},
-      {"https://[1:2::3::4]/", ParseErrorKind::InvalidIpv6},
-      {"sc://a b/", ParseErrorKind::InvalidHostCharacter},
-      {"https://a%20b/", ParseErrorKind::InvalidDomainCharacter},
-      {"https://xn--a.example/", ParseErrorKind::InvalidDomain},
+      {"/relative/path", ParseErrorKind::relative_without_base},
+      {"https://", ParseErrorKind::missing_host},
+      {"https://user:secret@/", ParseErrorKind::missing_host},
+      {"https://example.com:99999/", ParseErrorKind::invalid_port},
+      {"https://example.com:8a/", ParseErrorKind::invalid_port},
+      {"https://1.2.3.256/", ParseErrorKind::invalid_ipv4},
+      {"https://[1:2::3::4]/", ParseErrorKind::invalid_ipv6},
+      {"sc://a b/", ParseErrorKind::invalid_host_character},
+      {"https://a%20b/", ParseErrorKind::invalid_domain_character},
+      {"https://xn--a.example/", ParseErrorKind::invalid_domain},
   };
   for (const auto& c : cases) {
     const auto url = Url::parse(c.input);
@@ -98,7 +98,7 @@ TEST(Url, ErrorsNameTheFaultWithoutQuotingInput) {
   }
   EXPECT_EQ(Url::parse("x").error().text(), "relative URL without a base");
   const Url opaque = parse_ok("mailto:x@example.com");
-  EXPECT_EQ(Url::parse("other", opaque).error().kind, ParseErrorKind::RelativeToOpaqueBase);
+  EXPECT_EQ(Url::parse("other", opaque).error().kind, ParseErrorKind::relative_to_opaque_base);
 }
 
 TEST(Url, RecordSettersKeepTheWholeValue) {
@@ -173,8 +173,8 @@ TEST(Url, LongInternationalDomainsAndStrayBytes) {
 
   EXPECT_EQ(parse_ok("https://example.com/\xFF\xFE?\xC3#\x80").href(),
             "https://example.com/%FF%FE?%C3#%80");
-  EXPECT_EQ(Url::parse("https://\xFF.example/").error().kind, ParseErrorKind::InvalidDomain);
-  EXPECT_EQ(Url::parse("https://%FF.example/").error().kind, ParseErrorKind::InvalidDomain);
+  EXPECT_EQ(Url::parse("https://\xFF.example/").error().kind, ParseErrorKind::invalid_domain);
+  EXPECT_EQ(Url::parse("https://%FF.example/").error().kind, ParseErrorKind::invalid_domain);
 }
 
 }  // namespace

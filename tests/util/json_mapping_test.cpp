@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -307,6 +308,30 @@ TEST(JsonPaths, NonUtf8PathsCannotBeWritten) {
   auto r = to_text(std::vector{good, bad});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "path contains invalid UTF-8 characters");
+}
+
+struct Located {
+  std::filesystem::path path;
+  static constexpr std::string_view json_name = "Located";
+  static constexpr auto json_fields() { return std::tuple{field("path", &Located::path)}; }
+};
+struct Missing {
+  static constexpr std::string_view tag = "missing";
+  Located details;
+};
+struct Unreadable {
+  static constexpr std::string_view tag = "unreadable";
+};
+using Failure = std::variant<Unreadable, Missing>;
+
+TEST(JsonPaths, APathThatCannotBeWrittenFailsEveryWriterAroundItAsAValue) {
+  const std::filesystem::path bad = "/tmp/\xfe";
+  const std::string message = "path contains invalid UTF-8 characters";
+  EXPECT_EQ(write(Located{bad}).error().message, message);
+  EXPECT_EQ(write(std::optional<Located>(Located{bad})).error().message, message);
+  EXPECT_EQ(write(std::vector<Failure>{Unreadable{}, Missing{{bad}}}).error().message, message);
+  EXPECT_EQ(write(std::map<std::string, std::filesystem::path>{{"a", "/a"}, {"b", bad}}).error().message, message);
+  EXPECT_EQ(to_text(Failure{Missing{{"/ok"}}}).value(), R"({"type":"missing","details":{"path":"/ok"}})");
 }
 
 struct Wrapper {

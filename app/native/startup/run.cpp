@@ -35,7 +35,7 @@ int run(int& argc, char**& argv, RunOptions options) {
   };
   application.setup = [&app, after = std::move(options.after_setup)](
                           shell::GtkShell& shell) -> util::Result<void, std::string> {
-    if (auto done = setup(*app); !done) return util::Err(done.error().to_string());
+    if (auto done = setup(*app); !done) return util::Err{done.error().to_string()};
     if (after) return after(shell, *app);
     return {};
   };

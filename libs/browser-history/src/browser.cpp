@@ -1,6 +1,6 @@
 #include "vantory/browser_history/browser.h"
 
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/util/json/mapping.h"
 
 namespace vantory::browser_history {
 
@@ -32,18 +32,6 @@ util::Result<Browser, json::Error> read_browser_object(const json::Value& v) {
     return b;
   }
   return Err{json::Error::invalid_type(v, expected)};
-}
-
-json::Value to_json(const Profile& p) {
-  return json::write_tagged("browser", name_of(p.browser), "profile", json::write(p.profile));
-}
-
-util::Result<Profile, json::Error> from_json(const json::Value& v, json::Tag<Profile>) {
-  static constexpr json::AdjacentlyTagged form{"Profile", "browser", "profile", browser_names};
-  return json::read_adjacently_tagged<Profile>(
-      v, form, [](std::size_t browser, const json::Value& content) -> util::Result<Profile, json::Error> {
-        return Profile{static_cast<Browser>(browser), TRY(json::read<BrowserProfile>(content))};
-      });
 }
 
 }  // namespace vantory::browser_history

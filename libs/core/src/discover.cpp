@@ -1,55 +1,82 @@
 #include "vantory/core/discover.h"
 
 #include <limits>
+#include <string>
 
-#include "vantory/core/pipeline/pipeline.h"
-#include "vantory/core/pipeline/task/aggregate.h"
-#include "vantory/core/pipeline/task/collect.h"
-#include "vantory/core/pipeline/task/estimate_task_size.h"
+#include "filter_predicate.h"
+#include "pipeline/aggregate.h"
+#include "pipeline/collect_stage.h"
+#include "pipeline/estimate_task_size_stage.h"
+#include "pipeline/pipeline.h"
+#include "source_operations.h"
+#include "vantory/util/log.h"
 
 namespace vantory::core {
 
 namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t collect_total_of(const std::vector<pipeline::BootstrappedDataSourceWithTaskSize>& sources) {
+  std::uint64_t total = 0;
+  for (const auto& source : sources) total = saturating_add(total, source.task_size);
+  return total;
+}
+
+// Counts only: the records themselves are the caller's.
+void log_outcome(std::uint64_t sources, const pipeline::MergedCollection& merged,
+                 const pipeline::Aggregation& aggregated) {
+  if (!util::log::enabled(util::log::Level::info)) return;
+  util::log::info("discovery: " + std::to_string(sources) + " sources, " +
+                  std::to_string(aggregated.slice_metas.size()) + " slices, " +
+                  std::to_string(aggregated.accounts.size()) + " accounts, " +
+                  std::to_string(aggregated.unmatched.size()) + " unmatched slices, " +
+                  std::to_string(merged.element_errors.size()) + " element errors, " +
+                  std::to_string(merged.collect_errors.size()) + " failed sources");
 }
 
 }  // namespace
 
 Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
-    std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules,
-    ProgressSender progress_sender, std::shared_ptr<const ServiceRegistry> registry,
-    const SourceOperations& operations) {
-  using pipeline::Fanout;
-  using pipeline::run_component_task;
-  using pipeline::run_task;
+    std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules, ProgressSender progress_sender,
+    std::shared_ptr<const ServiceRegistry> registry) {
+  return discover_online_accounts(std::move(sources), std::move(rules), std::move(progress_sender),
+                                  std::move(registry), default_source_operations());
+}
+
+Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
+    std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules, ProgressSender progress_sender,
+    std::shared_ptr<const ServiceRegistry> registry, const SourceOperations& operations) {
+  using namespace pipeline;
 
   FilterPredicate filter(std::move(rules));
   // Held here, so the sender is gone when this function returns.
   const ProgressSender progress = std::move(progress_sender);
 
   // Every total is taken before its input moves into the stage.
-  EstimateTaskSizeTask estimate(operations);
+  EstimateTaskSizeStage estimate(operations);
   const std::uint64_t source_count = sources.size();
-  auto estimated =
-      run_task(progress, TaskType::estimate_task_size, source_count, estimate, std::move(sources));
-  if (!estimated) return Err{VantoryDiscoverError{EstimateTaskSize{std::move(estimated).error()}}};
-
-  std::uint64_t collect_total = 0;
-  for (const auto& source : *estimated) collect_total = saturating_add(collect_total, source.task_size);
+  auto estimated = run_stage(progress, TaskType::estimate_task_size, source_count, estimate, std::move(sources));
+  if (!estimated) {
+    util::log::info("discovery: the size of source " + std::to_string(estimated.error().source_id) +
+                    " could not be estimated; the run ends");
+    return Err{VantoryDiscoverError{EstimateTaskSize{std::move(estimated).error()}}};
+  }
+  const std::uint64_t collect_total = collect_total_of(*estimated);
+  util::log::debug("discovery: " + std::to_string(collect_total) + " elements estimated");
   std::vector<CollectOutput> collected =
-      run_component_task(progress, TaskType::collect, collect_total,
-                         std::make_shared<const CollectTask>(filter, operations), std::move(*estimated),
-                         Fanout::blocking);
+      run_stage_per_element(progress, TaskType::collect, collect_total,
+                            std::make_shared<const CollectStage>(filter, operations), std::move(*estimated),
+                            Fanout::blocking);
 
-  CollectMergeTask merge;
+  CollectMergeStage merge;
   const std::uint64_t output_count = collected.size();
-  MergedCollection merged =
-      run_task(progress, TaskType::collect_merge, output_count, merge, std::move(collected));
+  MergedCollection merged = run_stage(progress, TaskType::collect_merge, output_count, merge, std::move(collected));
 
   Aggregation aggregated = aggregate(std::move(merged.slices), std::move(registry), progress);
+  log_outcome(source_count, merged, aggregated);
   return VantoryDiscovery{std::move(aggregated.slice_metas), std::move(aggregated.unmatched),
                           std::move(aggregated.accounts), std::move(merged.element_errors),
                           std::move(merged.collect_errors)};

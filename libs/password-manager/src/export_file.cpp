@@ -4,12 +4,11 @@
 
 #include <vector>
 
-#include "export_file/consumer_progress.h"
-#include "util/file.h"
-#include "vantory/password_manager/export_file/apple_passwords.h"
-#include "vantory/password_manager/export_file/error.h"
-#include "vantory/password_manager/export_file/keepassxc.h"
-#include "vantory/password_manager/export_file/parse_run.h"
+#include "csv/file.h"
+#include "detail/consumer_progress.h"
+#include "format.h"
+#include "vantory/password_manager/error.h"
+#include "vantory/password_manager/parse_run.h"
 #include "vantory/runtime/join_error.h"
 #include "vantory/util/io_error.h"
 
@@ -47,8 +46,8 @@ struct PathDetails {
 
 }  // namespace
 
-json::Value to_json(const ExportFile& f) {
-  return json::write_tagged("type", name_of(f.format), "details", json::write(PathDetails{f.path}));
+json::Written to_json(const ExportFile& f) {
+  return json::write_tagged("type", name_of(f.format), "details", TRY(json::write(PathDetails{f.path})));
 }
 
 util::Result<ExportFile, json::Error> from_json(const json::Value& v, json::Tag<ExportFile>) {
@@ -72,24 +71,38 @@ ParseFileError parse_file_error(const std::error_code& ec) {
 namespace {
 
 std::span<const std::string_view> columns_of(ExportFormat format) {
-  if (format == ExportFormat::apple_passwords) return apple_passwords::columns;
-  return keepassxc::columns;
+  return std::visit([](auto adapter) { return std::span<const std::string_view>(decltype(adapter)::columns); },
+                    adapter_of(format));
 }
 
 std::string_view display_name(ExportFormat format) {
-  return format == ExportFormat::apple_passwords ? "Apple Passwords" : "KeePassXC";
+  return std::visit([](auto adapter) { return decltype(adapter)::display_name; }, adapter_of(format));
 }
 
 ExportFileParseFileError wrap(ExportFormat format, ParseFileError error) {
-  if (format == ExportFormat::apple_passwords) return ApplePasswordsFileError{std::move(error)};
-  return KeePassXcFileError{std::move(error)};
+  return std::visit(
+      [&](auto adapter) -> ExportFileParseFileError {
+        return typename decltype(adapter)::FileError{std::move(error)};
+      },
+      adapter_of(format));
 }
 
+// Every record after the header becomes a row of the file's format.
 util::Result<csv::ReadOutcome, ParseFileError> read_rows(const ExportFile& file,
                                                          const runtime::Sender<ExportRow>& sender,
                                                          std::stop_token stop) {
-  if (file.format == ExportFormat::apple_passwords) return apple_passwords::parse(file.path, sender, std::move(stop));
-  return keepassxc::parse(file.path, sender, std::move(stop));
+  const csv::RowParser parse_row = std::visit(
+      [](auto adapter) -> csv::RowParser {
+        using F = decltype(adapter);
+        return [](const csv::Record& record) -> ExportRow {
+          // Only the reader knows a record was too long to keep.
+          if (record.too_long) return util::Err{typename F::ElementError{RecordTooLong{{record.line}}}};
+          return F::parse_line(record.text).map_error(
+              [](auto e) -> ExportFileParseElementError { return typename F::ElementError{std::move(e)}; });
+        };
+      },
+      adapter_of(file.format));
+  return csv::parse_file(file.path, sender, parse_row, std::move(stop));
 }
 
 DeleteFile refused(std::string_view why) { return DeleteFile{"the export file was not deleted: " + std::string(why)}; }
@@ -125,17 +138,18 @@ util::Result<void, DeleteFile> delete_export(const ExportFile& file, const csv::
 
 std::optional<ExportFile> ExportFile::detect(const std::filesystem::path& path) {
   if (!csv::is_csv_file(path)) return std::nullopt;
-  // One read of the header answers for both formats.
+  // One read of the header answers for every format, tried in order.
   const auto header = csv::get_header(path);
   if (!header) return std::nullopt;
-  if (csv::header_matches(*header, apple_passwords::columns)) return ExportFile{ExportFormat::apple_passwords, path};
-  if (csv::header_matches(*header, keepassxc::columns)) return ExportFile{ExportFormat::keepass_xc, path};
+  for (std::size_t i = 0; i < export_format_names.size(); ++i) {
+    const auto format = static_cast<ExportFormat>(i);
+    if (csv::header_matches(*header, columns_of(format))) return ExportFile{format, path};
+  }
   return std::nullopt;
 }
 
 util::Result<std::uint64_t, ExportFileParseFileError> ExportFile::count_elements() const {
-  auto count = format == ExportFormat::apple_passwords ? apple_passwords::count_elements(path)
-                                                       : keepassxc::count_elements(path);
+  auto count = csv::count_rows(path);
   if (!count) return util::Err{wrap(format, std::move(count).error())};
   return *count;
 }

@@ -6,9 +6,9 @@ namespace vantory::runtime {
 
 namespace {
 
-constexpr const char* kCancelledText = "task was cancelled";
-constexpr const char* kFailedPrefix = "task failed: ";
-constexpr const char* kUnknownExceptionText = "unknown exception";
+constexpr const char* cancelled_text = "task was cancelled";
+constexpr const char* failed_prefix = "task failed: ";
+constexpr const char* unknown_exception_text = "unknown exception";
 
 std::string text_of(const std::exception_ptr& exception) {
   try {
@@ -16,17 +16,17 @@ std::string text_of(const std::exception_ptr& exception) {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return kUnknownExceptionText;
+    return unknown_exception_text;
   }
 }
 
 }  // namespace
 
-const char* Cancelled::what() const noexcept { return kCancelledText; }
+const char* Cancelled::what() const noexcept { return cancelled_text; }
 
 JoinError JoinError::cancelled() {
   JoinError error;
-  error.text_ = kCancelledText;
+  error.text_ = cancelled_text;
   return error;
 }
 
@@ -35,7 +35,7 @@ JoinError JoinError::failed(std::exception_ptr exception) {
   JoinError error;
   error.exception_ = std::move(exception);
   error.failure_text_ = text_of(error.exception_);
-  error.text_ = kFailedPrefix + error.failure_text_;
+  error.text_ = failed_prefix + error.failure_text_;
   return error;
 }
 

@@ -5,11 +5,11 @@
 namespace vantory::runtime {
 
 namespace {
-constexpr std::size_t kMinimumPoolSize = 2;
+constexpr std::size_t minimum_pool_size = 2;
 }
 
 std::size_t ThreadPool::default_size() noexcept {
-  return std::max<std::size_t>(kMinimumPoolSize, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(minimum_pool_size, std::thread::hardware_concurrency());
 }
 
 ThreadPool& ThreadPool::shared() {

@@ -4,16 +4,16 @@ namespace vantory::url {
 
 std::string_view ParseError::text() const noexcept {
   switch (kind) {
-    case ParseErrorKind::RelativeWithoutBase: return "relative URL without a base";
-    case ParseErrorKind::RelativeToOpaqueBase: return "relative URL against a base with an opaque path";
-    case ParseErrorKind::MissingHost: return "missing host";
-    case ParseErrorKind::InvalidPort: return "invalid port";
-    case ParseErrorKind::InvalidIpv4: return "invalid IPv4 address";
-    case ParseErrorKind::InvalidIpv6: return "invalid IPv6 address";
-    case ParseErrorKind::InvalidHostCharacter: return "invalid host character";
-    case ParseErrorKind::InvalidDomainCharacter: return "invalid domain character";
-    case ParseErrorKind::InvalidDomain: return "invalid international domain name";
-    case ParseErrorKind::TooLong: return "URL too long";
+    case ParseErrorKind::relative_without_base: return "relative URL without a base";
+    case ParseErrorKind::relative_to_opaque_base: return "relative URL against a base with an opaque path";
+    case ParseErrorKind::missing_host: return "missing host";
+    case ParseErrorKind::invalid_port: return "invalid port";
+    case ParseErrorKind::invalid_ipv4: return "invalid IPv4 address";
+    case ParseErrorKind::invalid_ipv6: return "invalid IPv6 address";
+    case ParseErrorKind::invalid_host_character: return "invalid host character";
+    case ParseErrorKind::invalid_domain_character: return "invalid domain character";
+    case ParseErrorKind::invalid_domain: return "invalid international domain name";
+    case ParseErrorKind::too_long: return "URL too long";
   }
   return "invalid URL";
 }

@@ -3,11 +3,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include "ascii.h"
-#include "parser.h"
-#include "percent_encode.h"
-#include "scheme.h"
-#include "url_parts.h"
+#include "detail/ascii.h"
+#include "detail/parser.h"
+#include "detail/percent_encode.h"
+#include "detail/scheme.h"
+#include "detail/url_parts.h"
 
 namespace vantory::url {
 
@@ -16,7 +16,7 @@ using detail::UrlParts;
 
 namespace {
 
-constexpr std::size_t kMaxHrefSize = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr std::size_t max_href_size = std::numeric_limits<std::uint32_t>::max() - 1;
 
 void append_port(std::uint16_t port, std::string& out) {
   char digits[5];
@@ -33,11 +33,11 @@ std::uint32_t offset(const std::string& s) { return static_cast<std::uint32_t>(s
 
 // Separators around the components: ":", "//" (or "/."), ":" and "@" of
 // credentials, ":" and five port digits, "?", "#".
-constexpr std::size_t kSeparators = 1 + 2 + 2 + 6 + 1 + 1;
+constexpr std::size_t separators = 1 + 2 + 2 + 6 + 1 + 1;
 
 std::size_t serialized_size_bound(const UrlParts& p) {
   return p.scheme.size() + p.username.size() + p.password.size() + p.host.size() +
-         p.path.size() + p.query.size() + p.fragment.size() + kSeparators;
+         p.path.size() + p.query.size() + p.fragment.size() + separators;
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ util::Result<Url, ParseError> Url::parse(std::string_view input, const Url& base
 util::Result<Url, ParseError> Url::parse_with(std::string_view input, const Url* base) {
   thread_local detail::ParseScratch scratch;
   TRY(detail::parse_url(input, base, scratch));
-  if (serialized_size_bound(scratch.url) > kMaxHrefSize) {
-    return util::Err{ParseError{ParseErrorKind::TooLong}};
+  if (serialized_size_bound(scratch.url) > max_href_size) {
+    return util::Err{ParseError{ParseErrorKind::too_long}};
   }
   return from_parts(scratch.url);
 }
@@ -65,7 +65,7 @@ Url Url::from_parts(const UrlParts& p) {
   // Offsets are 32-bit; parse_with refuses longer input, so only a setter
   // given gigabytes gets here.
   const std::size_t size = serialized_size_bound(p);
-  if (size > kMaxHrefSize) throw std::length_error("URL too long");
+  if (size > max_href_size) throw std::length_error("URL too long");
   h.reserve(size);
   h += p.scheme;
   url.scheme_end_ = offset(h);
@@ -140,11 +140,11 @@ bool Url::cannot_have_credentials() const noexcept {
 }
 
 std::uint32_t Url::query_end() const noexcept {
-  return fragment_begin_ != kAbsent ? fragment_begin_ : offset(href_);
+  return fragment_begin_ != absent ? fragment_begin_ : offset(href_);
 }
 
 std::uint32_t Url::path_end() const noexcept {
-  return query_begin_ != kAbsent ? query_begin_ : query_end();
+  return query_begin_ != absent ? query_begin_ : query_end();
 }
 
 std::string_view Url::protocol() const noexcept {
@@ -190,22 +190,22 @@ std::string_view Url::pathname() const noexcept {
 }
 
 std::optional<std::string_view> Url::query() const noexcept {
-  if (query_begin_ == kAbsent) return std::nullopt;
+  if (query_begin_ == absent) return std::nullopt;
   return std::string_view(href_).substr(query_begin_ + 1, query_end() - query_begin_ - 1);
 }
 
 std::string_view Url::search() const noexcept {
-  if (query_begin_ == kAbsent || query_end() - query_begin_ == 1) return {};
+  if (query_begin_ == absent || query_end() - query_begin_ == 1) return {};
   return std::string_view(href_).substr(query_begin_, query_end() - query_begin_);
 }
 
 std::optional<std::string_view> Url::fragment() const noexcept {
-  if (fragment_begin_ == kAbsent) return std::nullopt;
+  if (fragment_begin_ == absent) return std::nullopt;
   return std::string_view(href_).substr(fragment_begin_ + 1);
 }
 
 std::string_view Url::hash() const noexcept {
-  if (fragment_begin_ == kAbsent || fragment_begin_ + 1 == href_.size()) return {};
+  if (fragment_begin_ == absent || fragment_begin_ + 1 == href_.size()) return {};
   return std::string_view(href_).substr(fragment_begin_);
 }
 
@@ -247,7 +247,7 @@ void Url::set_username(std::string_view value) {
   UrlParts parts;
   to_parts(parts);
   parts.username.clear();
-  detail::percent_encode_append(value, detail::kUserinfoSet, parts.username);
+  detail::percent_encode_append(value, detail::userinfo_set, parts.username);
   *this = from_parts(parts);
 }
 
@@ -256,7 +256,7 @@ void Url::set_password(std::string_view value) {
   UrlParts parts;
   to_parts(parts);
   parts.password.clear();
-  detail::percent_encode_append(value, detail::kUserinfoSet, parts.password);
+  detail::percent_encode_append(value, detail::userinfo_set, parts.password);
   *this = from_parts(parts);
 }
 
@@ -268,7 +268,7 @@ void Url::set_query(std::optional<std::string_view> value) {
   parts.has_query = value.has_value();
   if (value) {
     detail::percent_encode_append(
-        *value, parts.is_special() ? detail::kSpecialQuerySet : detail::kQuerySet, parts.query);
+        *value, parts.is_special() ? detail::special_query_set : detail::query_set, parts.query);
   }
   *this = from_parts(parts);
 }
@@ -279,7 +279,7 @@ void Url::set_fragment(std::optional<std::string_view> value) {
   to_parts(parts);
   parts.fragment.clear();
   parts.has_fragment = value.has_value();
-  if (value) detail::percent_encode_append(*value, detail::kFragmentSet, parts.fragment);
+  if (value) detail::percent_encode_append(*value, detail::fragment_set, parts.fragment);
   *this = from_parts(parts);
 }
 

@@ -155,7 +155,7 @@ util::Result<shell::MenuItem, std::string> read_item(const Value& item) {
         {"minimize", StandardAction::minimize}, {"maximize", StandardAction::maximize},
         {"close_window", StandardAction::close_window}, {"about", StandardAction::about}};
     const auto it = standard->is_string() ? actions.find(standard->as_string()) : actions.end();
-    if (it == actions.end()) return Err(std::string("unknown standard menu item"));
+    if (it == actions.end()) return Err{std::string("unknown standard menu item")};
     return shell::MenuItem(shell::StandardItem{it->second, text(item, "text")});
   }
   shell::OwnItem own{text(item, "id"), text(item, "text"), std::nullopt};
@@ -389,7 +389,7 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
 
 util::Result<void, std::string> Control::serve(shell::GtkShell& shell, const std::string& socket_path) {
   const int listener = listen_on(socket_path);
-  if (listener < 0) return util::Err("cannot listen on " + socket_path);
+  if (listener < 0) return util::Err{"cannot listen on " + socket_path};
   std::thread([this, &shell, listener] {
     for (;;) {
       const int fd = accept(listener, nullptr, nullptr);

@@ -23,7 +23,7 @@ bool flag(const Value& object, std::string_view key, bool fallback) {
 }
 
 util::Result<Reaction, std::string> read_reaction(const Value& r) {
-  if (!r.is_object()) return Err(std::string("a command's answer must be an object"));
+  if (!r.is_object()) return Err{std::string("a command's answer must be an object")};
   Reaction out;
   if (const Value* channel = r.find("channel")) {
     out.channel_arg = text(*channel, "arg");
@@ -49,7 +49,7 @@ util::Result<Reaction, std::string> read_reaction(const Value& r) {
 }  // namespace
 
 util::Result<Fixture, std::string> read_fixture(const Value& document) {
-  if (!document.is_object()) return Err(std::string("the fixture must be an object"));
+  if (!document.is_object()) return Err{std::string("the fixture must be an object")};
   Fixture f;
   shell::AppConfig& c = f.config;
   c.product_name = text(document, "productName", "Vantory Page Host");

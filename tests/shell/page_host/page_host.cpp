@@ -213,9 +213,9 @@ int main_host(int argc, char** argv) {
     host->control_.dialog_shown(shown, d);
   };
   app.setup = [host, control = options.control](shell::GtkShell& shell) -> util::Result<void, std::string> {
-    if (host->fixture_.fail_setup) return util::Err(*host->fixture_.fail_setup);
+    if (host->fixture_.fail_setup) return util::Err{*host->fixture_.fail_setup};
     if (host->fixture_.menu) {
-      if (auto set = shell.set_menu(*host->fixture_.menu); !set) return util::Err(set.error().message);
+      if (auto set = shell.set_menu(*host->fixture_.menu); !set) return util::Err{set.error().message};
     }
     shell.on_menu_event([host](std::string id) { host->control_.menu_event(id); });
     if (!control.empty()) return host->control_.serve(shell, control);

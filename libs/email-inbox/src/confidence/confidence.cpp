@@ -7,7 +7,8 @@
 #include <set>
 #include <string_view>
 
-#include "vantory/email_inbox/model/address.h"
+#include "confidence/rules.h"
+#include "vantory/email_inbox/address.h"
 #include "vantory/util/text.h"
 
 namespace vantory::email_inbox::confidence {

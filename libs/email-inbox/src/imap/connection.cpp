@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
-#include "vantory/email_inbox/imap/util.h"
+#include "imap/util.h"
 #include "vantory/imap/client.h"
 #include "vantory/imap/connect.h"
 #include "vantory/util/text.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 
 namespace {
+
+// The IMAP client library, whose name this namespace shares.
+namespace imap_client = ::vantory::imap;
 
 // Command texts reach error JSON; a mailbox name that is not UTF-8 is
 // shown with its stray bytes replaced.
@@ -20,17 +23,17 @@ std::string valid_utf8(std::string_view text) {
   return out;
 }
 
-ImapProtocolError command_failed(std::string command, const imap::Error& error) {
+ImapProtocolError command_failed(std::string command, const imap_client::Error& error) {
   return Command{CommandFailure{std::move(command), error.display()}};
 }
 
-ConnectError connect_failed(imap::ConnectFailure failure) {
+ConnectError connect_failed(imap_client::ConnectFailure failure) {
   return std::visit(
       [](auto&& f) -> ConnectError {
         using F = std::decay_t<decltype(f)>;
-        if constexpr (std::is_same_v<F, imap::ResolveFailure>) {
+        if constexpr (std::is_same_v<F, imap_client::ResolveFailure>) {
           return AddressNotResolved{UnresolvedAddress{std::move(f.address), std::move(f.reason)}};
-        } else if constexpr (std::is_same_v<F, imap::TcpFailure>) {
+        } else if constexpr (std::is_same_v<F, imap_client::TcpFailure>) {
           return StreamNotOpened{std::move(f.error.text)};
         } else {
           return Tls{std::move(f.text)};
@@ -74,7 +77,7 @@ std::string uid_fetch_command(std::span<const std::uint32_t> uids, FetchItems it
   return "UID FETCH " + uid_set(uids) + " " + std::string(fetch_items_text(items));
 }
 
-ImapConnection::ImapConnection(ImapConfig config, std::unique_ptr<imap::Client> client)
+ImapConnection::ImapConnection(ImapConfig config, std::unique_ptr<imap_client::Client> client)
     : config_(std::move(config)), client_(std::move(client)) {}
 ImapConnection::ImapConnection(ImapConnection&&) noexcept = default;
 ImapConnection& ImapConnection::operator=(ImapConnection&&) noexcept = default;
@@ -82,27 +85,27 @@ ImapConnection::~ImapConnection() = default;
 
 Result<ImapConnection, ConnectError> ImapConnection::connect_and_login(ImapConfig config,
                                                                       const ConnectOptions& options) {
-  const imap::Endpoint endpoint{
+  const imap_client::Endpoint endpoint{
       config.host, config.port,
-      config.tls_mode == TlsMode::tls_implicit ? imap::Security::tls : imap::Security::plain};
-  auto stream = imap::open_stream(endpoint, options.timeouts, options.stop);
+      config.tls_mode == TlsMode::tls_implicit ? imap_client::Security::tls : imap_client::Security::plain};
+  auto stream = imap_client::open_stream(endpoint, options.timeouts, options.stop);
   if (!stream) return Err{connect_failed(std::move(stream).error())};
-  auto client = std::make_unique<imap::Client>(std::move(*stream), options.timeouts);
+  auto client = std::make_unique<imap_client::Client>(std::move(*stream), options.timeouts);
 
   if (auto greeted = client->read_greeting(); !greeted) {
-    const imap::Error& e = greeted.error();
+    const imap_client::Error& e = greeted.error();
     switch (e.kind) {
-      case imap::ErrorKind::connection_lost: return Err{ConnectError{ImapProtocol{Closed{}}}};
-      case imap::ErrorKind::io: return Err{MissingGreeting{e.detail}};
+      case imap_client::ErrorKind::connection_lost: return Err{ConnectError{ImapProtocol{Closed{}}}};
+      case imap_client::ErrorKind::io: return Err{MissingGreeting{e.detail}};
       default: return Err{MissingGreeting{e.display()}};
     }
   }
 
   if (auto logged_in = client->login(config.username, config.password); !logged_in) {
-    const imap::Error& e = logged_in.error();
+    const imap_client::Error& e = logged_in.error();
     switch (e.kind) {
-      case imap::ErrorKind::no: return Err{ConnectError{InvalidCredentials{}}};
-      case imap::ErrorKind::connection_lost: return Err{ConnectError{ImapProtocol{Closed{}}}};
+      case imap_client::ErrorKind::no: return Err{ConnectError{InvalidCredentials{}}};
+      case imap_client::ErrorKind::connection_lost: return Err{ConnectError{ImapProtocol{Closed{}}}};
       default: return Err{ConnectError{ImapProtocol{command_failed("LOGIN", e)}}};
     }
   }
@@ -122,7 +125,7 @@ Result<std::vector<std::string>, ImapProtocolError> ImapConnection::get_mailbox_
   auto listed = client_->list_all();
   if (!listed) return Err{command_failed("LIST", listed.error())};
   std::vector<std::string> names;
-  for (imap::Mailbox& mailbox : *listed) {
+  for (imap_client::Mailbox& mailbox : *listed) {
     if (should_process_mailbox(mailbox, selection)) names.push_back(std::move(mailbox.name));
   }
   return names;
@@ -152,7 +155,7 @@ Result<std::vector<std::uint32_t>, ImapProtocolError> ImapConnection::uid_search
 Result<void, ImapProtocolError> ImapConnection::uid_fetch(std::span<const std::uint32_t> uids, FetchItems items,
                                                           const std::function<void(FetchedMessage&&)>& each) {
   const std::string set = uid_set(uids);
-  auto done = client_->uid_fetch(set, fetch_items_text(items), [&](imap::FetchedMessage&& m) {
+  auto done = client_->uid_fetch(set, fetch_items_text(items), [&](imap_client::FetchedMessage&& m) {
     FetchedMessage out{m.uid, kept_flags(m.flags), std::move(m.message)};
     if (!out.bytes) out.bytes = std::move(m.header);
     each(std::move(out));
@@ -161,4 +164,4 @@ Result<void, ImapProtocolError> ImapConnection::uid_fetch(std::span<const std::u
   return ok;
 }
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

@@ -9,7 +9,14 @@
 #include "vantory/util/date_time.h"
 #include "vantory/util/text.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::message {
+
+using imap::fetch::AddressParse;
+using imap::fetch::DateParse;
+using imap::fetch::ExtractSliceError;
+using imap::fetch::MissingHeader;
+using imap::fetch::NoBody;
+using imap::fetch::Parse;
 
 namespace {
 
@@ -22,11 +29,11 @@ gmime::Ref<GMimeMessage> parse_message(std::string_view bytes) {
 
 // Every value of one address header, concatenated in message order; the
 // first value that is no address list fails them all.
-Result<std::vector<AddressInfo>, ExtractSliceError> read_addresses(const message::HeaderValues& values,
+Result<std::vector<AddressInfo>, ExtractSliceError> read_addresses(const HeaderValues& values,
                                                                    HeaderField field) {
   std::vector<AddressInfo> all;
   for (const std::string& raw : values.raw.at(field)) {
-    auto list = message::read_address_list(raw);
+    auto list = read_address_list(raw);
     if (!list) {
       return Err{ExtractSliceError{AddressParse{{values.decoded.at(field), std::move(list).error()}}}};
     }
@@ -57,7 +64,7 @@ Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetche
   const gmime::Ref<GMimeMessage> parsed = parse_message(*bytes);
   if (!parsed) return Err{ExtractSliceError{Parse{"no message header could be read"}}};
 
-  message::HeaderValues headers = message::read_headers(parsed.get());
+  HeaderValues headers = read_headers(parsed.get());
 
   const auto dates = headers.decoded.find(HeaderField::date);
   if (dates == headers.decoded.end()) return Err{ExtractSliceError{MissingHeader{HeaderField::date}}};
@@ -80,10 +87,10 @@ Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetche
   slice.date = *date;
   slice.from = std::move(from);
   slice.to = std::move(to);
-  slice.body = message::choose_body(parsed.get());
+  slice.body = choose_body(parsed.get());
   slice.flags = fetched.flags;
   slice.headers = std::move(headers.decoded);
   return slice;
 }
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::message

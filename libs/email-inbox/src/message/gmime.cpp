@@ -4,7 +4,7 @@
 
 #include "vantory/util/text.h"
 
-namespace vantory::email_inbox::gmime {
+namespace vantory::email_inbox::message::gmime {
 
 void ensure_initialized() {
   static std::once_flag once;
@@ -50,4 +50,4 @@ std::string to_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace vantory::email_inbox::gmime
+}  // namespace vantory::email_inbox::message::gmime

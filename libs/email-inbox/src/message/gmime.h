@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantory::email_inbox::gmime {
+namespace vantory::email_inbox::message::gmime {
 
 // Starts the library once per process; every entry into it calls this.
 void ensure_initialized();
@@ -42,4 +42,4 @@ bool address_warning_seen();
 // Latin-1 (every byte is a Latin-1 character, so this never fails).
 std::string to_utf8(std::string_view bytes);
 
-}  // namespace vantory::email_inbox::gmime
+}  // namespace vantory::email_inbox::message::gmime

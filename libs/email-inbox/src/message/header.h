@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vantory/email_inbox/model/slice.h"
+#include "vantory/email_inbox/email_slice.h"
 #include "vantory/util/result.h"
 
 namespace vantory::email_inbox::message {

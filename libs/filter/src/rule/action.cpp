@@ -1,6 +1,6 @@
 #include "vantory/filter/rule/action.h"
 
-namespace vantory::filter::rule::action {
+namespace vantory::filter::rule {
 
 namespace json = util::json;
 using util::Result;
@@ -18,4 +18,4 @@ json::Value to_json(const Action& action) {
                             "priority", json::Value(action.priority));
 }
 
-}  // namespace vantory::filter::rule::action
+}  // namespace vantory::filter::rule

@@ -1,4 +1,4 @@
-#include "vantory/filter/value/conversion.h"
+#include "value/conversion.h"
 
 #include <charconv>
 #include <cmath>

@@ -67,7 +67,10 @@ json::Value to_json(const ValueOwned& value) {
     case Kind::int_: content = json::Value(value.as_int()); break;
     case Kind::float_: content = json::Value(value.as_float()); break;
     case Kind::date_time: content = json::Value(value.as_date_time().to_rfc3339_z()); break;
-    case Kind::list: content = json::write(value.as_list()); break;
+    case Kind::list:
+      content = json::Value::array();
+      for (const ValueOwned& item : value.as_list()) content.push_back(to_json(item));
+      break;
   }
   return json::write_tagged("type", tag, "value", std::move(content));
 }

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "vantory/llm/respond.h"
+#include "vantory/llm/ffi/platform.h"
 
 namespace vantory::llm::ffi::platform {
 

@@ -4,10 +4,8 @@
 
 namespace vantory::util::json {
 
-void fail_write(std::string message) { throw WriteFailure{WriteError{std::move(message)}}; }
-
-Value write_path(const std::filesystem::path& path) {
-  if (!is_valid_utf8(path.native())) fail_write(std::string(invalid_utf8_path_message));
+Written write_path(const std::filesystem::path& path) {
+  if (!is_valid_utf8(path.native())) return Err{WriteError{std::string(invalid_utf8_path_message)}};
   return Value(path.native());
 }
 

@@ -44,7 +44,7 @@ std::optional<std::string> app_asset_path(std::string_view uri) {
 util::Result<std::string, std::string> brotli_decompress(std::string_view compressed) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
-  if (!decoder) return util::Err(std::string("out of memory"));
+  if (!decoder) return util::Err{std::string("out of memory")};
   std::string out;
   auto* next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
   std::size_t available_in = compressed.size();
@@ -57,15 +57,15 @@ util::Result<std::string, std::string> brotli_decompress(std::string_view compre
     out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - available_out);
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
-        if (available_in != 0) return util::Err(std::string("data after the end of the stream"));
+        if (available_in != 0) return util::Err{std::string("data after the end of the stream")};
         return out;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
         continue;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        return util::Err(std::string("truncated stream"));
+        return util::Err{std::string("truncated stream")};
       case BROTLI_DECODER_RESULT_ERROR:
       default:
-        return util::Err(std::string(BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get()))));
+        return util::Err{std::string(BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())))};
     }
   }
 }

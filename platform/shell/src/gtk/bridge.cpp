@@ -120,15 +120,15 @@ std::string_view relay_script() { return relay; }
 
 util::Result<PageMessage, std::string> decode_page_message(std::string_view text) {
   auto parsed = util::json::parse(text, {.duplicate_keys = util::json::DuplicateKeys::last_wins});
-  if (!parsed) return util::Err(std::string("Unreadable message: ") + parsed.error().to_string());
+  if (!parsed) return util::Err{std::string("Unreadable message: ") + parsed.error().to_string()};
   const util::json::Value& message = *parsed;
-  if (!message.is_object()) return util::Err(std::string("Unreadable message: not an object"));
+  if (!message.is_object()) return util::Err{std::string("Unreadable message: not an object")};
   const auto* command = message.find("command");
-  if (!command || !command->is_string()) return util::Err(std::string("Unreadable message: no command name"));
+  if (!command || !command->is_string()) return util::Err{std::string("Unreadable message: no command name")};
   PageMessage out{command->as_string(), util::json::Value::object()};
   if (const auto* args = message.find("args"); args && !args->is_null()) {
     if (!args->is_object()) {
-      return util::Err("invalid args for command `" + command->as_string() + "`: expected an object");
+      return util::Err{"invalid args for command `" + command->as_string() + "`: expected an object"};
     }
     out.args = *args;
   }

@@ -57,10 +57,10 @@ util::Result<std::optional<std::string>, std::string> string_arg(const Call& cal
                                                                     bool required) {
   const Value* v = call.args.find(key);
   if (!v || v->is_null()) {
-    if (required) return Err(missing_key(call.command, key));
+    if (required) return Err{missing_key(call.command, key)};
     return std::optional<std::string>{};
   }
-  if (!v->is_string()) return Err(wrong_type(call.command, key, "a string"));
+  if (!v->is_string()) return Err{wrong_type(call.command, key, "a string")};
   return std::optional<std::string>(v->as_string());
 }
 
@@ -397,7 +397,7 @@ struct GtkShell::Impl {
   }
 
   util::Result<void, ShellError> create(WindowConfig cfg, const std::string& title, bool automated = false) {
-    if (find(cfg.label)) return Err(ShellError{"A window labelled \"" + cfg.label + "\" is already open"});
+    if (find(cfg.label)) return Err{ShellError{"A window labelled \"" + cfg.label + "\" is already open"}};
     auto w = std::make_unique<Window>();
     w->shell = this;
     w->config = std::move(cfg);
@@ -871,7 +871,7 @@ util::Result<void, ShellError> GtkShell::set_title_if_open(std::string window, s
     if (Window* w = impl_->find(window)) gtk_window_set_title(GTK_WINDOW(w->window), title.c_str());
     return true;
   });
-  if (!done) return Err(stopped());
+  if (!done) return Err{stopped()};
   return {};
 }
 
@@ -883,20 +883,20 @@ util::Result<bool, ShellError> GtkShell::focus_if_open(std::string window) {
     gtk_window_present(GTK_WINDOW(w->window));  // de-iconifies, raises and focuses
     return true;
   });
-  if (!found) return Err(stopped());
+  if (!found) return Err{stopped()};
   return *found;
 }
 
 util::Result<void, ShellError> GtkShell::create_window(WindowConfig config, std::string title) {
   auto created = impl_->main.call([&] { return impl_->create(std::move(config), title); });
-  if (!created) return Err(stopped());
+  if (!created) return Err{stopped()};
   return std::move(*created);
 }
 
 util::Result<void, ShellError> GtkShell::set_background_color(std::string window, Rgba color) {
   auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
     Window* w = impl_->find(window);
-    if (!w) return Err(not_open(window));
+    if (!w) return Err{not_open(window)};
     if (!w->background) {
       w->background = gtk_css_provider_new();
       gtk_style_context_add_provider(gtk_widget_get_style_context(w->window), GTK_STYLE_PROVIDER(w->background),
@@ -909,11 +909,11 @@ util::Result<void, ShellError> GtkShell::set_background_color(std::string window
     if (!gtk_css_provider_load_from_data(w->background, css.c_str(), -1, &error)) {
       ShellError e{error ? error->message : "the background colour cannot be set"};
       g_clear_error(&error);
-      return Err(std::move(e));
+      return Err{std::move(e)};
     }
     return {};
   });
-  if (!done) return Err(stopped());
+  if (!done) return Err{stopped()};
   return std::move(*done);
 }
 
@@ -923,7 +923,7 @@ util::Result<void, ShellError> GtkShell::set_menu(Menu menu) {
     for (auto& [label, w] : impl_->windows) impl_->install_menubar(*w);
     return true;
   });
-  if (!done) return Err(stopped());
+  if (!done) return Err{stopped()};
   return {};
 }
 
@@ -952,7 +952,7 @@ std::optional<std::vector<std::string>> GtkShell::choose_files(std::string windo
 
 util::Result<Value, ShellError> GtkShell::run_script(std::string window, std::string body) {
   using Outcome = util::Result<Value, ShellError>;
-  if (impl_->main.is_current()) return Err(ShellError{"run_script waits for the main thread; call it from another"});
+  if (impl_->main.is_current()) return Err{ShellError{"run_script waits for the main thread; call it from another"}};
   auto [sender, receiver] = runtime::oneshot<Outcome>();
   struct Pending {
     std::shared_ptr<runtime::OneshotSender<Outcome>> sender;
@@ -960,7 +960,7 @@ util::Result<Value, ShellError> GtkShell::run_script(std::string window, std::st
   impl_->main.post([impl = impl_.get(), window, body,
                     shared = std::make_shared<runtime::OneshotSender<Outcome>>(std::move(sender))] {
     Window* w = impl->find(window);
-    if (!w) return void(shared->send(Err(not_open(window))));
+    if (!w) return void(shared->send(Err{not_open(window)}));
     webkit_web_view_call_async_javascript_function(
         w->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
@@ -968,7 +968,7 @@ util::Result<Value, ShellError> GtkShell::run_script(std::string window, std::st
           GError* error = nullptr;
           JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
           if (!value) {
-            pending->sender->send(Err(ShellError{error ? error->message : "the script failed"}));
+            pending->sender->send(Err{ShellError{error ? error->message : "the script failed"}});
             g_clear_error(&error);
             return;
           }
@@ -977,35 +977,35 @@ util::Result<Value, ShellError> GtkShell::run_script(std::string window, std::st
           if (!json) return void(pending->sender->send(Value()));  // undefined
           auto parsed = util::json::parse(json);
           g_free(json);
-          if (!parsed) return void(pending->sender->send(Err(ShellError{parsed.error().to_string()})));
+          if (!parsed) return void(pending->sender->send(Err{ShellError{parsed.error().to_string()}}));
           pending->sender->send(std::move(*parsed));
         },
         new Pending{shared});
   });
   auto outcome = receiver.recv();
-  if (!outcome) return Err(stopped());
+  if (!outcome) return Err{stopped()};
   return std::move(*outcome);
 }
 
 util::Result<void, ShellError> GtkShell::screenshot(std::string window, std::string png_path) {
   auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
     Window* w = impl_->find(window);
-    if (!w) return Err(not_open(window));
+    if (!w) return Err{not_open(window)};
     GdkWindow* gdk = gtk_widget_get_window(w->window);
-    if (!gdk) return Err(ShellError{"The window is not on screen"});
+    if (!gdk) return Err{ShellError{"The window is not on screen"}};
     GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-    if (!pixels) return Err(ShellError{"The window's pixels cannot be read"});
+    if (!pixels) return Err{ShellError{"The window's pixels cannot be read"}};
     GError* error = nullptr;
     const gboolean saved = gdk_pixbuf_save(pixels, png_path.c_str(), "png", &error, nullptr);
     g_object_unref(pixels);
     if (!saved) {
       ShellError e{error ? error->message : "the screenshot cannot be written"};
       g_clear_error(&error);
-      return Err(std::move(e));
+      return Err{std::move(e)};
     }
     return {};
   });
-  if (!done) return Err(stopped());
+  if (!done) return Err{stopped()};
   return std::move(*done);
 }
 
@@ -1070,47 +1070,47 @@ Value GtkShell::describe_windows() {
 util::Result<void, ShellError> GtkShell::activate_menu_item(std::string window, std::vector<std::string> path) {
   auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
     Window* w = impl_->find(window);
-    if (!w) return Err(not_open(window));
+    if (!w) return Err{not_open(window)};
     GtkWidget* shell = w->menubar;
     GtkWidget* found = nullptr;
     for (const auto& text : path) {
-      if (!shell) return Err(ShellError{"No menu item \"" + text + "\""});
+      if (!shell) return Err{ShellError{"No menu item \"" + text + "\""}};
       found = nullptr;
       GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
       for (GList* c = children; c && !found; c = c->next) {
         if (!GTK_IS_SEPARATOR_MENU_ITEM(c->data) && label_of(GTK_WIDGET(c->data)) == text) found = GTK_WIDGET(c->data);
       }
       g_list_free(children);
-      if (!found) return Err(ShellError{"No menu item \"" + text + "\""});
+      if (!found) return Err{ShellError{"No menu item \"" + text + "\""}};
       shell = gtk_menu_item_get_submenu(GTK_MENU_ITEM(found));
     }
-    if (!found) return Err(ShellError{"No menu item given"});
+    if (!found) return Err{ShellError{"No menu item given"}};
     gtk_menu_item_activate(GTK_MENU_ITEM(found));
     return {};
   });
-  if (!done) return Err(stopped());
+  if (!done) return Err{stopped()};
   return std::move(*done);
 }
 
 util::Result<void, ShellError> GtkShell::request_resize(std::string window, Size size) {
   auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
     Window* w = impl_->find(window);
-    if (!w) return Err(not_open(window));
+    if (!w) return Err{not_open(window)};
     gtk_window_resize(GTK_WINDOW(w->window), static_cast<gint>(size.width), static_cast<gint>(size.height));
     return {};
   });
-  if (!done) return Err(stopped());
+  if (!done) return Err{stopped()};
   return std::move(*done);
 }
 
 util::Result<void, ShellError> GtkShell::request_close(std::string window) {
   auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
     Window* w = impl_->find(window);
-    if (!w) return Err(not_open(window));
+    if (!w) return Err{not_open(window)};
     gtk_window_close(GTK_WINDOW(w->window));
     return {};
   });
-  if (!done) return Err(stopped());
+  if (!done) return Err{stopped()};
   return std::move(*done);
 }
 

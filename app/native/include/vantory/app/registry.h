@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantory/core/util/service_registry.h"
+#include "vantory/core/service_registry.h"
 #include "vantory/util/result.h"
 
 namespace vantory::app {

@@ -1,36 +1,37 @@
 // A configured data source, and one accepted for discovery.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <string_view>
 #include <variant>
 
-#include "vantory/core/data_source/browser_history/config.h"
-#include "vantory/core/data_source/email_inbox/config.h"
-#include "vantory/core/data_source/password_manager/config.h"
+#include "vantory/core/data_source/source_adapter.h"
+#include "vantory/core/data_source_error.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/result.h"
 
 namespace vantory::core {
 
-enum class SourceKind { email_inbox, password_manager, browser_history };
+// The configuration of a source of one kind, in the order of
+// data_source::SourceAdapter. JSON {"type": kind, "config": the kind's
+// configuration}.
+using DataSource = data_source::MapKindsT<data_source::ConfigOf, data_source::SourceAdapter>;
 
-inline constexpr std::array<std::string_view, 3> source_kind_names{"email_inbox", "password_manager",
-                                                                   "browser_history"};
+// The kinds' names, by the index of DataSource.
+inline constexpr auto source_kind_names = data_source::kind_names<data_source::SourceAdapter>;
 
-// JSON {"type": kind, "config": the kind's configuration}.
-using DataSource = std::variant<data_source::email_inbox::Config, data_source::password_manager::Config,
-                                data_source::browser_history::Config>;
+// The name of the source's kind ("password_manager").
+std::string_view kind_name(const DataSource& s);
 
-inline SourceKind kind_of(const DataSource& s) { return static_cast<SourceKind>(s.index()); }
-
-util::json::Value write_data_source(const DataSource& s);
+// Fails only for an export path that is not valid UTF-8.
+util::json::Written write_data_source(const DataSource& s);
 util::Result<DataSource, util::json::Error> read_data_source(const util::json::Value& v);
 
 struct DataSourceCodec {
   static util::Result<DataSource, util::json::Error> read(const util::json::Value& v) {
     return read_data_source(v);
   }
-  static util::json::Value write(const DataSource& s) { return write_data_source(s); }
+  static util::json::Written write(const DataSource& s) { return write_data_source(s); }
 };
 
 // A data source accepted for discovery; every error of a run that concerns
@@ -48,5 +49,9 @@ struct BootstrappedDataSource {
   }
   friend bool operator==(const BootstrappedDataSource&, const BootstrappedDataSource&) = default;
 };
+
+// The check of a source before it is accepted for discovery: the kind's
+// bootstrap. Blocks the calling thread (files, databases, servers).
+Result<void, DataSourceBootstrapError> bootstrap(const DataSource& source);
 
 }  // namespace vantory::core

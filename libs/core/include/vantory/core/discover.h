@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "vantory/core/data_source.h"
-#include "vantory/core/data_source/filter.h"
-#include "vantory/core/data_source/operations.h"
+#include "vantory/core/discovery.h"
 #include "vantory/core/error.h"
-#include "vantory/core/model/discovery.h"
-#include "vantory/core/pipeline/progress.h"
-#include "vantory/core/util/service_registry.h"
+#include "vantory/core/filter_rule.h"
+#include "vantory/core/progress.h"
+#include "vantory/core/service_registry.h"
 
 namespace vantory::core {
 
@@ -21,9 +20,14 @@ namespace vantory::core {
 // the channel closes after the last event. A task that throws inside a stage
 // (a broken invariant) leaves this function with that exception, after the
 // stage's other tasks have ended.
+//
+// Progress must be drained while the run goes on: the stages wait while the
+// channel is full, so a bounded channel (the application bounds it at 20)
+// whose receiver is read only after this returns holds the run still. A
+// receiver that is dropped instead costs nothing: its events are discarded.
+// Blocks the calling thread; call it from a worker.
 Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
-    std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules,
-    ProgressSender progress, std::shared_ptr<const ServiceRegistry> registry,
-    const SourceOperations& operations = default_source_operations());
+    std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules, ProgressSender progress,
+    std::shared_ptr<const ServiceRegistry> registry);
 
 }  // namespace vantory::core

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "vantory/core/data_source/error.h"
+#include "vantory/core/data_source_error.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "vantory/password_manager/export_file/error.h"
+#include "vantory/password_manager/error.h"
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/result.h"
 
@@ -28,7 +28,7 @@ constexpr std::string_view name_of(ExportFormat f) {
 // letter case does.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
-struct ParseRun;  // export_file/parse_run.h
+struct ParseRun;  // parse_run.h
 
 // The number of rows a queue between the reader and its consumer holds.
 inline constexpr std::size_t row_queue_capacity = 10;
@@ -61,7 +61,7 @@ struct ExportFile {
   }
 };
 
-util::json::Value to_json(const ExportFile& f);
+util::json::Written to_json(const ExportFile& f);
 util::Result<ExportFile, util::json::Error> from_json(const util::json::Value& v,
                                                       util::json::Tag<ExportFile>);
 

@@ -7,16 +7,16 @@
 namespace vantory::url {
 
 enum class ParseErrorKind : std::uint8_t {
-  RelativeWithoutBase,     // no scheme and no base to resolve against
-  RelativeToOpaqueBase,    // no scheme, and the base has an opaque path
-  MissingHost,             // a special scheme or credentials need a host
-  InvalidPort,             // not digits, or above 65535
-  InvalidIpv4,             // a host ending in a number that is no IPv4 address
-  InvalidIpv6,             // a bracketed host that is no IPv6 address
-  InvalidHostCharacter,    // a forbidden code point in an opaque host
-  InvalidDomainCharacter,  // a forbidden code point in a domain
-  InvalidDomain,           // rejected by IDNA processing, or empty once mapped
-  TooLong,                 // the serialization would reach 4 GiB
+  relative_without_base,     // no scheme and no base to resolve against
+  relative_to_opaque_base,   // no scheme, and the base has an opaque path
+  missing_host,              // a special scheme or credentials need a host
+  invalid_port,              // not digits, or above 65535
+  invalid_ipv4,              // a host ending in a number that is no IPv4 address
+  invalid_ipv6,              // a bracketed host that is no IPv6 address
+  invalid_host_character,    // a forbidden code point in an opaque host
+  invalid_domain_character,  // a forbidden code point in a domain
+  invalid_domain,            // rejected by IDNA processing, or empty once mapped
+  too_long,                  // the serialization would reach 4 GiB
 };
 
 struct ParseError {

@@ -78,7 +78,7 @@ class Url {
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.href_ == b.href_; }
 
  private:
-  static constexpr std::uint32_t kAbsent = UINT32_MAX;
+  static constexpr std::uint32_t absent = UINT32_MAX;
 
   Url() = default;
   static util::Result<Url, ParseError> parse_with(std::string_view input, const Url* base);
@@ -94,8 +94,8 @@ class Url {
   std::uint32_t host_begin_ = 0;
   std::uint32_t host_end_ = 0;
   std::uint32_t path_begin_ = 0;      // after any "/." that keeps "//" paths apart from a host
-  std::uint32_t query_begin_ = kAbsent;     // index of '?'
-  std::uint32_t fragment_begin_ = kAbsent;  // index of '#'
+  std::uint32_t query_begin_ = absent;     // index of '?'
+  std::uint32_t fragment_begin_ = absent;  // index of '#'
   std::optional<std::uint16_t> port_;
   HostKind host_kind_ = HostKind::None;
   bool opaque_path_ = false;

@@ -12,7 +12,7 @@
 
 #include "vantory/app/app.h"
 #include "vantory/app/error.h"
-#include "vantory/core/data_source/filter.h"
+#include "vantory/core/filter_rule.h"
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/result.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vantory/email_inbox/model/slice.h"
+#include "vantory/email_inbox/email_slice.h"
 
 namespace vantory::email_inbox::confidence {
 
@@ -16,29 +16,9 @@ inline constexpr std::uint8_t acceptance_threshold = 43;
 inline constexpr std::uint8_t language_model_floor = 36;
 
 // Drafts and answered mail are the user's own correspondence (0), as is
-// deleted mail unless the trash is read. Otherwise the sum of the rules
-// below, at most 100.
+// deleted mail unless the trash is read. Otherwise the sum of the rules (a
+// Reply-To that differs from From, a service-like sender, bulk-mail headers,
+// a subject of several words, a single recipient), at most 100.
 std::uint8_t confidence_email_is_account_related(const EmailSlice& message, bool include_trash);
-
-namespace different_reply_to {
-// 25 when the distinct From texts and the distinct Reply-To texts differ.
-std::uint8_t get_confidence_modifier(const EmailSlice& message);
-}  // namespace different_reply_to
-
-namespace local_part_keyword {
-// 15 when a sender's local part holds "no-reply", "noreply", "support",
-// "service", "account", "info", "donotreply" or "verify" (letter case counts).
-std::uint8_t get_confidence_modifier(const EmailSlice& message);
-}  // namespace local_part_keyword
-
-namespace header {
-// ceil(3 × n^0.75) for n bulk-mail headers present (3 for one, 21 for all 13).
-std::uint8_t get_confidence_modifier(const EmailSlice& message);
-}  // namespace header
-
-namespace multiple_word_subject {
-// 10 when a Subject text has two or more words.
-std::uint8_t get_confidence_modifier(const EmailSlice& message);
-}  // namespace multiple_word_subject
 
 }  // namespace vantory::email_inbox::confidence

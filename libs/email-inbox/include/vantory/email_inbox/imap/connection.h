@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "vantory/email_inbox/imap/error.h"
-#include "vantory/email_inbox/model/config.h"
-#include "vantory/email_inbox/model/selection.h"
-#include "vantory/email_inbox/model/slice.h"
+#include "vantory/email_inbox/imap_config.h"
+#include "vantory/email_inbox/mailbox_selection.h"
+#include "vantory/email_inbox/email_slice.h"
 #include "vantory/imap/timeouts.h"
 #include "vantory/util/result.h"
 
@@ -30,10 +30,10 @@ namespace vantory::imap {
 class Client;
 }
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 
 struct ConnectOptions {
-  imap::Timeouts timeouts;  // the program's values unless a test shortens them
+  ::vantory::imap::Timeouts timeouts;  // the program's values unless a test shortens them
   std::stop_token stop;     // a stop request ends every wait of the connection at once
 };
 
@@ -95,13 +95,13 @@ class ImapConnection {
   const ImapConfig& config() const noexcept { return config_; }
 
  private:
-  ImapConnection(ImapConfig config, std::unique_ptr<imap::Client> client);
+  ImapConnection(ImapConfig config, std::unique_ptr<::vantory::imap::Client> client);
 
   ImapConfig config_;
-  std::unique_ptr<imap::Client> client_;
+  std::unique_ptr<::vantory::imap::Client> client_;
 };
 
 // "UID FETCH 3,7,9 (FLAGS BODY.PEEK[HEADER])".
 std::string uid_fetch_command(std::span<const std::uint32_t> uids, FetchItems items);
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

@@ -9,7 +9,7 @@
 
 #include "vantory/util/json/mapping.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap {
 
 struct CommandFailure {
   std::string command;  // "LOGIN", "LIST", "EXAMINE INBOX", ...
@@ -74,4 +74,4 @@ using ConnectError = std::variant<AddressNotResolved, StreamNotOpened, Tls, Inva
 
 using LogoutError = std::variant<ImapProtocol>;
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap

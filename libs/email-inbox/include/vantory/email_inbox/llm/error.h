@@ -5,7 +5,7 @@
 
 #include "vantory/llm/error.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::llm {
 
 // The model's reply did not read as a classification.
 struct InvalidFormat {
@@ -14,9 +14,9 @@ struct InvalidFormat {
 };
 struct Llm {
   static constexpr std::string_view tag = "llm";
-  llm::LLMError details;
+  ::vantory::llm::LLMError details;
 };
 
 using LLMClassificationError = std::variant<InvalidFormat, Llm>;
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::llm

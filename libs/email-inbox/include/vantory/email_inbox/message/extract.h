@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
+#include "vantory/email_inbox/email_slice.h"
 #include "vantory/email_inbox/imap/fetch/error.h"
-#include "vantory/email_inbox/model/slice.h"
 #include "vantory/util/result.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::message {
 
 // What one FETCH response holds for a message.
 struct FetchedMessage {
@@ -45,6 +45,6 @@ std::optional<MessageFlag> message_flag(std::string_view imap_flag);
 // (`date_parse`), no From, a From value that is no address list, a To value
 // that is none. The body is the first text/plain, else the first text/html,
 // direct subpart that decodes; a message without subparts has none.
-Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetched, std::string mailbox);
+Result<EmailSlice, imap::fetch::ExtractSliceError> extract_slice(const FetchedMessage& fetched, std::string mailbox);
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::message

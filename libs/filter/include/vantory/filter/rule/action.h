@@ -9,7 +9,7 @@
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/result.h"
 
-namespace vantory::filter::rule::action {
+namespace vantory::filter::rule {
 
 enum class ActionKind : std::uint8_t { ignore, keep };
 
@@ -28,4 +28,4 @@ struct Action {
 util::Result<Action, util::json::Error> from_json(const util::json::Value& v, util::json::Tag<Action>);
 util::json::Value to_json(const Action& action);
 
-}  // namespace vantory::filter::rule::action
+}  // namespace vantory::filter::rule

@@ -11,7 +11,7 @@
 
 #include "vantory/filter/value/value.h"
 
-namespace vantory::filter::rule::field {
+namespace vantory::filter::rule {
 
 template <class F>
 using ItemOf = typename F::Item;
@@ -21,4 +21,4 @@ concept Field = requires(const F& field, const ItemOf<F>& item) {
   { get_value(field, item) } -> std::same_as<std::optional<value::Value>>;
 };
 
-}  // namespace vantory::filter::rule::field
+}  // namespace vantory::filter::rule

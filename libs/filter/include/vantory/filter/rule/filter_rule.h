@@ -16,9 +16,6 @@
 
 namespace vantory::filter::rule {
 
-using action::Action;
-using predicate::Predicate;
-
 // The nesting depth of a predicate (a lone condition is 1) and the largest
 // number of children of one node (a `not` counts 1, a condition 0).
 struct RuleSize {
@@ -38,12 +35,12 @@ RuleSize get_size(const Predicate<F>& root) {
     stack.pop_back();
     size.depth = std::max(size.depth, depth);
     const std::vector<Predicate<F>>* children = nullptr;
-    if (const auto* a = std::get_if<predicate::And<F>>(&p->variant())) children = &a->children;
-    if (const auto* o = std::get_if<predicate::Or<F>>(&p->variant())) children = &o->children;
+    if (const auto* a = std::get_if<And<F>>(&p->variant())) children = &a->children;
+    if (const auto* o = std::get_if<Or<F>>(&p->variant())) children = &o->children;
     if (children) {
       size.width = std::max(size.width, children->size());
       for (const Predicate<F>& child : *children) stack.emplace_back(&child, depth + 1);
-    } else if (const auto* n = std::get_if<predicate::Not<F>>(&p->variant())) {
+    } else if (const auto* n = std::get_if<Not<F>>(&p->variant())) {
       size.width = std::max<std::size_t>(size.width, 1);
       stack.emplace_back(&*n->child, depth + 1);
     }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "vantory/filter/detail/box.h"
-#include "vantory/filter/operator/operator.h"
-#include "vantory/filter/operator/test_result.h"
+#include "vantory/filter/operators/operator.h"
+#include "vantory/filter/operators/test_result.h"
 #include "vantory/filter/rule/field.h"
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/result.h"
 
-namespace vantory::filter::rule::predicate {
+namespace vantory::filter::rule {
 
 // The order is the tag order of the JSON form.
 inline constexpr std::array<std::string_view, 4> predicate_kind_names{"operator", "and", "or", "not"};
@@ -29,7 +29,7 @@ class Predicate;
 template <class F>
 struct Condition {
   F field;
-  operator_::Operator op;
+  operators::Operator op;
   friend bool operator==(const Condition&, const Condition&) = default;
 };
 
@@ -65,7 +65,7 @@ class Predicate {
   Predicate(Or<F> o) : variant_(std::move(o)) {}
   Predicate(Not<F> n) : variant_(std::move(n)) {}
 
-  static Predicate condition(F field, operator_::Operator op) {
+  static Predicate condition(F field, operators::Operator op) {
     return Condition<F>{std::move(field), std::move(op)};
   }
   static Predicate all_of(std::vector<Predicate> children) { return And<F>{std::move(children)}; }
@@ -97,10 +97,10 @@ class Predicate {
   // and: the first child that is not true decides; or: the first that is not
   // false. Later children are not tested. A condition without a value for
   // the item is undetermined. Pure: safe from many threads at once.
-  operator_::TestResult test(const field::ItemOf<F>& item) const
-    requires field::Field<F>
+  operators::TestResult test(const ItemOf<F>& item) const
+    requires Field<F>
   {
-    using operator_::TestResult;
+    using operators::TestResult;
     if (const auto* c = std::get_if<Condition<F>>(&variant_)) {
       const std::optional<value::Value> v = get_value(c->field, item);
       if (!v) return TestResult::undetermined;
@@ -120,7 +120,7 @@ class Predicate {
       }
       return TestResult::false_;
     }
-    return operator_::negate(std::get<Not<F>>(variant_).child->test(item));
+    return operators::negate(std::get<Not<F>>(variant_).child->test(item));
   }
 
   friend bool operator==(const Predicate& a, const Predicate& b) { return a.variant_ == b.variant_; }
@@ -153,14 +153,14 @@ util::Result<Condition<F>, util::json::Error> read_condition(const util::json::V
   using util::Err;
   if (!v.is_object()) return Err{json::Error::invalid_type(v, condition_expected)};
   std::optional<F> field;
-  std::optional<operator_::Operator> op;
+  std::optional<operators::Operator> op;
   for (const json::Member& m : v.as_object()) {
     if (m.key == "field") {
       if (field) return Err{json::Error::duplicate_field("field", m.key_position)};
       field.emplace(TRY(json::read<F>(m.value)));
     } else if (m.key == "operator") {
       if (op) return Err{json::Error::duplicate_field("operator", m.key_position)};
-      op.emplace(TRY(json::read<operator_::Operator>(m.value)));
+      op.emplace(TRY(json::read<operators::Operator>(m.value)));
     }
   }
   if (!field) return Err{json::Error::missing_field("field", v.position())};
@@ -169,10 +169,10 @@ util::Result<Condition<F>, util::json::Error> read_condition(const util::json::V
 }
 
 template <class F>
-util::json::Value write_condition(const Condition<F>& c) {
+util::json::Written write_condition(const Condition<F>& c) {
   util::json::Value out = util::json::Value::object();
-  out.add("field", util::json::write(c.field));
-  out.add("operator", util::json::write(c.op));
+  out.add("field", TRY(util::json::write(c.field)));
+  out.add("operator", to_json(c.op));
   return out;
 }
 
@@ -196,20 +196,20 @@ util::Result<Predicate<F>, util::json::Error> from_json(const util::json::Value&
 }
 
 template <class F>
-util::json::Value to_json(const Predicate<F>& p) {
+util::json::Written to_json(const Predicate<F>& p) {
   namespace json = util::json;
   const std::string_view tag = predicate_kind_names[p.variant().index()];
   json::Value content;
   if (const auto* c = std::get_if<Condition<F>>(&p.variant())) {
-    content = write_condition(*c);
+    content = TRY(write_condition(*c));
   } else if (const auto* a = std::get_if<And<F>>(&p.variant())) {
-    content = json::write(a->children);
+    content = TRY(json::write(a->children));
   } else if (const auto* o = std::get_if<Or<F>>(&p.variant())) {
-    content = json::write(o->children);
+    content = TRY(json::write(o->children));
   } else {
-    content = to_json(*std::get<Not<F>>(p.variant()).child);
+    content = TRY(to_json(*std::get<Not<F>>(p.variant()).child));
   }
   return json::write_tagged("type", tag, "condition", std::move(content));
 }
 
-}  // namespace vantory::filter::rule::predicate
+}  // namespace vantory::filter::rule

@@ -13,11 +13,11 @@ namespace vantory::filter::rule {
 // whose predicate is true wins when its priority is strictly greater than
 // the winner's so far. Ties go to the earlier rule, and priority 0 never
 // changes the outcome. Pure: safe from many threads at once.
-template <field::Field F>
-Action winning_action(const std::vector<FilterRule<F>>& rules, const field::ItemOf<F>& item) {
+template <Field F>
+Action winning_action(const std::vector<FilterRule<F>>& rules, const ItemOf<F>& item) {
   Action winner = Action::keep(0);
   for (const FilterRule<F>& rule : rules) {
-    if (rule.predicate.test(item) == operator_::TestResult::true_ &&
+    if (rule.predicate.test(item) == operators::TestResult::true_ &&
         rule.action.priority > winner.priority) {
       winner = rule.action;
     }
@@ -26,9 +26,9 @@ Action winning_action(const std::vector<FilterRule<F>>& rules, const field::Item
 }
 
 // True when the winning action drops the item; no rules drop nothing.
-template <field::Field F>
-bool ignore_item(const std::vector<FilterRule<F>>& rules, const field::ItemOf<F>& item) {
-  return winning_action(rules, item).kind == action::ActionKind::ignore;
+template <Field F>
+bool ignore_item(const std::vector<FilterRule<F>>& rules, const ItemOf<F>& item) {
+  return winning_action(rules, item).kind == ActionKind::ignore;
 }
 
 }  // namespace vantory::filter::rule

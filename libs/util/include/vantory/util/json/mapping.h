@@ -23,7 +23,10 @@
 // and json::read<ServiceColor>(value) / json::write(color) do the rest. Types
 // with another form provide, found by argument-dependent lookup,
 //   Result<T, json::Error> from_json(const json::Value&, json::Tag<T>);
-//   json::Value to_json(const T&);
+//   json::Value to_json(const T&);      // when writing cannot fail
+//   json::Written to_json(const T&);    // when a part can (a path)
+// Writing fails only for a file-system path that is not UTF-8, and the
+// failure is a value like every other: json::write gives a Written.
 // A unit enum provides
 //   constexpr std::span<const std::string_view> json_variant_names(json::Tag<E>);
 // whose position i names the enumerator with value i.
@@ -37,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -65,18 +69,13 @@ struct WriteError {
   friend bool operator==(const WriteError&, const WriteError&) = default;
 };
 
-// Writers are plain functions returning a Value; the rare failure unwinds to
-// to_value/to_text, which turn it back into a WriteError. It never leaves
-// this layer.
-struct WriteFailure {
-  WriteError error;
-};
-[[noreturn]] void fail_write(std::string message);
+// What writing gives: the value, or why it has no JSON form.
+using Written = Result<Value, WriteError>;
 
 inline constexpr std::string_view invalid_utf8_path_message =
     "path contains invalid UTF-8 characters";
 
-Value write_path(const std::filesystem::path& path);
+Written write_path(const std::filesystem::path& path);
 Result<std::filesystem::path, Error> read_path(const Value& v);
 
 // ---------------------------------------------------------------- concepts
@@ -133,7 +132,7 @@ struct is_string_map<std::map<std::string, V, C, A>> : std::true_type {};
 template <class T>
 Result<T, Error> read(const Value& v);
 template <class T>
-Value write(const T& x);
+Written write(const T& x);
 
 // ---------------------------------------------------------------- helpers
 
@@ -230,11 +229,12 @@ constexpr std::string_view integer_name() {
 
 // ---------------------------------------------------------------- codecs
 
-// How one field is read and written; the default defers to read/write.
+// How one field is read and written; the default defers to read/write. A
+// codec's write gives a Value, or a Written when it can fail.
 template <class M>
 struct DefaultCodec {
   static Result<M, Error> read(const Value& v) { return json::read<M>(v); }
-  static Value write(const M& m) { return json::write(m); }
+  static Written write(const M& m) { return json::write(m); }
 };
 
 // An unsigned machine-word integer (named "usize" in messages).
@@ -247,7 +247,7 @@ struct UsizeCodec {
 
 struct PathCodec {
   static Result<std::filesystem::path, Error> read(const Value& v) { return read_path(v); }
-  static Value write(const std::filesystem::path& p) { return write_path(p); }
+  static Written write(const std::filesystem::path& p) { return write_path(p); }
 };
 
 enum class Presence {
@@ -368,12 +368,20 @@ Result<T, Error> read_record(const Value& v) {
 }
 
 template <Record T>
-Value write_record(const T& x) {
+Written write_record(const T& x) {
   constexpr auto fields = T::json_fields();
   Value out = Value::object();
+  std::optional<WriteError> error;
   detail::for_each_field(fields, [&](const auto& f, auto) {
-    out.add(std::string(f.key), f.codec.write(x.*(f.member)));
+    if (error) return;
+    Written field = f.codec.write(x.*(f.member));
+    if (!field) {
+      error = std::move(field).error();
+      return;
+    }
+    out.add(std::string(f.key), std::move(field).value());
   });
+  if (error) return Err{std::move(*error)};
   return out;
 }
 
@@ -439,6 +447,18 @@ Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& 
   return Err{Error::invalid_type(v, expected)};
 }
 
+// Reads `v` as the alternative at `index` of the variant V (an index that a
+// name table of V's alternatives gave).
+template <class V, std::size_t I = 0>
+Result<V, Error> read_alternative(std::size_t index, const Value& v) {
+  if constexpr (I < std::variant_size_v<V>) {
+    if (index == I) return V(std::in_place_index<I>, TRY(read<std::variant_alternative_t<I, V>>(v)));
+    return read_alternative<V, I + 1>(index, v);
+  } else {
+    throw std::out_of_range("no such alternative of the variant");
+  }
+}
+
 // {tag_key: tag, content_key: content}; a variant without content has the
 // tag alone.
 Value write_tagged(std::string_view tag_key, std::string_view tag, std::string_view content_key,
@@ -494,7 +514,7 @@ Result<T, Error> read(const Value& v) {
 }
 
 template <class T>
-Value write(const T& x) {
+Written write(const T& x) {
   if constexpr (std::is_same_v<T, Value>) {
     return x;
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -510,15 +530,16 @@ Value write(const T& x) {
   } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
     return write_path(x);
   } else if constexpr (is_optional_v<T>) {
-    return x ? write(*x) : Value();
+    if (!x) return Value();
+    return write(*x);
   } else if constexpr (is_vector<T>::value) {
     Value out = Value::array();
     out.as_array().reserve(x.size());
-    for (const auto& item : x) out.push_back(write(item));
+    for (const auto& item : x) out.push_back(TRY(write(item)));
     return out;
   } else if constexpr (is_string_map<T>::value) {
     Value out = Value::object();
-    for (const auto& [key, item] : x) out.add(key, write(item));
+    for (const auto& [key, item] : x) out.add(key, TRY(write(item)));
     return out;
   } else if constexpr (Record<T>) {
     return write_record(x);
@@ -529,7 +550,7 @@ Value write(const T& x) {
   } else if constexpr (TaggedAlternative<T>) {
     // One case of a tagged union, written as the union would write it.
     if constexpr (HasDetails<T>) {
-      return write_tagged("type", T::tag, "details", write(x.details));
+      return write_tagged("type", T::tag, "details", TRY(write(x.details)));
     } else {
       return write_tagged("type", T::tag);
     }
@@ -548,24 +569,17 @@ Result<T, Error> read_text(std::string_view text) {
   return read<T>(v);
 }
 
-// Runs a writer, turning its failure back into a WriteError.
-template <class F>
-Result<Value, WriteError> capture_write(F&& writer) {
-  try {
-    return std::forward<F>(writer)();
-  } catch (WriteFailure& f) {
-    return Err{std::move(f.error)};
-  }
-}
-
+// The JSON form of a value, or why it has none (json::write by its other
+// name, beside to_text).
 template <class T>
-Result<Value, WriteError> to_value(const T& x) {
-  return capture_write([&] { return write(x); });
+Written to_value(const T& x) {
+  return write(x);
 }
 
+// The compact JSON text of a value.
 template <class T>
 Result<std::string, WriteError> to_text(const T& x) {
-  Value v = TRY(to_value(x));
+  const Value v = TRY(write(x));
   return v.dump();
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/history.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core::data_source::browser_history {

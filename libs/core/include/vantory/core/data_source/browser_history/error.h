@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "vantory/browser_history/browser/error.h"
-#include "vantory/browser_history/browser/profile.h"
+#include "vantory/browser_history/error.h"
+#include "vantory/browser_history/history.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core::data_source::browser_history {
@@ -24,7 +24,8 @@ struct ProfileFailure {
   }
 };
 
-// A profile's task did not end normally; the runtime's text is dropped.
+// A profile's task did not end normally; the runtime's text goes to the
+// diagnostic log, not into the record.
 struct Join {
   static constexpr std::string_view tag = "join";
 };

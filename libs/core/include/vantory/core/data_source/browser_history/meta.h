@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,3 +24,9 @@ struct Meta {
 util::json::Value to_json(const Meta& m);
 
 }  // namespace vantory::core::data_source::browser_history
+
+// By the whole content, like equality.
+template <>
+struct std::hash<vantory::core::data_source::browser_history::Meta> {
+  std::size_t operator()(const vantory::core::data_source::browser_history::Meta& m) const noexcept;
+};

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "vantory/email_inbox/model/config.h"
-#include "vantory/email_inbox/model/selection.h"
+#include "vantory/email_inbox/imap_config.h"
+#include "vantory/email_inbox/mailbox_selection.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core::data_source::email_inbox {

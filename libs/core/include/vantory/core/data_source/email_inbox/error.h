@@ -14,19 +14,19 @@ namespace ei = ::vantory::email_inbox;
 
 struct ImapConnect {
   static constexpr std::string_view tag = "imap_connect";
-  ei::ConnectError details;
+  ei::imap::ConnectError details;
 };
 struct ImapLogout {
   static constexpr std::string_view tag = "imap_logout";
-  ei::LogoutError details;
+  ei::imap::LogoutError details;
 };
 struct Count {
   static constexpr std::string_view tag = "count";
-  ei::ImapProtocolError details;
+  ei::imap::ImapProtocolError details;
 };
 struct Fetch {
   static constexpr std::string_view tag = "fetch";
-  ei::ImapProtocolError details;
+  ei::imap::ImapProtocolError details;
 };
 
 using BootstrapError = std::variant<ImapConnect, ImapLogout>;
@@ -35,11 +35,11 @@ using CollectError = std::variant<ImapConnect, ImapLogout, Fetch>;
 
 struct ProcessMessage {
   static constexpr std::string_view tag = "process_message";
-  ei::ProcessMessageError details;
+  ei::imap::fetch::ProcessMessageError details;
 };
 struct Llm {
   static constexpr std::string_view tag = "llm";
-  ei::LLMClassificationError details;
+  ei::llm::LLMClassificationError details;
 };
 struct LlmNotAvailable {
   static constexpr std::string_view tag = "llm_not_available";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,3 +28,9 @@ struct Meta {
 };
 
 }  // namespace vantory::core::data_source::email_inbox
+
+// By the whole content, like equality.
+template <>
+struct std::hash<vantory::core::data_source::email_inbox::Meta> {
+  std::size_t operator()(const vantory::core::data_source::email_inbox::Meta& m) const noexcept;
+};

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "vantory/core/data_source/password_manager/meta.h"
-#include "vantory/password_manager/export_file/error.h"
+#include "vantory/password_manager/error.h"
 
 namespace vantory::core::data_source::password_manager {
 
@@ -34,7 +34,8 @@ struct ParseFile {
 };
 using EstimateTaskSizeError = std::variant<ParseFile>;
 
-// The parse task stopped on a broken invariant or was cancelled.
+// The parse task stopped on a broken invariant or was cancelled (the
+// runtime's text goes to the diagnostic log).
 struct Join {
   static constexpr std::string_view tag = "join";
 };

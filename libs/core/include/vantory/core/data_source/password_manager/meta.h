@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,7 +23,7 @@ struct ExportMeta {
   friend bool operator==(const ExportMeta&, const ExportMeta&) = default;
 };
 
-util::json::Value to_json(const ExportMeta& m);
+util::json::Written to_json(const ExportMeta& m);
 
 // Where a password-manager slice came from.
 struct Meta {
@@ -45,4 +47,10 @@ struct std::hash<vantory::core::data_source::password_manager::ExportMeta> {
   std::size_t operator()(const vantory::core::data_source::password_manager::ExportMeta& m) const noexcept {
     return std::filesystem::hash_value(m.path) * 2 + static_cast<std::size_t>(m.format);
   }
+};
+
+// By the whole content, like equality.
+template <>
+struct std::hash<vantory::core::data_source::password_manager::Meta> {
+  std::size_t operator()(const vantory::core::data_source::password_manager::Meta& m) const noexcept;
 };

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "vantory/email_inbox/imap/error.h"
-#include "vantory/email_inbox/model/slice.h"
+#include "vantory/email_inbox/email_slice.h"
 
-namespace vantory::email_inbox {
+namespace vantory::email_inbox::imap::fetch {
 
 struct NoBody {
   static constexpr std::string_view tag = "no_body";
@@ -84,4 +84,4 @@ struct Logout {
 
 using ProcessMessageError = std::variant<MissingUid, ExtractSlice, ImapProtocol, Connect, Logout>;
 
-}  // namespace vantory::email_inbox
+}  // namespace vantory::email_inbox::imap::fetch

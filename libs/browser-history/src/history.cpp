@@ -1,0 +1,70 @@
+#include "vantory/browser_history/history.h"
+
+#include "chromium/chromium.h"
+#include "firefox/firefox.h"
+#include "history_reader.h"
+
+namespace vantory::browser_history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The profile's history database; the home directory is looked up anew.
+Result<fs::path, HistoryError> locate(const Profile& p) {
+  const bool chromium_family = is_chromium_family(p.browser);
+  const auto dir = chromium_family ? chromium::user_data_dir(p.browser) : firefox::data_dir();
+  if (!dir) return Err{MissingHomeDirectory{}};
+  auto path = chromium_family ? chromium::history_database_path(*dir, p.profile)
+                              : firefox::history_database_path(*dir, p.profile);
+  if (!path) return Err{SqliteFailure{std::move(path).error()}};
+  return std::move(path).value();
+}
+
+const HistorySchema& schema_of(Browser b) {
+  return is_chromium_family(b) ? chromium::history_schema : firefox::history_schema;
+}
+
+template <class E>
+auto wrap(Browser b) {
+  return [b](auto&& error) { return BrowserError<E>{b, HistoryError(std::forward<decltype(error)>(error))}; };
+}
+
+}  // namespace
+
+Result<std::uint64_t, BrowserCountHistoryError> count_history(const Profile& profile) {
+  auto run = [&]() -> Result<std::uint64_t, HistoryError> {
+    const fs::path database = TRY(locate(profile));
+    auto count = query_history_count(database, schema_of(profile.browser));
+    if (!count) return Err{SqliteFailure{std::move(count).error()}};
+    return *count;
+  };
+  return run().map_error(wrap<CountHistoryError>(profile.browser));
+}
+
+Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profile) {
+  auto run = [&]() -> Result<void, HistoryError> {
+    const fs::path database = TRY(locate(profile));
+    auto opened = try_open_history(database);
+    if (!opened) return Err{SqliteFailure{std::move(opened).error()}};
+    return ok;
+  };
+  return run().map_error(wrap<AccessHistoryError>(profile.browser));
+}
+
+Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile,
+                                                         runtime::Sender<HistoryResult> sender,
+                                                         std::stop_token stop) {
+  // The sender lives in this frame, so it is released when the call returns.
+  const runtime::Sender<HistoryResult> stream = std::move(sender);
+  auto run = [&]() -> Result<void, HistoryError> {
+    const fs::path database = TRY(locate(profile));
+    auto read = query_history(database, schema_of(profile.browser), profile.browser, stream,
+                                      std::move(stop));
+    if (!read) return Err{SqliteFailure{std::move(read).error()}};
+    return ok;
+  };
+  return run().map_error(wrap<CollectHistoryError>(profile.browser));
+}
+
+}  // namespace vantory::browser_history

@@ -1,0 +1,74 @@
+#include "sqlite/connection.h"
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <string>
+#include <system_error>
+
+namespace vantory::browser_history::sqlite {
+
+namespace {
+
+// The copy is private: read-write lets SQLite recover it (roll back a hot
+// journal copied mid-transaction, rebuild the log index); query_only keeps
+// every statement from writing. No SQLITE_OPEN_CREATE: the copy must exist.
+constexpr int open_flags = SQLITE_OPEN_READWRITE;
+
+// The visits join looks each visit's address up by id; a page cache that
+// holds the address table of a large history (8 MiB) saves a read system
+// call per visit, and bounds the memory of one open copy.
+constexpr std::string_view page_cache_pragma = "PRAGMA cache_size = -8192";
+
+Result<Connection, AccessError> open_copy(const std::filesystem::path& copy) {
+  Connection db = TRY(Connection::open(copy, open_flags));
+  // Closing must not checkpoint the log into a copy that is about to go.
+  sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  TRY(db.execute("PRAGMA query_only = ON"));
+  TRY(db.execute(page_cache_pragma));
+  // SQLite opens lazily: reading the schema now makes a file that is no
+  // database (or cannot be recovered) fail the open, not the first query.
+  TRY(db.execute("SELECT count(*) FROM sqlite_schema"));
+  return db;
+}
+
+}  // namespace
+
+void AsyncReadonlyConnection::serve(const std::filesystem::path& copy,
+                                    runtime::OneshotSender<Result<void, Error>> opened,
+                                    runtime::Receiver<Message> requests) {
+  auto db = open_copy(copy);
+  if (!db) {
+    opened.send(Err{Error{Database{db.error().to_string()}}});
+    return;
+  }
+  if (!opened.send(ok)) return;  // the opener has gone away
+  while (std::optional<Message> message = requests.recv()) {
+    (*message)->run(*db);
+  }
+}
+
+Result<AsyncReadonlyConnection, Error> AsyncReadonlyConnection::open(const std::filesystem::path& path) {
+  auto copied = LockSafeSqlitePath::create(path);
+  if (!copied) return Err{Error{LockSafe{std::move(copied).error()}}};
+  LockSafeSqlitePath copy = std::move(copied).value();
+
+  auto [sender, receiver] = runtime::Channel<Message>::unbounded();
+  auto [opened, answer] = runtime::oneshot<Result<void, Error>>();
+  runtime::JoinHandle<void> thread;
+  try {
+    thread = runtime::spawn([copy_path = copy.path(), opened = std::move(opened),
+                             receiver = std::move(receiver)]() mutable {
+      serve(copy_path, std::move(opened), std::move(receiver));
+    });
+  } catch (const std::system_error& e) {
+    return Err{Error{Database{std::string("cannot start the connection thread: ") + e.what()}}};
+  }
+
+  std::optional<Result<void, Error>> result = answer.recv();
+  if (!result) return Err{Error{ConnectionClosed{}}};
+  if (!*result) return std::move(*result).take_err();
+  return AsyncReadonlyConnection(std::move(copy), std::move(thread), std::move(sender));
+}
+
+}  // namespace vantory::browser_history::sqlite

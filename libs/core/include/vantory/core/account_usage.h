@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "vantory/core/confidence.h"
+#include "vantory/util/date_time.h"
+
+namespace vantory::core {
+
+// When an account was last used, and every distinct instant of use.
+struct AccountUsage {
+  struct Use {
+    util::DateTime instant;
+    std::vector<std::size_t> slices;
+    Confidence confidence = 0;
+    friend bool operator==(const Use&, const Use&) = default;
+  };
+  Use last_use;
+  // One element per distinct instant; in no particular order.
+  std::vector<Use> uses;
+};
+
+}  // namespace vantory::core

@@ -1,0 +1,155 @@
+#include "vantory/core/data_source/browser_history/adapter.h"
+
+#include <array>
+#include <limits>
+
+#include "data_source/browser_history/visit.h"
+#include "element_provider.h"
+#include "vantory/runtime/join_handle.h"
+#include "vantory/runtime/task_set.h"
+#include "vantory/util/log.h"
+#include "vantory/util/text.h"
+
+namespace vantory::core::data_source::browser_history {
+
+namespace {
+
+// Rows waiting between a profile's reader and its task.
+constexpr std::size_t row_channel_capacity = 10;
+
+std::optional<std::string> profile_name(const bh::Profile& p) {
+  if (p.profile.name) return p.profile.name;
+  if (!p.profile.is_default) return p.profile.id;
+  return std::nullopt;
+}
+
+// Runs `work(profile)` for every profile in a task of its own and takes the
+// results as they finish; the first failure ends the run, and leaving drops
+// the set, which stops and awaits the profiles still running. `on_value`
+// takes each success.
+template <class Value, class Error, class Work, class OnValue>
+Result<void, Error> for_each_profile(const std::vector<bh::Profile>& profiles, Work work, OnValue on_value) {
+  runtime::TaskSet<Result<Value, Error>> tasks;
+  for (const bh::Profile& profile : profiles) {
+    tasks.spawn([work, profile](std::stop_token stop) { return work(stop, profile); });
+  }
+  while (auto finished = tasks.join_next()) {
+    if (!finished->has_value()) {
+      // The error record carries no text; the cause goes to the log.
+      util::log::warning(std::string("a browser profile's task did not end normally: ") + finished->error().what());
+      return Err{Error{Join{}}};
+    }
+    auto result = std::move(*finished).value();
+    if (!result) return std::move(result).take_err();
+    if constexpr (!std::is_void_v<Value>) {
+      on_value(std::move(result).value());
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+Result<void, BootstrapError> Adapter::bootstrap(const Config& config) {
+  return for_each_profile<void, BootstrapError>(
+      config.browser_profiles,
+      [](std::stop_token, const bh::Profile& profile) -> Result<void, BootstrapError> {
+        auto access = bh::try_access_history(profile);
+        if (!access) return Err{BootstrapError{AccessHistory{{std::move(access).error(), profile}}}};
+        return ok;
+      },
+      [] {});
+}
+
+Result<std::uint64_t, EstimateTaskSizeError> Adapter::estimate_task_size(const Config& config) {
+  std::uint64_t total = 0;
+  TRY((for_each_profile<std::uint64_t, EstimateTaskSizeError>(
+      config.browser_profiles,
+      [](std::stop_token, const bh::Profile& profile) -> Result<std::uint64_t, EstimateTaskSizeError> {
+        auto count = bh::count_history(profile);
+        if (!count) return Err{EstimateTaskSizeError{CountHistory{{std::move(count).error(), profile}}}};
+        return *count;
+      },
+      [&](std::uint64_t count) {
+        total = count > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
+                                                                          : total + count;
+      })));
+  return total;
+}
+
+Result<void, CollectError> Adapter::collect(Config config, ElementProvider provider) {
+  return for_each_profile<void, CollectError>(
+      config.browser_profiles,
+      [provider](std::stop_token stop, const bh::Profile& profile) -> Result<void, CollectError> {
+        auto [sender, rows] = runtime::Channel<bh::HistoryResult>::bounded(row_channel_capacity);
+        // The reader stops with the profile's task.
+        auto reader = runtime::spawn([profile, stop, sender = std::move(sender)]() mutable {
+          return bh::collect_history(profile, std::move(sender), stop);
+        });
+        provider.provide_channel(
+            rows,
+            [&](bh::HistoryEntry entry) {
+              std::vector<DataSourceElement> elements;
+              if (auto result = extract_element(std::move(entry), profile)) {
+                if (*result) {
+                  elements.emplace_back(std::move(**result));
+                } else {
+                  elements.push_back(element_error<Adapter>(std::move(*result).error()));
+                }
+              }
+              return elements;
+            },
+            [&](bh::BrowserCollectHistoryEntryError e) {
+              return element_error<Adapter>(CollectElementError{CollectHistoryEntry{{std::move(e), profile}}});
+            });
+        // A reader still sending stops, with success.
+        rows.close();
+        auto joined = reader.join();
+        if (!joined.has_value()) {
+          util::log::warning(std::string("a browser profile's history reader did not end normally: ") +
+                             joined.error().what());
+          return Err{CollectError{Join{}}};
+        }
+        auto outcome = std::move(joined).value();
+        if (!outcome) return Err{CollectError{CollectHistory{{std::move(outcome).error(), profile}}}};
+        return ok;
+      },
+      [] {});
+}
+
+url::Url clean_url(url::Url address) {
+  address.set_fragment(std::nullopt);
+  address.set_query(std::nullopt);
+  // An address that cannot carry credentials keeps them unchanged: none.
+  address.set_username("");
+  address.set_password("");
+  return address;
+}
+
+bool is_login_url(const url::Url& address) {
+  static constexpr std::array<std::string_view, 4> markers{"login", "signin", "log-in", "sign-in"};
+  const std::string path = util::to_lower_ascii(address.pathname());
+  for (const std::string_view marker : markers) {
+    if (path.find(marker) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::HistoryEntry entry,
+                                                                        const bh::Profile& profile) {
+  const std::string_view scheme = entry.url.scheme();
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  url::Url cleaned = clean_url(std::move(entry.url));
+  if (cleaned.host_kind() != url::HostKind::Domain) {
+    return Result<AccountSlice, CollectElementError>(
+        Err{CollectElementError{UrlWithoutDomain{{cleaned.href(), profile}}}});
+  }
+  const Confidence confidence = is_login_url(cleaned) ? login_page_confidence : visit_confidence;
+  ServiceHint hint = ServiceHint::domain({std::string(cleaned.hostname()), true});
+  return Result<AccountSlice, CollectElementError>(
+      AccountSlice{std::nullopt, std::nullopt, std::move(hint),
+                   Meta{profile_name(profile), profile.browser, std::move(cleaned)},
+                   ConfidentValue<util::DateTime>{entry.date, confidence}});
+}
+
+}  // namespace vantory::core::data_source::browser_history

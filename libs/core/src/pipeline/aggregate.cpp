@@ -1,0 +1,348 @@
+#include "pipeline/aggregate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+#include "pipeline/pipeline.h"
+#include "pipeline/union_find.h"
+
+namespace vantory::core::pipeline {
+
+// ---------------------------------------------------------------- stage 3
+
+std::vector<ServiceCluster> AggregateServiceClusterStage::run(std::vector<AccountSlice> slices,
+                                                             const ProgressReporter& reporter) const {
+  // First the cluster of every slice, so each cluster's list is sized once
+  // before the (large) slices move into it.
+  std::vector<ServiceCluster> clusters;
+  std::vector<std::size_t> cluster_of(slices.size());
+  std::vector<std::size_t> sizes;
+  std::unordered_map<Service, std::size_t> position;
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    Service service = registry_->resolve_hint(slices[i].service_hint);
+    // Unresolved domains of one name share one cluster, keyed with
+    // include_subdomains as soon as any of its slices had it.
+    if (const auto* hint = std::get_if<ServiceHint>(&service); hint && hint->is_domain()) {
+      const ServiceDomain& domain = hint->domain();
+      const Service wide = ServiceHint::domain({domain.name, true});
+      if (domain.include_subdomains) {
+        if (!position.contains(wide)) {
+          const auto narrow = position.find(ServiceHint::domain({domain.name, false}));
+          if (narrow != position.end()) {
+            const std::size_t at = narrow->second;
+            position.erase(narrow);
+            clusters[at].first = wide;
+            position.emplace(wide, at);
+          }
+        }
+      } else if (position.contains(wide)) {
+        service = wide;
+      }
+    }
+    const auto [it, inserted] = position.try_emplace(service, clusters.size());
+    if (inserted) {
+      clusters.emplace_back(std::move(service), std::vector<ClusterSlice>{});
+      sizes.push_back(0);
+    }
+    cluster_of[i] = it->second;
+    ++sizes[it->second];
+  }
+  for (std::size_t c = 0; c < clusters.size(); ++c) clusters[c].second.reserve(sizes[c]);
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    clusters[cluster_of[i]].second.push_back(ClusterSlice{std::move(slices[i]), i});
+    reporter.completed_unit();
+  }
+  return clusters;
+}
+
+// ---------------------------------------------------------------- stage 4
+
+PartitionedServiceCluster AggregatePartitionServiceClusterStage::run(ServiceCluster cluster,
+                                                                    const ProgressReporter& reporter) const {
+  PartitionedServiceCluster out{{}, {}, {}, std::move(cluster.first)};
+  std::size_t identities = 0;
+  std::size_t uses = 0;
+  for (const ClusterSlice& slice : cluster.second) {
+    identities += slice.slice.is_identity() ? 1 : 0;
+    uses += !slice.slice.is_identity() && slice.slice.last_use ? 1 : 0;
+  }
+  out.identity.reserve(identities);
+  out.last_use.reserve(uses);
+  out.other.reserve(cluster.second.size() - identities - (identities == 0 ? 0 : uses));
+  for (ClusterSlice& slice : cluster.second) {
+    if (slice.slice.is_identity()) {
+      out.identity.push_back(std::move(slice));
+    } else if (slice.slice.last_use) {
+      out.last_use.push_back(std::move(slice));
+    } else {
+      out.other.push_back(std::move(slice));
+    }
+    reporter.completed_unit();
+  }
+  // Without any account the last uses support nothing: they are unmatched.
+  if (out.identity.empty()) {
+    std::move(out.last_use.begin(), out.last_use.end(), std::back_inserter(out.other));
+    out.last_use.clear();
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- stage 5
+
+IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster partitioned,
+                                                  const ProgressReporter& reporter) const {
+  std::vector<ClusterSlice>& slices = partitioned.identity;
+  UnionFind sets(slices.size());
+  {
+    std::unordered_map<std::string_view, std::size_t> first_email;
+    std::unordered_map<std::string_view, std::size_t> first_username;
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+      const AccountSlice& s = slices[i].slice;
+      if (s.email) {
+        const auto [it, inserted] = first_email.try_emplace(s.email->value, i);
+        if (!inserted) sets.unite(i, it->second);
+      }
+      if (s.username) {
+        const auto [it, inserted] = first_username.try_emplace(s.username->value, i);
+        if (!inserted) sets.unite(i, it->second);
+      }
+      reporter.completed_unit();
+    }
+  }
+
+  IdentityCluster out{{}, std::move(partitioned.last_use), std::move(partitioned.other),
+                      std::move(partitioned.service)};
+  std::unordered_map<std::size_t, std::size_t> group_of_root;
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    const std::size_t root = sets.find(i);
+    const auto [it, inserted] = group_of_root.try_emplace(root, out.clusters.size());
+    if (inserted) out.clusters.emplace_back();
+    out.clusters[it->second].push_back(std::move(slices[i]));
+    reporter.completed_unit();
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- stage 6
+
+namespace {
+
+Confidence clamp_to_byte(double weight) {
+  return static_cast<Confidence>(std::clamp(weight, 0.0, 255.0));
+}
+
+struct UsageRecord {
+  std::size_t slice;
+  util::DateTime instant;
+  double seconds;
+  double weight;
+};
+
+}  // namespace
+
+IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices) {
+  struct Gathered {
+    std::vector<Confidence> confidences;
+    std::vector<SliceIndex> slices;
+  };
+  // Ordered maps: the values come out in ascending byte order.
+  std::map<std::string, Gathered> emails;
+  std::map<std::string, Gathered> usernames;
+  for (const ClusterSlice& s : slices) {
+    if (s.slice.email) {
+      Gathered& g = emails[s.slice.email->value];
+      g.confidences.push_back(s.slice.email->confidence);
+      g.slices.push_back(s.index);
+    }
+    if (s.slice.username) {
+      Gathered& g = usernames[s.slice.username->value];
+      g.confidences.push_back(s.slice.username->confidence);
+      g.slices.push_back(s.index);
+    }
+  }
+  auto values = [](std::map<std::string, Gathered>& gathered) {
+    std::vector<ConfidentValue<AccountValue<std::string>>> out;
+    out.reserve(gathered.size());
+    for (auto& [text, g] : gathered) {
+      out.push_back({AccountValue<std::string>{text, std::move(g.slices)}, combine_confidences(g.confidences)});
+    }
+    return out;
+  };
+  return IdentityValues{values(emails), values(usernames)};
+}
+
+std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice>& cluster,
+                                                  const std::vector<ClusterSlice>& last_use,
+                                                  std::size_t cluster_count) {
+  std::vector<UsageRecord> records;
+  for (const ClusterSlice& s : cluster) {
+    const auto& use = s.slice.last_use;
+    if (use && use->confidence != 0) {
+      records.push_back({s.index, use->value, static_cast<double>(use->value.unix_seconds()),
+                         static_cast<double>(use->confidence)});
+    }
+  }
+  if (cluster_count != 0) {
+    for (const ClusterSlice& s : last_use) {
+      const auto& use = s.slice.last_use;
+      if (!use) continue;
+      // Shared among the service's accounts, halves rounded away from zero.
+      const double weight =
+          std::round(static_cast<double>(use->confidence) / static_cast<double>(cluster_count));
+      if (weight > 0) {
+        records.push_back({s.index, use->value, static_cast<double>(use->value.unix_seconds()), weight});
+      }
+    }
+  }
+  if (records.empty()) return std::nullopt;
+
+  double t_min = std::numeric_limits<double>::infinity();
+  double t_max = -std::numeric_limits<double>::infinity();
+  for (const UsageRecord& r : records) {
+    t_min = std::min(t_min, r.seconds);
+    t_max = std::max(t_max, r.seconds);
+  }
+
+  // The best record: within one second the heaviest; otherwise the heaviest
+  // after a bonus of up to 70 % for recency. Ties go to the later record.
+  std::size_t best = 0;
+  if (records.size() > 1) {
+    const bool same_second = std::abs(t_max - t_min) < std::numeric_limits<double>::epsilon();
+    auto score = [&](const UsageRecord& r) {
+      if (same_second) return r.weight;
+      return r.weight * (((r.seconds - t_min) / (t_max - t_min)) * 0.7 + 1.0);
+    };
+    double best_score = score(records[0]);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+      const double s = score(records[i]);
+      if (s >= best_score) {
+        best = i;
+        best_score = s;
+      }
+    }
+  }
+
+  AccountUsage usage;
+  usage.last_use.instant = records[best].instant;
+  std::vector<Confidence> last_use_weights;
+  for (const UsageRecord& r : records) {
+    if (r.instant == records[best].instant) {
+      usage.last_use.slices.push_back(r.slice);
+      last_use_weights.push_back(clamp_to_byte(r.weight));
+    }
+  }
+  usage.last_use.confidence = combine_confidences(last_use_weights);
+
+  // One use per distinct instant: its first slice, and a confidence raised
+  // only by a later record of that instant with a greater weight.
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> by_second;
+  for (const UsageRecord& r : records) {
+    const Confidence weight = clamp_to_byte(r.weight);
+    AccountUsage::Use* existing = nullptr;
+    auto& candidates = by_second[r.instant.unix_seconds()];
+    for (const std::size_t at : candidates) {
+      if (usage.uses[at].instant == r.instant) existing = &usage.uses[at];
+    }
+    if (!existing) {
+      candidates.push_back(usage.uses.size());
+      usage.uses.push_back({r.instant, {r.slice}, weight});
+    } else if (weight > existing->confidence) {
+      const double combined =
+          (1.0 - (1.0 - weight / 255.0) * (1.0 - existing->confidence / 255.0)) * 255.0;
+      existing->confidence = clamp_to_byte(std::round(combined));
+    }
+  }
+  return usage;
+}
+
+std::optional<Account> account_from_identity_cluster(const std::vector<ClusterSlice>& cluster,
+                                                     const std::vector<ClusterSlice>& last_use,
+                                                     std::size_t cluster_count, const Service& service) {
+  const bool has_identity =
+      std::any_of(cluster.begin(), cluster.end(), [](const ClusterSlice& s) { return s.slice.is_identity(); });
+  if (!has_identity) return std::nullopt;
+  IdentityValues values = aggregate_confidences(cluster);
+  Account account;
+  account.usage = extract_account_usage(cluster, last_use, cluster_count);
+  account.emails = std::move(values.emails);
+  account.usernames = std::move(values.usernames);
+  account.service.value = service;
+  account.service.slices.reserve(cluster.size());
+  for (const ClusterSlice& s : cluster) account.service.slices.push_back(s.index);
+  return account;
+}
+
+AccountsResult AggregateAccountsStage::run(IdentityCluster clustered, const ProgressReporter& reporter) const {
+  AccountsResult out{{}, std::move(clustered.other)};
+  const std::size_t count = clustered.clusters.size();
+  for (std::vector<ClusterSlice>& cluster : clustered.clusters) {
+    if (auto account = account_from_identity_cluster(cluster, clustered.last_use, count, clustered.service)) {
+      out.accounts.push_back(std::move(*account));
+    } else {
+      std::move(cluster.begin(), cluster.end(), std::back_inserter(out.unmatched));
+    }
+    reporter.completed_unit();
+  }
+  return out;
+}
+
+AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> results) {
+  AggregatedAccounts out;
+  std::size_t accounts = 0;
+  std::size_t unmatched = 0;
+  for (const AccountsResult& result : results) {
+    accounts += result.accounts.size();
+    unmatched += result.unmatched.size();
+  }
+  out.accounts.reserve(accounts);
+  out.unmatched.reserve(unmatched);
+  for (AccountsResult& result : results) {
+    std::move(result.accounts.begin(), result.accounts.end(), std::back_inserter(out.accounts));
+    for (ClusterSlice& s : result.unmatched) {
+      out.unmatched.push_back(UnmatchedAccountSlice{std::move(s.slice.service_hint), std::move(s.slice.meta),
+                                                    std::move(s.slice.last_use)});
+    }
+  }
+  return out;
+}
+
+Aggregation aggregate(std::vector<AccountSlice> slices, std::shared_ptr<const ServiceRegistry> registry,
+                      const ProgressSender& progress) {
+
+  // A slice's index is its position here, everywhere after.
+  std::vector<AccountSliceMeta> slice_metas;
+  slice_metas.reserve(slices.size());
+  for (const AccountSlice& slice : slices) slice_metas.push_back(slice.meta);
+
+  AggregateServiceClusterStage service_clusters(std::move(registry));
+  const std::uint64_t slice_total = slices.size();
+  std::vector<ServiceCluster> clusters = run_stage(progress, TaskType::aggregate_service_cluster,
+                                                  slice_total, service_clusters, std::move(slices));
+
+  std::uint64_t slice_count = 0;
+  for (const ServiceCluster& c : clusters) slice_count += c.second.size();
+  std::vector<PartitionedServiceCluster> partitioned = run_stage_per_element(
+      progress, TaskType::aggregate_partition_service_cluster, slice_count,
+      std::make_shared<const AggregatePartitionServiceClusterStage>(), std::move(clusters), Fanout::cpu);
+
+  std::uint64_t identity_count = 0;
+  for (const PartitionedServiceCluster& p : partitioned) identity_count += p.identity.size();
+  std::vector<IdentityCluster> identity = run_stage_per_element(
+      progress, TaskType::aggregate_identity_cluster, 2 * identity_count,
+      std::make_shared<const AggregateIdentityClusterStage>(), std::move(partitioned), Fanout::cpu);
+
+  std::uint64_t cluster_count = 0;
+  for (const IdentityCluster& c : identity) cluster_count += c.clusters.size();
+  std::vector<AccountsResult> results =
+      run_stage_per_element(progress, TaskType::aggregate_accounts, cluster_count,
+                         std::make_shared<const AggregateAccountsStage>(), std::move(identity), Fanout::cpu);
+
+  AggregatedAccounts aggregated = aggregate_accounts_results(std::move(results));
+  return Aggregation{std::move(slice_metas), std::move(aggregated.unmatched), std::move(aggregated.accounts)};
+}
+
+}  // namespace vantory::core::pipeline

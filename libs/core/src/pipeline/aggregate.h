@@ -1,0 +1,115 @@
+// Aggregation: the slices of a run grouped by the service they resolve to,
+// partitioned, clustered by shared identity values and turned into accounts.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "pipeline/progress_reporter.h"
+#include "vantory/core/account.h"
+#include "vantory/core/account_slice.h"
+#include "vantory/core/service_registry.h"
+#include "vantory/core/unmatched_account_slice.h"
+
+namespace vantory::core::pipeline {
+
+// A slice with its position in the run's slice list.
+struct ClusterSlice {
+  AccountSlice slice;
+  std::size_t index = 0;
+};
+
+using ServiceCluster = std::pair<Service, std::vector<ClusterSlice>>;
+
+// Stage "aggregate_service_cluster": each slice, in order, joins the cluster
+// of the service its hint resolves to. Unresolved domain hints of one name
+// share one cluster, keyed with include_subdomains as soon as one had it.
+class AggregateServiceClusterStage {
+ public:
+  explicit AggregateServiceClusterStage(std::shared_ptr<const ServiceRegistry> registry)
+      : registry_(std::move(registry)) {}
+  // The clusters in no particular order.
+  std::vector<ServiceCluster> run(std::vector<AccountSlice> slices, const ProgressReporter& reporter) const;
+
+ private:
+  std::shared_ptr<const ServiceRegistry> registry_;
+};
+
+struct PartitionedServiceCluster {
+  std::vector<ClusterSlice> identity;  // an e-mail or a user-name value
+  std::vector<ClusterSlice> last_use;  // no identity, a last use
+  std::vector<ClusterSlice> other;     // neither
+  Service service;
+};
+
+// Stage "aggregate_partition_service_cluster".
+class AggregatePartitionServiceClusterStage {
+ public:
+  PartitionedServiceCluster run(ServiceCluster cluster, const ProgressReporter& reporter) const;
+};
+
+struct IdentityCluster {
+  std::vector<std::vector<ClusterSlice>> clusters;
+  std::vector<ClusterSlice> last_use;
+  std::vector<ClusterSlice> other;
+  Service service;
+};
+
+// Stage "aggregate_identity_cluster": slices sharing an e-mail text or a
+// user-name text (byte for byte, transitively) form one cluster.
+class AggregateIdentityClusterStage {
+ public:
+  IdentityCluster run(PartitionedServiceCluster partitioned, const ProgressReporter& reporter) const;
+};
+
+struct AccountsResult {
+  std::vector<Account> accounts;
+  std::vector<ClusterSlice> unmatched;
+};
+
+// Stage "aggregate_accounts": one account per identity cluster.
+class AggregateAccountsStage {
+ public:
+  AccountsResult run(IdentityCluster clustered, const ProgressReporter& reporter) const;
+};
+
+struct IdentityValues {
+  std::vector<ConfidentValue<AccountValue<std::string>>> emails;
+  std::vector<ConfidentValue<AccountValue<std::string>>> usernames;
+};
+
+// One value per distinct text, in byte order, with its slices and combined
+// confidence.
+IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices);
+
+// The last use and the uses of an account: its own slices' last uses, and
+// every last-use slice of its service, weighted by 1/n for n accounts.
+std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice>& cluster,
+                                                  const std::vector<ClusterSlice>& last_use,
+                                                  std::size_t cluster_count);
+
+std::optional<Account> account_from_identity_cluster(const std::vector<ClusterSlice>& cluster,
+                                                     const std::vector<ClusterSlice>& last_use,
+                                                     std::size_t cluster_count, const Service& service);
+
+struct AggregatedAccounts {
+  std::vector<Account> accounts;
+  std::vector<UnmatchedAccountSlice> unmatched;
+};
+
+AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> results);
+
+struct Aggregation {
+  std::vector<AccountSliceMeta> slice_metas;  // a slice's index is its position here
+  std::vector<UnmatchedAccountSlice> unmatched;
+  std::vector<Account> accounts;
+};
+
+// Stages 3 to 6 over the merged slices, then the final composition.
+Aggregation aggregate(std::vector<AccountSlice> slices, std::shared_ptr<const ServiceRegistry> registry,
+                      const ProgressSender& progress);
+
+}  // namespace vantory::core::pipeline

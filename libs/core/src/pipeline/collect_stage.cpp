@@ -1,0 +1,96 @@
+#include "pipeline/collect_stage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "vantory/runtime/join_handle.h"
+#include "vantory/util/log.h"
+
+namespace vantory::core::pipeline {
+
+namespace {
+
+// "browser_history/collect_history": the source's kind and its error's tag.
+std::string failure_name(const DataSourceCollectError& error) {
+  return std::visit(
+      []<class Failure>(const Failure& failure) {
+        const std::string_view reason = std::visit(
+            []<class Reason>(const Reason&) { return std::string_view(Reason::tag); }, failure.details);
+        return std::string(Failure::Adapter::name) + "/" + std::string(reason);
+      },
+      error);
+}
+
+}  // namespace
+
+CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
+                               const ProgressReporter& reporter) const {
+  const std::uint64_t source_id = input.source.source_id;
+  auto [provider, receiver] = collect_using(reporter, filter_);
+
+  // The provider lives in the source's task; the channel closes when that
+  // task, and every task it started, has dropped its copy.
+  auto source_task = runtime::spawn(
+      [sources = sources_, source = std::move(input.source.data_source),
+       provider = std::move(provider)]() mutable {
+        return sources->collect(std::move(source), std::move(provider));
+      });
+
+  CollectOutput out;
+  // Sized once from the estimate (within reason: it is only an estimate)
+  // rather than grown a million times.
+  constexpr std::uint64_t max_reserved_slices = std::uint64_t{1} << 22;
+  out.slices.reserve(static_cast<std::size_t>(std::min(input.task_size, max_reserved_slices)));
+  while (auto element = receiver.recv(stop)) {
+    std::visit(
+        [&](auto&& e) {
+          using E = std::remove_cvref_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, AccountSlice>) {
+            out.slices.push_back(std::move(e));
+          } else if constexpr (std::is_same_v<E, DataSourceCollectElementError>) {
+            out.element_errors.push_back(VantoryCollectElementError{source_id, std::move(e)});
+          }
+        },
+        std::move(*element));
+  }
+  // A stopped stage no longer wants the elements: closing the receiver makes
+  // the collector's next send fail, so it ends.
+  receiver.close();
+
+  auto joined = source_task.join();
+  if (joined.has_value()) {
+    auto result = std::move(joined).value();
+    if (!result) {
+      // The record goes to the caller; the log names only the kind of failure.
+      util::log::warning("source " + std::to_string(source_id) + " stopped collecting: " +
+                         std::string(failure_name(result.error())));
+      out.error = Collection{{source_id, std::move(result).error()}};
+    }
+  } else {
+    util::log::warning("source " + std::to_string(source_id) + "'s collector did not end normally: " +
+                       joined.error().what());
+    out.error = Join{{source_id, joined.error().what()}};
+  }
+  if (stop.stop_requested()) throw runtime::Cancelled();
+  util::log::debug("source " + std::to_string(source_id) + ": " + std::to_string(out.slices.size()) + " slices, " +
+                   std::to_string(out.element_errors.size()) + " element errors");
+  return out;
+}
+
+MergedCollection CollectMergeStage::run(std::vector<CollectOutput> outputs,
+                                       const ProgressReporter& reporter) const {
+  MergedCollection merged;
+  std::size_t slice_count = 0;
+  for (const CollectOutput& output : outputs) slice_count += output.slices.size();
+  merged.slices.reserve(slice_count);
+  for (CollectOutput& output : outputs) {
+    std::move(output.slices.begin(), output.slices.end(), std::back_inserter(merged.slices));
+    std::move(output.element_errors.begin(), output.element_errors.end(),
+              std::back_inserter(merged.element_errors));
+    if (output.error) merged.collect_errors.push_back(std::move(*output.error));
+    reporter.completed_unit();
+  }
+  return merged;
+}
+
+}  // namespace vantory::core::pipeline

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "filter_predicate.h"
+#include "pipeline/estimate_task_size_stage.h"
+#include "pipeline/progress_reporter.h"
+#include "source_operations.h"
+#include "vantory/core/account_slice.h"
+#include "vantory/core/error.h"
+
+namespace vantory::core::pipeline {
+
+// What one source delivered. A source that failed as a whole keeps the
+// slices and element errors it delivered before the failure, and reports
+// its error beside them: a final LOGOUT that fails must not throw away a
+// whole mailbox's evidence.
+struct CollectOutput {
+  std::vector<AccountSlice> slices;
+  std::vector<VantoryCollectElementError> element_errors;
+  std::optional<VantoryCollectError> error;
+};
+
+// Stage "collect", one run per source: the source's collector runs on a
+// thread of its own and hands its elements over the element channel.
+class CollectStage {
+ public:
+  CollectStage(FilterPredicate filter, const SourceOperations& sources)
+      : filter_(std::move(filter)), sources_(&sources) {}
+
+  CollectOutput run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
+                    const ProgressReporter& reporter) const;
+
+ private:
+  FilterPredicate filter_;
+  const SourceOperations* sources_;
+};
+
+struct MergedCollection {
+  std::vector<AccountSlice> slices;
+  std::vector<VantoryCollectElementError> element_errors;
+  std::vector<VantoryCollectError> collect_errors;
+};
+
+// Stage "collect_merge": every source's output in source order.
+class CollectMergeStage {
+ public:
+  MergedCollection run(std::vector<CollectOutput> outputs, const ProgressReporter& reporter) const;
+};
+
+}  // namespace vantory::core::pipeline

@@ -1,0 +1,27 @@
+#include "pipeline/progress_reporter.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vantory::core::pipeline {
+
+void ProgressReporter::completed_unit() const {
+  const std::uint64_t before = completed_->fetch_add(1, std::memory_order_seq_cst);
+  const std::uint64_t after = before == std::numeric_limits<std::uint64_t>::max() ? before : before + 1;
+  send_update(std::min(total_, after));
+}
+
+void ProgressReporter::send_update(std::uint64_t completed) const {
+  // Nobody listening is no failure, and neither is a stop: the event is
+  // dropped.
+  const ProgressEvent event{task_type_, total_, completed};
+  if (stop_.stop_possible()) {
+    (void)sender_.send(event, stop_);
+  } else {
+    (void)sender_.send(event);
+  }
+}
+
+void ProgressReporter::send_current_state() const { send_update(completed_->load()); }
+
+}  // namespace vantory::core::pipeline

@@ -1,0 +1,13 @@
+// What the reader hands on for each row of an export.
+#pragma once
+
+#include "vantory/password_manager/error.h"
+#include "vantory/password_manager/export_slice.h"
+#include "vantory/util/result.h"
+
+namespace vantory::password_manager {
+
+// A parsed row, or why the row could not be parsed. Every row gives one.
+using ExportRow = util::Result<ExportSlice, ExportFileParseElementError>;
+
+}  // namespace vantory::password_manager
