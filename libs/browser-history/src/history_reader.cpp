@@ -11,7 +11,6 @@ namespace vantory::browser_history {
 namespace fs = std::filesystem;
 using sqlite::AsyncReadonlyConnection;
 using RowResult = Result<HistoryEntry, sqlite::Error>;
-using Batch = std::vector<RowResult>;
 
 namespace {
 
@@ -32,43 +31,37 @@ RowResult map_row(const sqlite::Statement& row, VisitEpoch epoch) {
   return HistoryEntry{std::move(address).value(), *date};
 }
 
-// The one statement that walks all visits. It lives on the connection
-// thread's side: each batch closure steps it further, and it is finalized
-// there as soon as it is done.
-struct VisitCursor {
-  std::optional<sqlite::Statement> statement;
-  bool finished = false;
-};
+HistoryResult entry_error(Browser browser, sqlite::Error error) {
+  return Err{BrowserCollectHistoryEntryError{browser, SqliteFailure{std::move(error)}}};
+}
 
-Result<Batch, sqlite::Error> next_batch(const sqlite::Connection& db, VisitCursor& cursor,
-                                        const HistorySchema& schema) {
-  Batch batch;
-  if (cursor.finished) return batch;
-  if (!cursor.statement) {
-    auto prepared = db.prepare(schema.visits_sql);
-    if (!prepared) {
-      cursor.finished = true;
-      return Err{database_error(prepared.error())};
-    }
-    cursor.statement.emplace(std::move(prepared).value());
-  }
+// The whole walk, on the connection thread: the statement never leaves it,
+// and the rows go to the sink a batch at a time.
+Result<void, sqlite::Error> walk_visits(const sqlite::Connection& db, const HistorySchema& schema, Browser browser,
+                                        const HistorySink& sink, const std::stop_token& stop) {
+  auto prepared = db.prepare(schema.visits_sql);
+  if (!prepared) return Err{database_error(prepared.error())};
+  sqlite::Statement statement = std::move(prepared).value();
+  HistoryBatch batch;
   batch.reserve(history_batch_size);
-  while (batch.size() < history_batch_size) {
-    auto stepped = cursor.statement->step();
+  while (!stop.stop_requested()) {
+    auto stepped = statement.step();
     if (!stepped) {
       // A failed step ends the walk: stepping on would restart the query.
-      batch.push_back(Err{database_error(stepped.error())});
-      cursor.finished = true;
+      batch.push_back(entry_error(browser, database_error(stepped.error())));
       break;
     }
-    if (!*stepped) {
-      cursor.finished = true;
-      break;
+    if (!*stepped) break;
+    RowResult row = map_row(statement, schema.epoch);
+    batch.push_back(row ? HistoryResult(std::move(row).value()) : entry_error(browser, std::move(row).error()));
+    if (batch.size() == history_batch_size) {
+      if (!sink(std::move(batch))) return ok;  // nobody listens any more
+      batch = HistoryBatch();
+      batch.reserve(history_batch_size);
     }
-    batch.push_back(map_row(*cursor.statement, schema.epoch));
   }
-  if (cursor.finished) cursor.statement.reset();
-  return batch;
+  if (!batch.empty() && !stop.stop_requested()) (void)sink(std::move(batch));
+  return ok;
 }
 
 Result<std::int64_t, sqlite::AccessError> read_count(const sqlite::Connection& db, std::string_view sql) {
@@ -97,41 +90,11 @@ Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& databas
 }
 
 Result<void, sqlite::Error> query_history(const fs::path& database, const HistorySchema& schema,
-                                          Browser browser, const runtime::Sender<HistoryResult>& sender,
-                                          std::stop_token stop) {
+                                          Browser browser, HistorySink sink, std::stop_token stop) {
   const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
-  auto cursor = std::make_shared<VisitCursor>();
-  bool done = false;
-  Result<void, sqlite::Error> outcome = ok;
-
-  while (!done && !stop.stop_requested()) {
-    auto batch = connection.call([cursor, schema](sqlite::Connection& db) {
-      return next_batch(db, *cursor, schema);
-    });
-    if (!batch) {
-      outcome = std::move(batch).take_err();
-      break;
-    }
-    // Fewer results than a full batch (a failed row counts as a result):
-    // the walk is over.
-    done = batch->size() < history_batch_size;
-    for (RowResult& row : *batch) {
-      HistoryResult item = row ? HistoryResult(std::move(row).value())
-                               : HistoryResult(Err{BrowserCollectHistoryEntryError{
-                                     browser, SqliteFailure{std::move(row).error()}}});
-      if (!sender.send(std::move(item), stop)) {
-        done = true;  // nobody listens any more, or we are asked to stop
-        break;
-      }
-    }
-  }
-  // A walk that ended early still holds its statement: finalize it on the
-  // connection thread before the connection closes.
-  (void)connection.call([cursor](sqlite::Connection&) -> Result<bool, sqlite::Error> {
-    cursor->statement.reset();
-    return true;
+  return connection.call([schema, browser, sink = std::move(sink), stop](sqlite::Connection& db) {
+    return walk_visits(db, schema, browser, sink, stop);
   });
-  return outcome;
 }
 
 }  // namespace vantory::browser_history

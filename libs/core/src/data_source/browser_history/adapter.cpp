@@ -14,8 +14,8 @@ namespace vantory::core::data_source::browser_history {
 
 namespace {
 
-// Rows waiting between a profile's reader and its task.
-constexpr std::size_t row_channel_capacity = 10;
+// Batches of rows waiting between a profile's reader and its task.
+constexpr std::size_t row_batch_queue = 4;
 
 std::optional<std::string> profile_name(const bh::Profile& p) {
   if (p.profile.name) return p.profile.name;
@@ -81,23 +81,21 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
   return for_each_profile<void, CollectError>(
       config.browser_profiles,
       [provider](std::stop_token stop, const bh::Profile& profile) -> Result<void, CollectError> {
-        auto [sender, rows] = runtime::Channel<bh::HistoryResult>::bounded(row_channel_capacity);
+        auto [sender, rows] = runtime::Channel<bh::HistoryBatch>::bounded(row_batch_queue);
         // The reader stops with the profile's task.
         auto reader = runtime::spawn([profile, stop, sender = std::move(sender)]() mutable {
-          return bh::collect_history(profile, std::move(sender), stop);
+          return bh::collect_history_batches(profile, std::move(sender), stop);
         });
         provider.provide_channel(
             rows,
-            [&](bh::HistoryEntry entry) {
-              std::vector<DataSourceElement> elements;
+            [&](bh::HistoryEntry entry, ElementSink& out) {
               if (auto result = extract_element(std::move(entry), profile)) {
                 if (*result) {
-                  elements.emplace_back(std::move(**result));
+                  out.slice(std::move(**result));
                 } else {
-                  elements.push_back(element_error<Adapter>(std::move(*result).error()));
+                  out.error<Adapter>(std::move(*result).error());
                 }
               }
-              return elements;
             },
             [&](bh::BrowserCollectHistoryEntryError e) {
               return element_error<Adapter>(CollectElementError{CollectHistoryEntry{{std::move(e), profile}}});

@@ -61,15 +61,13 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
   pm::ParseRun run = config.export_file.parse(config.delete_afterwards);
   provider.provide_channel(
       run.rows,
-      [&](pm::ExportSlice row) {
-        std::vector<DataSourceElement> elements;
+      [&](pm::ExportSlice row, ElementSink& out) {
         auto result = extract_element(std::move(row), config.export_file);
         if (result) {
-          elements.emplace_back(std::move(*result));
+          out.slice(std::move(*result));
         } else {
-          elements.push_back(element_error<Adapter>(std::move(result).error()));
+          out.error<Adapter>(std::move(result).error());
         }
-        return elements;
       },
       [](pm::ExportFileParseElementError e) { return element_error<Adapter>(CollectElementError{ParseElement{std::move(e)}}); });
 
