@@ -1,6 +1,8 @@
 #include "pipeline/aggregate.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -14,20 +16,23 @@ namespace vantory::core::pipeline {
 
 // ---------------------------------------------------------------- stage 3
 
-std::vector<ServiceCluster> AggregateServiceClusterStage::run(std::vector<AccountSlice> slices,
+std::vector<ServiceCluster> AggregateServiceClusterStage::run(const SliceStore& slices,
                                                              const ProgressReporter& reporter) const {
-  // First the cluster of every slice, so each cluster's list is sized once
-  // before the (large) slices move into it.
   std::vector<ServiceCluster> clusters;
-  std::vector<std::size_t> cluster_of(slices.size());
-  std::vector<std::size_t> sizes;
   std::unordered_map<Service, std::size_t> position;
-  for (std::size_t i = 0; i < slices.size(); ++i) {
-    Service service = registry_->resolve_hint(slices[i].service_hint);
+  // The cluster a hint went to the first time: it keeps going there, since a
+  // cluster that changes its key (an unresolved domain gaining
+  // include_subdomains) keeps its place. Sources share one hint among many
+  // slices, so most slices are placed without resolving anything.
+  std::unordered_map<ServiceHint, std::size_t> cluster_of_hint;
+  const ServiceHint* previous_hint = nullptr;
+  std::size_t previous_cluster = 0;
+  auto place = [&](const ServiceHint& hint) -> std::size_t {
+    Service service = registry_->resolve_hint(hint);
     // Unresolved domains of one name share one cluster, keyed with
     // include_subdomains as soon as any of its slices had it.
-    if (const auto* hint = std::get_if<ServiceHint>(&service); hint && hint->is_domain()) {
-      const ServiceDomain& domain = hint->domain();
+    if (const auto* unresolved = std::get_if<ServiceHint>(&service); unresolved && unresolved->is_domain()) {
+      const ServiceDomain& domain = unresolved->domain();
       const Service wide = ServiceHint::domain({domain.name, true});
       if (domain.include_subdomains) {
         if (!position.contains(wide)) {
@@ -44,18 +49,27 @@ std::vector<ServiceCluster> AggregateServiceClusterStage::run(std::vector<Accoun
       }
     }
     const auto [it, inserted] = position.try_emplace(service, clusters.size());
-    if (inserted) {
-      clusters.emplace_back(std::move(service), std::vector<ClusterSlice>{});
-      sizes.push_back(0);
+    if (inserted) clusters.emplace_back(std::move(service), SliceIndices{});
+    return it->second;
+  };
+  slices.for_each([&](SliceIndex i, const AccountSlice& slice) {
+    std::size_t cluster;
+    if (previous_hint && *previous_hint == slice.service_hint) {
+      cluster = previous_cluster;
+    } else {
+      const auto known = cluster_of_hint.find(slice.service_hint);
+      if (known != cluster_of_hint.end()) {
+        cluster = known->second;
+      } else {
+        cluster = place(slice.service_hint);
+        cluster_of_hint.emplace(slice.service_hint, cluster);
+      }
     }
-    cluster_of[i] = it->second;
-    ++sizes[it->second];
-  }
-  for (std::size_t c = 0; c < clusters.size(); ++c) clusters[c].second.reserve(sizes[c]);
-  for (std::size_t i = 0; i < slices.size(); ++i) {
-    clusters[cluster_of[i]].second.push_back(ClusterSlice{std::move(slices[i]), i});
+    previous_hint = &slice.service_hint;
+    previous_cluster = cluster;
+    clusters[cluster].second.push_back(i);
     reporter.completed_unit();
-  }
+  });
   return clusters;
 }
 
@@ -63,30 +77,39 @@ std::vector<ServiceCluster> AggregateServiceClusterStage::run(std::vector<Accoun
 
 PartitionedServiceCluster AggregatePartitionServiceClusterStage::run(ServiceCluster cluster,
                                                                     const ProgressReporter& reporter) const {
+  const SliceStore& slices = *slices_;
   PartitionedServiceCluster out{{}, {}, {}, std::move(cluster.first)};
+  SliceIndices& all = cluster.second;
   std::size_t identities = 0;
   std::size_t uses = 0;
-  for (const ClusterSlice& slice : cluster.second) {
-    identities += slice.slice.is_identity() ? 1 : 0;
-    uses += !slice.slice.is_identity() && slice.slice.last_use ? 1 : 0;
+  for (const SliceIndex i : all) {
+    const AccountSlice& slice = slices[i];
+    identities += slice.is_identity() ? 1 : 0;
+    uses += !slice.is_identity() && slice.last_use ? 1 : 0;
+  }
+  if (identities == 0) {
+    // Without any account the last uses support nothing: they are unmatched,
+    // after the other slices. Partitioned in place.
+    if (uses != 0 && uses != all.size()) {
+      std::stable_partition(all.begin(), all.end(), [&](SliceIndex i) { return !slices[i].last_use; });
+    }
+    for (std::size_t n = 0; n < all.size(); ++n) reporter.completed_unit();
+    out.other = std::move(all);
+    return out;
   }
   out.identity.reserve(identities);
   out.last_use.reserve(uses);
-  out.other.reserve(cluster.second.size() - identities - (identities == 0 ? 0 : uses));
-  for (ClusterSlice& slice : cluster.second) {
-    if (slice.slice.is_identity()) {
-      out.identity.push_back(std::move(slice));
-    } else if (slice.slice.last_use) {
-      out.last_use.push_back(std::move(slice));
+  out.other.reserve(all.size() - identities - uses);
+  for (const SliceIndex i : all) {
+    const AccountSlice& slice = slices[i];
+    if (slice.is_identity()) {
+      out.identity.push_back(i);
+    } else if (slice.last_use) {
+      out.last_use.push_back(i);
     } else {
-      out.other.push_back(std::move(slice));
+      out.other.push_back(i);
     }
     reporter.completed_unit();
-  }
-  // Without any account the last uses support nothing: they are unmatched.
-  if (out.identity.empty()) {
-    std::move(out.last_use.begin(), out.last_use.end(), std::back_inserter(out.other));
-    out.last_use.clear();
   }
   return out;
 }
@@ -95,13 +118,14 @@ PartitionedServiceCluster AggregatePartitionServiceClusterStage::run(ServiceClus
 
 IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster partitioned,
                                                   const ProgressReporter& reporter) const {
-  std::vector<ClusterSlice>& slices = partitioned.identity;
+  const SliceStore& store = *slices_;
+  const SliceIndices& slices = partitioned.identity;
   UnionFind sets(slices.size());
   {
     std::unordered_map<std::string_view, std::size_t> first_email;
     std::unordered_map<std::string_view, std::size_t> first_username;
     for (std::size_t i = 0; i < slices.size(); ++i) {
-      const AccountSlice& s = slices[i].slice;
+      const AccountSlice& s = store[slices[i]];
       if (s.email) {
         const auto [it, inserted] = first_email.try_emplace(s.email->value, i);
         if (!inserted) sets.unite(i, it->second);
@@ -121,7 +145,7 @@ IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster par
     const std::size_t root = sets.find(i);
     const auto [it, inserted] = group_of_root.try_emplace(root, out.clusters.size());
     if (inserted) out.clusters.emplace_back();
-    out.clusters[it->second].push_back(std::move(slices[i]));
+    out.clusters[it->second].push_back(slices[i]);
     reporter.completed_unit();
   }
   return out;
@@ -144,7 +168,7 @@ struct UsageRecord {
 
 }  // namespace
 
-IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices) {
+IdentityValues aggregate_confidences(const SliceStore& store, const SliceIndices& slices) {
   struct Gathered {
     std::vector<Confidence> confidences;
     std::vector<SliceIndex> slices;
@@ -152,16 +176,17 @@ IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices) {
   // Ordered maps: the values come out in ascending byte order.
   std::map<std::string, Gathered> emails;
   std::map<std::string, Gathered> usernames;
-  for (const ClusterSlice& s : slices) {
-    if (s.slice.email) {
-      Gathered& g = emails[s.slice.email->value];
-      g.confidences.push_back(s.slice.email->confidence);
-      g.slices.push_back(s.index);
+  for (const SliceIndex index : slices) {
+    const AccountSlice& s = store[index];
+    if (s.email) {
+      Gathered& g = emails[s.email->value];
+      g.confidences.push_back(s.email->confidence);
+      g.slices.push_back(index);
     }
-    if (s.slice.username) {
-      Gathered& g = usernames[s.slice.username->value];
-      g.confidences.push_back(s.slice.username->confidence);
-      g.slices.push_back(s.index);
+    if (s.username) {
+      Gathered& g = usernames[s.username->value];
+      g.confidences.push_back(s.username->confidence);
+      g.slices.push_back(index);
     }
   }
   auto values = [](std::map<std::string, Gathered>& gathered) {
@@ -175,26 +200,25 @@ IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices) {
   return IdentityValues{values(emails), values(usernames)};
 }
 
-std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice>& cluster,
-                                                  const std::vector<ClusterSlice>& last_use,
-                                                  std::size_t cluster_count) {
+std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const SliceIndices& cluster,
+                                                  const SliceIndices& last_use, std::size_t cluster_count) {
   std::vector<UsageRecord> records;
-  for (const ClusterSlice& s : cluster) {
-    const auto& use = s.slice.last_use;
+  for (const SliceIndex index : cluster) {
+    const auto& use = store[index].last_use;
     if (use && use->confidence != 0) {
-      records.push_back({s.index, use->value, static_cast<double>(use->value.unix_seconds()),
+      records.push_back({index, use->value, static_cast<double>(use->value.unix_seconds()),
                          static_cast<double>(use->confidence)});
     }
   }
   if (cluster_count != 0) {
-    for (const ClusterSlice& s : last_use) {
-      const auto& use = s.slice.last_use;
+    for (const SliceIndex index : last_use) {
+      const auto& use = store[index].last_use;
       if (!use) continue;
       // Shared among the service's accounts, halves rounded away from zero.
       const double weight =
           std::round(static_cast<double>(use->confidence) / static_cast<double>(cluster_count));
       if (weight > 0) {
-        records.push_back({s.index, use->value, static_cast<double>(use->value.unix_seconds()), weight});
+        records.push_back({index, use->value, static_cast<double>(use->value.unix_seconds()), weight});
       }
     }
   }
@@ -259,38 +283,38 @@ std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice
   return usage;
 }
 
-std::optional<Account> account_from_identity_cluster(const std::vector<ClusterSlice>& cluster,
-                                                     const std::vector<ClusterSlice>& last_use,
-                                                     std::size_t cluster_count, const Service& service) {
+std::optional<Account> account_from_identity_cluster(const SliceStore& store, const SliceIndices& cluster,
+                                                     const SliceIndices& last_use, std::size_t cluster_count,
+                                                     const Service& service) {
   const bool has_identity =
-      std::any_of(cluster.begin(), cluster.end(), [](const ClusterSlice& s) { return s.slice.is_identity(); });
+      std::any_of(cluster.begin(), cluster.end(), [&](SliceIndex i) { return store[i].is_identity(); });
   if (!has_identity) return std::nullopt;
-  IdentityValues values = aggregate_confidences(cluster);
+  IdentityValues values = aggregate_confidences(store, cluster);
   Account account;
-  account.usage = extract_account_usage(cluster, last_use, cluster_count);
+  account.usage = extract_account_usage(store, cluster, last_use, cluster_count);
   account.emails = std::move(values.emails);
   account.usernames = std::move(values.usernames);
   account.service.value = service;
-  account.service.slices.reserve(cluster.size());
-  for (const ClusterSlice& s : cluster) account.service.slices.push_back(s.index);
+  account.service.slices = cluster;
   return account;
 }
 
 AccountsResult AggregateAccountsStage::run(IdentityCluster clustered, const ProgressReporter& reporter) const {
   AccountsResult out{{}, std::move(clustered.other)};
   const std::size_t count = clustered.clusters.size();
-  for (std::vector<ClusterSlice>& cluster : clustered.clusters) {
-    if (auto account = account_from_identity_cluster(cluster, clustered.last_use, count, clustered.service)) {
+  for (SliceIndices& cluster : clustered.clusters) {
+    if (auto account =
+            account_from_identity_cluster(*slices_, cluster, clustered.last_use, count, clustered.service)) {
       out.accounts.push_back(std::move(*account));
     } else {
-      std::move(cluster.begin(), cluster.end(), std::back_inserter(out.unmatched));
+      out.unmatched.insert(out.unmatched.end(), cluster.begin(), cluster.end());
     }
     reporter.completed_unit();
   }
   return out;
 }
 
-AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> results) {
+AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<AccountsResult> results) {
   AggregatedAccounts out;
   std::size_t accounts = 0;
   std::size_t unmatched = 0;
@@ -302,46 +326,47 @@ AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> result
   out.unmatched.reserve(unmatched);
   for (AccountsResult& result : results) {
     std::move(result.accounts.begin(), result.accounts.end(), std::back_inserter(out.accounts));
-    for (ClusterSlice& s : result.unmatched) {
-      out.unmatched.push_back(UnmatchedAccountSlice{std::move(s.slice.service_hint), std::move(s.slice.meta),
-                                                    std::move(s.slice.last_use)});
+    for (const SliceIndex i : result.unmatched) {
+      AccountSlice& s = slices[i];
+      out.unmatched.push_back(
+          UnmatchedAccountSlice{std::move(s.service_hint), std::move(s.meta), std::move(s.last_use)});
     }
   }
   return out;
 }
 
-Aggregation aggregate(std::vector<AccountSlice> slices, std::shared_ptr<const ServiceRegistry> registry,
+Aggregation aggregate(SliceStore slices, std::shared_ptr<const ServiceRegistry> registry,
                       const ProgressSender& progress) {
-
-  // A slice's index is its position here, everywhere after.
+  // A slice's index is its position here, everywhere after. The origins are
+  // shared, not copied.
   std::vector<AccountSliceMeta> slice_metas;
   slice_metas.reserve(slices.size());
-  for (const AccountSlice& slice : slices) slice_metas.push_back(slice.meta);
+  slices.for_each([&](SliceIndex, const AccountSlice& slice) { slice_metas.push_back(slice.meta); });
 
   AggregateServiceClusterStage service_clusters(std::move(registry));
   const std::uint64_t slice_total = slices.size();
-  std::vector<ServiceCluster> clusters = run_stage(progress, TaskType::aggregate_service_cluster,
-                                                  slice_total, service_clusters, std::move(slices));
+  std::vector<ServiceCluster> clusters = run_stage(progress, TaskType::aggregate_service_cluster, slice_total,
+                                                   service_clusters, std::cref(slices));
 
   std::uint64_t slice_count = 0;
   for (const ServiceCluster& c : clusters) slice_count += c.second.size();
   std::vector<PartitionedServiceCluster> partitioned = run_stage_per_element(
       progress, TaskType::aggregate_partition_service_cluster, slice_count,
-      std::make_shared<const AggregatePartitionServiceClusterStage>(), std::move(clusters), Fanout::cpu);
+      std::make_shared<const AggregatePartitionServiceClusterStage>(slices), std::move(clusters), Fanout::cpu);
 
   std::uint64_t identity_count = 0;
   for (const PartitionedServiceCluster& p : partitioned) identity_count += p.identity.size();
   std::vector<IdentityCluster> identity = run_stage_per_element(
       progress, TaskType::aggregate_identity_cluster, 2 * identity_count,
-      std::make_shared<const AggregateIdentityClusterStage>(), std::move(partitioned), Fanout::cpu);
+      std::make_shared<const AggregateIdentityClusterStage>(slices), std::move(partitioned), Fanout::cpu);
 
   std::uint64_t cluster_count = 0;
   for (const IdentityCluster& c : identity) cluster_count += c.clusters.size();
   std::vector<AccountsResult> results =
       run_stage_per_element(progress, TaskType::aggregate_accounts, cluster_count,
-                         std::make_shared<const AggregateAccountsStage>(), std::move(identity), Fanout::cpu);
+                            std::make_shared<const AggregateAccountsStage>(slices), std::move(identity), Fanout::cpu);
 
-  AggregatedAccounts aggregated = aggregate_accounts_results(std::move(results));
+  AggregatedAccounts aggregated = aggregate_accounts_results(slices, std::move(results));
   return Aggregation{std::move(slice_metas), std::move(aggregated.unmatched), std::move(aggregated.accounts)};
 }
 

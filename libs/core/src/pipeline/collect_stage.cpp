@@ -75,11 +75,9 @@ CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWith
 MergedCollection CollectMergeStage::run(std::vector<CollectOutput> outputs,
                                        const ProgressReporter& reporter) const {
   MergedCollection merged;
-  std::size_t slice_count = 0;
-  for (const CollectOutput& output : outputs) slice_count += output.slices.size();
-  merged.slices.reserve(slice_count);
   for (CollectOutput& output : outputs) {
-    std::move(output.slices.begin(), output.slices.end(), std::back_inserter(merged.slices));
+    // Each source's slices stay where they are.
+    merged.slices.append(std::move(output.slices));
     std::move(output.element_errors.begin(), output.element_errors.end(),
               std::back_inserter(merged.element_errors));
     if (output.error) merged.collect_errors.push_back(std::move(*output.error));

@@ -86,10 +86,11 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
         auto reader = runtime::spawn([profile, stop, sender = std::move(sender)]() mutable {
           return bh::collect_history_batches(profile, std::move(sender), stop);
         });
+        VisitConverter visits(profile);
         provider.provide_channel(
             rows,
             [&](bh::HistoryEntry entry, ElementSink& out) {
-              if (auto result = extract_element(std::move(entry), profile)) {
+              if (auto result = visits.convert(std::move(entry))) {
                 if (*result) {
                   out.slice(std::move(**result));
                 } else {
@@ -116,19 +117,19 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
 }
 
 url::Url clean_url(url::Url address) {
-  address.set_fragment(std::nullopt);
-  address.set_query(std::nullopt);
   // An address that cannot carry credentials keeps them unchanged: none.
-  address.set_username("");
-  address.set_password("");
-  return address;
+  return address.without_credentials_query_and_fragment();
 }
 
 bool is_login_url(const url::Url& address) {
   static constexpr std::array<std::string_view, 4> markers{"login", "signin", "log-in", "sign-in"};
-  const std::string path = util::to_lower_ascii(address.pathname());
+  const std::string_view path = address.pathname();
+  // The markers are lower case: compare the path's letters folded, in place.
   for (const std::string_view marker : markers) {
-    if (path.find(marker) != std::string::npos) return true;
+    if (path.size() < marker.size()) continue;
+    for (std::size_t at = 0; at + marker.size() <= path.size(); ++at) {
+      if (util::iequals_ascii(path.substr(at, marker.size()), marker)) return true;
+    }
   }
   return false;
 }
@@ -148,6 +149,29 @@ std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::His
       AccountSlice{std::nullopt, std::nullopt, std::move(hint),
                    Meta{profile_name(profile), profile.browser, std::move(cleaned)},
                    ConfidentValue<util::DateTime>{entry.date, confidence}});
+}
+
+}  // namespace vantory::core::data_source::browser_history
+
+namespace vantory::core::data_source::browser_history {
+
+std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert(bh::HistoryEntry entry) {
+  const auto known = pages_.find(entry.url.href());
+  if (known != pages_.end()) {
+    const Page& page = known->second;
+    return Result<AccountSlice, CollectElementError>(AccountSlice{
+        std::nullopt, std::nullopt, page.hint, page.meta, ConfidentValue<util::DateTime>{entry.date, page.confidence}});
+  }
+  std::string address = entry.url.href();
+  auto result = extract_element(std::move(entry), profile_);
+  // Only slices are kept: other schemes and addresses without a domain are
+  // rare in a history, and their errors name the profile anew each time.
+  if (result && *result) {
+    if (pages_.size() >= max_pages) pages_.clear();
+    const AccountSlice& slice = **result;
+    pages_.emplace(std::move(address), Page{slice.meta, slice.service_hint, slice.last_use->confidence});
+  }
+  return result;
 }
 
 }  // namespace vantory::core::data_source::browser_history

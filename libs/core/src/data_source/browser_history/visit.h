@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "vantory/core/account_slice.h"
 #include "vantory/core/confidence.h"
@@ -24,5 +26,28 @@ bool is_login_url(const url::Url& address);
 // a slice, or url_without_domain when the host is no domain name.
 std::optional<Result<AccountSlice, CollectElementError>> extract_element(::vantory::browser_history::HistoryEntry entry,
                                                                         const bh::Profile& profile);
+
+// extract_element for the visits of one profile, which visit the same pages
+// again and again: the origin and the hint of an address are made the first
+// time it is seen and shared by every later visit of it.
+class VisitConverter {
+ public:
+  explicit VisitConverter(bh::Profile profile) : profile_(std::move(profile)) {}
+
+  std::optional<Result<AccountSlice, CollectElementError>> convert(::vantory::browser_history::HistoryEntry entry);
+
+ private:
+  // What a visit of an address becomes, but for its time.
+  struct Page {
+    AccountSliceMeta meta;
+    ServiceHint hint;
+    Confidence confidence;
+  };
+  // Bounded: a history of ever new addresses gains nothing from it.
+  static constexpr std::size_t max_pages = std::size_t{1} << 16;
+
+  bh::Profile profile_;
+  std::unordered_map<std::string, Page> pages_;  // by the address as read
+};
 
 }  // namespace vantory::core::data_source::browser_history
