@@ -20,7 +20,7 @@ enum class VisitEpoch {
 
 struct HistorySchema {
   std::string_view count_sql;   // one row, one integer column
-  std::string_view visits_sql;  // rows of (address text, visit time integer)
+  std::string_view visits_sql;  // rows of (address text, visit time integer, address row id)
   VisitEpoch epoch;
 };
 

@@ -49,6 +49,10 @@ namespace vantory::browser_history {
 struct HistoryEntry {
   url::Url url;  // the stored address as the URL parser parsed it
   util::DateTime date;
+  // The address's number in one read: entries with one number have one
+  // address, and the visits of an address mostly share one, so a consumer
+  // can work on each address once. Numbers count up from 0.
+  std::int64_t address_id = 0;
 };
 
 // Rows per trip from the connection thread to the reader: one hand-off

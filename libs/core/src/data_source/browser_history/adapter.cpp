@@ -1,6 +1,9 @@
 #include "vantory/core/data_source/browser_history/adapter.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
 #include <limits>
 
 #include "data_source/browser_history/visit.h"
@@ -155,21 +158,48 @@ std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::His
 
 namespace vantory::core::data_source::browser_history {
 
-std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert(bh::HistoryEntry entry) {
-  const auto known = pages_.find(entry.url.href());
-  if (known != pages_.end()) {
-    const Page& page = known->second;
-    return Result<AccountSlice, CollectElementError>(AccountSlice{
-        std::nullopt, std::nullopt, page.hint, page.meta, ConfidentValue<util::DateTime>{entry.date, page.confidence}});
+const VisitConverter::Page* VisitConverter::find(std::int64_t id) const {
+  if (id >= 0 && id < max_indexed_id) {
+    const auto at = static_cast<std::size_t>(id);
+    if (at >= page_of_id_.size() || page_of_id_[at] == 0) return nullptr;
+    return &pages_[page_of_id_[at] - 1];
   }
-  std::string address = entry.url.href();
+  const auto it = page_of_large_id_.find(id);
+  return it == page_of_large_id_.end() ? nullptr : &pages_[it->second - 1];
+}
+
+void VisitConverter::remember(std::int64_t id, Page page) {
+  if (pages_.size() >= max_pages) {
+    pages_.clear();
+    std::fill(page_of_id_.begin(), page_of_id_.end(), 0);
+    page_of_large_id_.clear();
+  }
+  pages_.push_back(std::move(page));
+  const auto position = static_cast<std::uint32_t>(pages_.size());
+  if (id >= 0 && id < max_indexed_id) {
+    const auto at = static_cast<std::size_t>(id);
+    if (at >= page_of_id_.size()) page_of_id_.resize(std::max(at + 1, 2 * page_of_id_.size()), 0);
+    page_of_id_[at] = position;
+  } else {
+    page_of_large_id_.insert_or_assign(id, position);
+  }
+}
+
+std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert(bh::HistoryEntry entry) {
+  const std::int64_t id = entry.address_id;
+  if (const Page* page = find(id)) {
+    return Result<AccountSlice, CollectElementError>(AccountSlice{
+        std::nullopt, std::nullopt, page->hint, page->meta, ConfidentValue<util::DateTime>{entry.date, page->confidence}});
+  }
   auto result = extract_element(std::move(entry), profile_);
   // Only slices are kept: other schemes and addresses without a domain are
   // rare in a history, and their errors name the profile anew each time.
   if (result && *result) {
-    if (pages_.size() >= max_pages) pages_.clear();
-    const AccountSlice& slice = **result;
-    pages_.emplace(std::move(address), Page{slice.meta, slice.service_hint, slice.last_use->confidence});
+    AccountSlice& slice = **result;
+    const std::string& domain = slice.service_hint.domain().name;
+    if (hints_.size() >= max_pages) hints_.clear();
+    slice.service_hint = hints_.try_emplace(domain, slice.service_hint).first->second;
+    remember(id, Page{slice.meta, slice.service_hint, slice.last_use->confidence});
   }
   return result;
 }

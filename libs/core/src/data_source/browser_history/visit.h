@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "vantory/core/account_slice.h"
 #include "vantory/core/confidence.h"
@@ -45,9 +46,19 @@ class VisitConverter {
   };
   // Bounded: a history of ever new addresses gains nothing from it.
   static constexpr std::size_t max_pages = std::size_t{1} << 16;
+  // Address numbers count up from 0: below this they index a table.
+  static constexpr std::int64_t max_indexed_id = std::int64_t{1} << 20;
+
+  const Page* find(std::int64_t id) const;
+  void remember(std::int64_t id, Page page);
 
   bh::Profile profile_;
-  std::unordered_map<std::string, Page> pages_;  // by the address as read
+  std::vector<Page> pages_;
+  std::vector<std::uint32_t> page_of_id_;  // by address number: the page's position + 1, or 0
+  std::unordered_map<std::int64_t, std::uint32_t> page_of_large_id_;
+  // One hint per domain, shared by all its pages: a few thousand hints that
+  // stay in the cache, however many pages.
+  std::unordered_map<std::string, ServiceHint> hints_;
 };
 
 }  // namespace vantory::core::data_source::browser_history
