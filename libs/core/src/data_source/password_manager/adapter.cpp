@@ -59,8 +59,13 @@ Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, c
 
 Result<void, CollectError> Adapter::collect(Config config, ElementProvider provider) {
   pm::ParseRun run = config.export_file.parse(config.delete_afterwards);
+  // The rows a batch at a time, as the reader sends them.
+  struct Batches {
+    pm::RowReceiver& rows;
+    std::optional<pm::ExportRows> recv() { return rows.recv_batch(); }
+  } batches{run.rows};
   provider.provide_channel(
-      run.rows,
+      batches,
       [&](pm::ExportSlice row, ElementSink& out) {
         auto result = extract_element(std::move(row), config.export_file);
         if (result) {
