@@ -62,21 +62,22 @@ std::vector<core::BootstrappedDataSource> export_source(const fs::path& file) {
   return {{core::DataSource{core::data_source::password_manager::Config{*detected, false}}, 1}};
 }
 
-// One discovery as the application's command runs it: the registry loaded
-// from the embedded document, progress drained by a thread of its own.
-// `stage_start` gets when each stage sent its first event.
-std::optional<Outcome> discover(std::vector<core::BootstrappedDataSource> sources,
-                                std::array<double, core::task_type_names.size()>* stage_start = nullptr,
-                                const bench::Stopwatch* clock = nullptr) {
+// One discovery as the application's command runs it, with the registry
+// loaded before (the program loads it once, at start-up) and progress
+// drained by a thread of its own. `seconds` gets the time from the call to
+// its return; `stage_start` when each stage sent its first event.
+std::optional<Outcome> discover(std::vector<core::BootstrappedDataSource> sources, double* seconds = nullptr,
+                                std::array<double, core::task_type_names.size()>* stage_start = nullptr) {
   auto registry = core::load_service_registry(core::embedded_service_registry_document());
   if (!registry) return std::nullopt;
+  const bench::Stopwatch clock;
   auto [tx, rx] = runtime::Channel<core::ProgressEvent>::bounded(20);
   std::thread progress([&, rx = std::move(rx)]() mutable {
     int last = -1;
     while (auto e = rx.recv()) {
       if (stage_start && static_cast<int>(e->task_type) != last) {
         last = static_cast<int>(e->task_type);
-        (*stage_start)[static_cast<std::size_t>(last)] = clock->seconds();
+        (*stage_start)[static_cast<std::size_t>(last)] = clock.seconds();
       }
     }
   });
@@ -84,6 +85,7 @@ std::optional<Outcome> discover(std::vector<core::BootstrappedDataSource> source
   if (std::getenv("VANTORY_BENCH_NO_PROGRESS")) tx = core::ProgressSender{};
   auto result = core::discover_online_accounts(std::move(sources), {}, std::move(tx), *registry);
   progress.join();
+  if (seconds) *seconds = clock.seconds();
   if (!result) return std::nullopt;
   return Outcome{result->slice_metas.size(), result->unmatched_slices.size(), result->accounts.size(),
                  result->element_errors.size(), result->collect_errors.size()};
@@ -94,20 +96,21 @@ std::optional<Outcome> discover(std::vector<core::BootstrappedDataSource> source
 bench::ChildRun discovery_in_child(const std::function<std::vector<core::BootstrappedDataSource>()>& sources,
                                    bool report = false) {
   return bench::run_in_child([&] {
-    const auto outcome = discover(sources());
+    double seconds = 0;
+    const auto outcome = discover(sources(), &seconds);
     if (outcome && report) {
       std::printf("  %zu slices, %zu accounts, %zu unmatched, %zu element errors, %zu source errors\n",
                   outcome->slices, outcome->accounts, outcome->unmatched, outcome->element_errors,
                   outcome->collect_errors);
     }
-    return outcome.has_value();
+    return outcome ? seconds : -1.0;
   });
 }
 
 // A child that loads the registry and discovers nothing: what every run
 // holds before its first slice.
 double baseline_mib() {
-  return bench::run_in_child([] { return discover({}).has_value(); }).peak_mib;
+  return bench::run_in_child([] { return discover({}) ? 0.0 : -1.0; }).peak_mib;
 }
 
 fs::path history_database(const fs::path& home) { return home / ".config/chromium/Default/History"; }
@@ -130,9 +133,8 @@ std::uint64_t count_visits(const fs::path& database) {
 int stages(const std::string& kind, const fs::path& path) {
   auto sources = kind == "history" ? history_source(path) : export_source(path);
   std::array<double, core::task_type_names.size()> stage_start{};
-  bench::Stopwatch clock;
-  const auto outcome = discover(std::move(sources), &stage_start, &clock);
-  const double seconds = clock.seconds();
+  double seconds = 0;
+  const auto outcome = discover(std::move(sources), &seconds, &stage_start);
   if (!outcome) return 1;
   std::printf("discovery: %.3f s (%zu slices, %zu accounts, %zu unmatched, %zu element errors, %zu source errors)\n",
               seconds, outcome->slices, outcome->accounts, outcome->unmatched, outcome->element_errors,

@@ -19,8 +19,8 @@
 namespace vantory::bench {
 
 struct ChildRun {
-  double seconds = 0;     // wall-clock time of the child, fork to exit
-  double peak_mib = 0;    // its peak resident memory
+  double seconds = 0;     // wall-clock time of the work (of the child, fork to exit, for a program)
+  double peak_mib = 0;    // the child's peak resident memory
   bool ok = false;        // exited with status 0
 };
 
@@ -35,14 +35,31 @@ inline ChildRun finish(pid_t child, std::chrono::steady_clock::time_point start)
   return run;
 }
 
-// Runs `work` in a child process; its exit status is 0 when work returns true.
-inline ChildRun run_in_child(const std::function<bool()>& work) {
+// Runs `work` in a child process, which leaves without tidying up (as a
+// program that is done would). `work` returns the seconds its measured part
+// took, or a negative number when it failed.
+inline ChildRun run_in_child(const std::function<double()>& work) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
   std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child < 0) return {};
-  if (child == 0) ::_exit(work() ? 0 : 1);
-  return finish(child, start);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const double seconds = work();
+    std::fflush(nullptr);
+    const bool written = ::write(pipe_fds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+    ::_exit(seconds >= 0 && written ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  double seconds = -1;
+  const bool read_back = ::read(pipe_fds[0], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+  ::close(pipe_fds[0]);
+  ChildRun run = finish(child, start);
+  run.ok = run.ok && read_back && seconds >= 0;
+  run.seconds = seconds;
+  return run;
 }
 
 // Runs a program with its standard output thrown away.

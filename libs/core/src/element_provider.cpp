@@ -10,6 +10,8 @@ bool ElementProvider::send_result(std::vector<DataSourceElement> elements) const
 }
 
 bool ElementProvider::hand_over(ElementBatch& batch) const {
+  // Every element is counted before it is queued.
+  reporter_.flush();
   // Ignored items leave nothing to send, but a collector must still learn
   // that nobody wants its elements any more.
   if (batch.empty()) return !sender_.is_closed();
@@ -20,7 +22,9 @@ bool ElementProvider::hand_over(ElementBatch& batch) const {
 
 ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter) {
   auto [sender, receiver] = runtime::Channel<ElementBatch>::bounded(element_channel_capacity);
-  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), std::move(reporter)),
+  // A provider counts a batch's elements as they are made and reports them
+  // together, just before the batch is queued.
+  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding()),
                         std::move(receiver)};
 }
 

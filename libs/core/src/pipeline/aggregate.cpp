@@ -17,57 +17,46 @@ namespace vantory::core::pipeline {
 // ---------------------------------------------------------------- stage 3
 
 std::vector<ServiceCluster> AggregateServiceClusterStage::run(const SliceStore& slices,
-                                                             const ProgressReporter& reporter) const {
+                                                             const ProgressReporter& stage_reporter) const {
+  const ProgressReporter reporter = stage_reporter.holding();
   std::vector<ServiceCluster> clusters;
+  // Registered services and unresolved names, by the service.
   std::unordered_map<Service, std::size_t> position;
+  // Unresolved domains, by name: one cluster per name, keyed with
+  // include_subdomains as soon as any of its slices had it.
+  std::unordered_map<std::string, std::size_t> domain_position;
   // The cluster a hint went to the first time: it keeps going there, since a
-  // cluster that changes its key (an unresolved domain gaining
-  // include_subdomains) keeps its place. Sources share one hint among many
-  // slices, so most slices are placed without resolving anything.
-  std::unordered_map<ServiceHint, std::size_t> cluster_of_hint;
-  const ServiceHint* previous_hint = nullptr;
-  std::size_t previous_cluster = 0;
+  // cluster that changes its key keeps its place. Sources share one hint
+  // record among many slices, so most slices are placed by the record alone.
+  std::unordered_map<const void*, std::size_t> cluster_of_hint;
   auto place = [&](const ServiceHint& hint) -> std::size_t {
     Service service = registry_->resolve_hint(hint);
-    // Unresolved domains of one name share one cluster, keyed with
-    // include_subdomains as soon as any of its slices had it.
     if (const auto* unresolved = std::get_if<ServiceHint>(&service); unresolved && unresolved->is_domain()) {
       const ServiceDomain& domain = unresolved->domain();
-      const Service wide = ServiceHint::domain({domain.name, true});
-      if (domain.include_subdomains) {
-        if (!position.contains(wide)) {
-          const auto narrow = position.find(ServiceHint::domain({domain.name, false}));
-          if (narrow != position.end()) {
-            const std::size_t at = narrow->second;
-            position.erase(narrow);
-            clusters[at].first = wide;
-            position.emplace(wide, at);
-          }
-        }
-      } else if (position.contains(wide)) {
-        service = wide;
+      const auto [it, inserted] = domain_position.try_emplace(domain.name, clusters.size());
+      if (inserted) {
+        clusters.emplace_back(std::move(service), SliceIndices{});
+      } else if (domain.include_subdomains) {
+        Service& key = clusters[it->second].first;
+        if (!std::get<ServiceHint>(key).domain().include_subdomains) key = std::move(service);
       }
+      return it->second;
     }
     const auto [it, inserted] = position.try_emplace(service, clusters.size());
     if (inserted) clusters.emplace_back(std::move(service), SliceIndices{});
     return it->second;
   };
+  const void* previous_hint = nullptr;
+  std::size_t previous_cluster = 0;
   slices.for_each([&](SliceIndex i, const AccountSlice& slice) {
-    std::size_t cluster;
-    if (previous_hint && *previous_hint == slice.service_hint) {
-      cluster = previous_cluster;
-    } else {
-      const auto known = cluster_of_hint.find(slice.service_hint);
-      if (known != cluster_of_hint.end()) {
-        cluster = known->second;
-      } else {
-        cluster = place(slice.service_hint);
-        cluster_of_hint.emplace(slice.service_hint, cluster);
-      }
+    const void* hint = slice.service_hint.record();
+    if (hint != previous_hint) {
+      const auto [known, inserted] = cluster_of_hint.try_emplace(hint, 0);
+      if (inserted) known->second = place(slice.service_hint);
+      previous_hint = hint;
+      previous_cluster = known->second;
     }
-    previous_hint = &slice.service_hint;
-    previous_cluster = cluster;
-    clusters[cluster].second.push_back(i);
+    clusters[previous_cluster].second.push_back(i);
     reporter.completed_unit();
   });
   return clusters;

@@ -92,4 +92,15 @@ struct vantory::runtime::RunTraits<vantory::core::ProgressEvent> {
     return {run.first.task_type, run.first.total_tasks, completed};
   }
   static bool empty(const Run& run) { return run.begin == run.end; }
+  static bool join(Run& run, Run&& next) {
+    if (empty(next)) return true;
+    if (next.first.task_type != run.first.task_type || next.first.total_tasks != run.first.total_tasks ||
+        next.completed_at(next.begin) != run.completed_at(run.end)) {
+      return false;
+    }
+    // The counts after the first go up by one in both runs alike.
+    if (next.begin == 0 && next.end > 1 && next.completed_at(1) != run.completed_at(run.end + 1)) return false;
+    run.end += next.end - next.begin;
+    return true;
+  }
 };

@@ -24,6 +24,10 @@ class ServiceHint {
   const std::string& name() const { return std::get<0>(*value_); }
   const ServiceDomain& domain() const { return std::get<1>(*value_); }
 
+  // The record that this hint's copies share: a cheap key for caches. Equal
+  // hints made apart have different records.
+  const void* record() const noexcept { return value_.get(); }
+
   friend bool operator==(const ServiceHint& a, const ServiceHint& b) {
     return a.value_ == b.value_ || *a.value_ == *b.value_;
   }

@@ -39,6 +39,7 @@ namespace vantory::runtime {
 //   static bool extend(Run& run, const T& item);  item continues run: run grows
 //   static T take_front(Run& run);          the first item; the run loses it
 //   static bool empty(const Run& run);
+//   static bool join(Run& run, Run&& next); next continues run: run grows
 template <class T>
 struct RunTraits;
 
@@ -208,6 +209,20 @@ class Sender {
     return deliver(make, &stop);
   }
 
+  // For a channel of runs: queues the run of items that `make()` returns,
+  // made as send_made makes an item; it joins the last queued run when it
+  // continues it. Many items, one hand-off.
+  template <class Make>
+    requires Runs<T>
+  bool send_run_made(Make&& make) const {
+    return deliver_run(make, nullptr);
+  }
+  template <class Make>
+    requires Runs<T>
+  bool send_run_made(Make&& make, std::stop_token stop) const {
+    return deliver_run(make, &stop);
+  }
+
   // Queues `value` only when it can be done without waiting.
   TrySendResult<T> try_send(T value) const {
     if (!state_) return TrySendResult<T>::refused(TrySendStatus::closed, std::move(value));
@@ -256,6 +271,23 @@ class Sender {
       if (state_->receiver_closed) return false;
       return push(std::move(lock), make());
     }
+  }
+
+  template <class Make>
+  bool deliver_run(Make& make, const std::stop_token* stop) const {
+    if (!state_) return false;
+    std::unique_lock lock(state_->mutex);
+    if (state_->receiver_closed) return false;
+    detail::Queued<T> run = make();
+    if (!state_->items.empty() && RunTraits<T>::join(state_->items.back(), std::move(run))) {
+      state_->wake_readers();
+      return true;
+    }
+    if (!wait_for_room(lock, stop)) return false;
+    if (state_->receiver_closed) return false;
+    state_->items.push_back(std::move(run));
+    state_->wake_readers();
+    return true;
   }
 
   // False when `stop` was requested first.
