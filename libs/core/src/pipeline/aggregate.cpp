@@ -109,6 +109,14 @@ IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster par
                                                   const ProgressReporter& reporter) const {
   const SliceStore& store = *slices_;
   const SliceIndices& slices = partitioned.identity;
+  if (slices.size() == 1) {
+    // One identity slice (a service seen once with a name): one cluster,
+    // without the maps.
+    reporter.completed_unit();
+    reporter.completed_unit();
+    return IdentityCluster{{slices}, std::move(partitioned.last_use), std::move(partitioned.other),
+                           std::move(partitioned.service)};
+  }
   UnionFind sets(slices.size());
   {
     std::unordered_map<std::string_view, std::size_t> first_email;
@@ -252,16 +260,24 @@ std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const
 
   // One use per distinct instant: its first slice, and a confidence raised
   // only by a later record of that instant with a greater weight.
+  // A few records are searched; many are found through their second.
+  constexpr std::size_t searched_records = 16;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> by_second;
   for (const UsageRecord& r : records) {
     const Confidence weight = clamp_to_byte(r.weight);
     AccountUsage::Use* existing = nullptr;
-    auto& candidates = by_second[r.instant.unix_seconds()];
-    for (const std::size_t at : candidates) {
-      if (usage.uses[at].instant == r.instant) existing = &usage.uses[at];
+    if (records.size() <= searched_records) {
+      for (AccountUsage::Use& use : usage.uses) {
+        if (use.instant == r.instant) existing = &use;
+      }
+    } else {
+      auto& candidates = by_second[r.instant.unix_seconds()];
+      for (const std::size_t at : candidates) {
+        if (usage.uses[at].instant == r.instant) existing = &usage.uses[at];
+      }
+      if (!existing) candidates.push_back(usage.uses.size());
     }
     if (!existing) {
-      candidates.push_back(usage.uses.size());
       usage.uses.push_back({r.instant, {r.slice}, weight});
     } else if (weight > existing->confidence) {
       const double combined =
