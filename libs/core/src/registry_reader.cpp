@@ -4,6 +4,7 @@
 #include <bitset>
 #include <map>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "vantory/util/text.h"
@@ -21,6 +22,8 @@ class OnePassReader {
 
   std::optional<std::vector<ServiceInformation>> document() {
     std::vector<ServiceInformation> entries;
+    // The shipped document holds about one entry per kilobyte.
+    entries.reserve(text_.size() / 1024 + 16);
     skip_white_space();
     if (!consume('[')) return std::nullopt;
     skip_white_space();
@@ -119,10 +122,28 @@ class OnePassReader {
     return true;
   }
 
+  // Skips eight bytes at a time while none of them is a quote, a backslash
+  // or a control character.
+  void skip_plain_string_bytes() {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto has_zero_byte = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    while (pos_ + 8 <= text_.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text_.data() + pos_, sizeof word);
+      if (has_zero_byte(word ^ (ones * '"')) || has_zero_byte(word ^ (ones * '\\')) ||
+          ((word - ones * 0x20) & ~word & highs) != 0) {
+        return;
+      }
+      pos_ += 8;
+    }
+  }
+
   bool string(std::string& out) {
     if (!consume('"')) return false;
     while (true) {
       const std::size_t start = pos_;
+      skip_plain_string_bytes();
       while (pos_ < text_.size()) {
         const auto c = static_cast<unsigned char>(text_[pos_]);
         if (c == '"' || c == '\\' || c < 0x20) break;
