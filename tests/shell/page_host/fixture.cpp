@@ -20,7 +20,7 @@ bool flag(const Value& object, std::string_view key, bool fallback) {
   return v && v->is_bool() ? v->as_bool() : fallback;
 }
 
-util::Result<Reaction, std::string> read_reaction(const Value& r) {
+util::Result<Reaction, std::string> reaction_of(const Value& r) {
   if (!r.is_object()) return Err(std::string("a command's answer must be an object"));
   Reaction out;
   if (const Value* channel = r.find("channel")) {
@@ -64,6 +64,8 @@ util::Result<shell::MenuItem, std::string> read_item(const Value& item) {
 }
 
 }  // namespace
+
+util::Result<Reaction, std::string> read_reaction(const Value& reaction) { return reaction_of(reaction); }
 
 util::Result<shell::Menu, std::string> read_menu(const Value& menu) {
   shell::Menu out;
@@ -110,9 +112,9 @@ util::Result<Fixture, std::string> read_fixture(const Value& document) {
     for (const auto& member : commands->as_object()) {
       std::vector<Reaction> reactions;
       if (member.value.is_array()) {
-        for (const Value& r : member.value.as_array()) reactions.push_back(TRY(read_reaction(r)));
+        for (const Value& r : member.value.as_array()) reactions.push_back(TRY(reaction_of(r)));
       } else {
-        reactions.push_back(TRY(read_reaction(member.value)));
+        reactions.push_back(TRY(reaction_of(member.value)));
       }
       f.commands[member.key] = std::move(reactions);
     }

@@ -46,6 +46,7 @@ struct Fixture {
 };
 
 util::Result<Fixture, std::string> read_fixture(const util::json::Value& document);
+util::Result<Reaction, std::string> read_reaction(const util::json::Value& reaction);
 util::Result<shell::Menu, std::string> read_menu(const util::json::Value& menu);
 
 }  // namespace vantory::page_host

@@ -19,6 +19,9 @@
 //   {"op":"activateMenu","window":W,"path":[TEXTS]}
 //   {"op":"resize","window":W,"width":X,"height":Y}
 //   {"op":"dragFiles","paths":[P],"to":[X,Y],"via":[X,Y]?}  drags files (through a point) and drops them
+//   {"op":"pointerDrag","from":[X,Y],"to":[X,Y],"via":[X,Y]?}  presses, moves and releases the pointer
+//   {"op":"answerDialogs","answers":[A]}      queues scripted dialog answers, as the fixture's "dialogs"
+//   {"op":"answers","command":C,"answers":[R]}  replaces a command's answers (taken in turn from now on)
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
 // Each answer is one line: {"ok":true,"value":…} or {"ok":false,"error":text}.
@@ -312,6 +315,67 @@ class Host {
     }, run);
   }
 
+  // Presses the pointer at one point of the screen, moves it (through a
+  // point) to another and releases it there, with real pointer events: a
+  // drag inside a web view as a user's hand makes it.
+  struct PointerRun {
+    int from_x, from_y, via_x, via_y, to_x, to_y;
+    int step = 0;
+    std::promise<void> done;
+  };
+
+  static void pointer_drag(PointerRun* run) {
+    g_timeout_add(50, [](gpointer r) -> gboolean {
+      auto* drag = static_cast<PointerRun*>(r);
+      Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+      constexpr int moves = 16;
+      constexpr int settle = 4;  // steps for the page to answer the press before the pointer moves
+      const int step = drag->step++;
+      if (step == 0) {
+        XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
+      } else if (step == 1) {
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+      } else if (step < 2 + settle) {
+        // held still
+      } else if (step < 2 + settle + moves) {
+        const int i = step - 1 - settle;
+        const int half = moves / 2;
+        const bool first = i <= half;
+        const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
+        const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
+        const int k = first ? i : i - half;
+        XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+      } else if (step == 2 + settle + moves) {
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+      } else if (step < 2 + settle + moves + 8) {
+        // let the drop finish
+      } else {
+        drag->done.set_value();
+        return G_SOURCE_REMOVE;
+      }
+      XFlush(x);
+      return G_SOURCE_CONTINUE;
+    }, run);
+  }
+
+  // Runs work on the main thread, where the fixture's answers are read, and
+  // waits for it.
+  template <typename F>
+  static void on_main_thread(F work) {
+    struct Job {
+      F work;
+      std::promise<void> done;
+    } job{std::move(work), {}};
+    auto finished = job.done.get_future();
+    g_idle_add([](gpointer data) -> gboolean {
+      auto* j = static_cast<Job*>(data);
+      j->work();
+      j->done.set_value();
+      return G_SOURCE_REMOVE;
+    }, &job);
+    finished.wait();
+  }
+
   void menu_event(const std::string& id) {
     record_.add("menuEvents", Value(id));
   }
@@ -397,6 +461,58 @@ class Host {
       }, &run);
       finished.wait();
       return ok(Value());
+    }
+    if (op == "pointerDrag") {
+      const auto point = [&](std::string_view key, int& px, int& py) {
+        const Value* p = request.find(key);
+        if (!p || !p->is_array() || p->as_array().size() != 2) return false;
+        px = static_cast<int>(p->as_array()[0].as_unsigned());
+        py = static_cast<int>(p->as_array()[1].as_unsigned());
+        return true;
+      };
+      PointerRun run{};
+      if (!point("from", run.from_x, run.from_y) || !point("to", run.to_x, run.to_y)) {
+        return fail("from and to: [x, y] on the screen");
+      }
+      if (!point("via", run.via_x, run.via_y)) {
+        run.via_x = (run.from_x + run.to_x) / 2;
+        run.via_y = (run.from_y + run.to_y) / 2;
+      }
+      auto finished = run.done.get_future();
+      g_idle_add([](gpointer r) -> gboolean {
+        pointer_drag(static_cast<PointerRun*>(r));
+        return G_SOURCE_REMOVE;
+      }, &run);
+      finished.wait();
+      return ok(Value());
+    }
+    if (op == "answerDialogs") {
+      const Value* answers = request.find("answers");
+      if (!answers || !answers->is_array()) return fail("answers: [\"ok\" | \"cancel\" | \"close\" | paths]");
+      on_main_thread([&] {
+        for (const Value& a : answers->as_array()) fixture_.dialogs.push_back(a);
+      });
+      return ok(Value());
+    }
+    if (op == "answers") {
+      const Value* answers = request.find("answers");
+      if (!answers || !answers->is_array() || answers->as_array().empty()) return fail("answers: [answer, ...]");
+      std::vector<Reaction> reactions;
+      for (const Value& a : answers->as_array()) {
+        auto reaction = read_reaction(a);
+        if (!reaction) return fail(reaction.error());
+        reactions.push_back(std::move(*reaction));
+      }
+      const std::string command = str("command");
+      bool known = false;
+      on_main_thread([&] {
+        auto it = fixture_.commands.find(command);
+        if (it == fixture_.commands.end()) return;
+        known = true;
+        it->second = std::move(reactions);
+        turns_[command] = 0;
+      });
+      return known ? ok(Value()) : fail("no command " + command + " in the fixture");
     }
     if (op == "close") return done(shell.request_close(str("window")));
     if (op == "resize") {
