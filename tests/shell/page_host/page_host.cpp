@@ -33,6 +33,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -328,8 +329,13 @@ class Host {
     g_timeout_add(50, [](gpointer r) -> gboolean {
       auto* drag = static_cast<PointerRun*>(r);
       Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-      constexpr int moves = 16;
+      // About 12 pixels a step: a web view answers every "drag over" before
+      // it takes the next move, and a faster hand outruns it.
+      const int distance = std::abs(drag->via_x - drag->from_x) + std::abs(drag->via_y - drag->from_y) +
+                           std::abs(drag->to_x - drag->via_x) + std::abs(drag->to_y - drag->via_y);
+      const int moves = std::max(16, (distance / 12 + 1) / 2 * 2);
       constexpr int settle = 4;  // steps for the page to answer the press before the pointer moves
+      constexpr int hover = 8;
       const int step = drag->step++;
       if (step == 0) {
         XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
@@ -345,9 +351,15 @@ class Host {
         const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
         const int k = first ? i : i - half;
         XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
-      } else if (step == 2 + settle + moves) {
+      } else if (step < 2 + settle + moves + hover) {
+        // Small moves on the target: the page answers each "drag over"
+        // before the button goes up, as it does for a hand that slows down.
+        const int wiggle = (step % 2 == 0) ? 1 : 0;
+        XTestFakeMotionEvent(x, -1, drag->to_x + wiggle, drag->to_y, CurrentTime);
+      } else if (step == 2 + settle + moves + hover) {
+        XTestFakeMotionEvent(x, -1, drag->to_x, drag->to_y, CurrentTime);
         XTestFakeButtonEvent(x, 1, False, CurrentTime);
-      } else if (step < 2 + settle + moves + 8) {
+      } else if (step < 2 + settle + moves + hover + 8) {
         // let the drop finish
       } else {
         drag->done.set_value();
