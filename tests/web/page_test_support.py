@@ -128,7 +128,11 @@ class PageHost:
         return self.host.eval(PRELUDE + body, window=self.label)
 
     def wait_js(self, body, timeout=20):
-        return self.host.wait_for(PRELUDE + body, window=self.label, timeout=timeout)
+        try:
+            return self.host.wait_for(PRELUDE + body, window=self.label, timeout=timeout)
+        except AssertionError as failure:
+            last = str(failure).rsplit(": ", 1)[-1]
+            raise AssertionError(f"timed out waiting for {body!r}: {last}") from None
 
     def calls(self, command):
         return [c["args"] for c in self.host.value("calls") if c["command"] == command]
@@ -168,9 +172,20 @@ class PageHost:
         """Keeps a screenshot of the window and checks that it is not blank."""
         os.makedirs(ARTEFACTS, exist_ok=True)
         path = os.path.join(ARTEFACTS, name + ".png")
-        self.js("window.getSelection().removeAllRanges(); return true")
-        time.sleep(0.4)
-        self.host.value("screenshot", window=self.label, path=path)
+        # The window can show a frame from a moment ago while the web view is
+        # busy: wait for painted frames, then until two shots agree (animated
+        # pages never do; their last shot is kept).
+        self.js("window.getSelection().removeAllRanges();"
+                "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true")
+        previous = None
+        for _ in range(8):
+            time.sleep(0.3)
+            self.host.value("screenshot", window=self.label, path=path)
+            with open(path, "rb") as f:
+                shot = f.read()
+            if shot == previous:
+                break
+            previous = shot
         width, height, rows = h.read_png(path)
         colours = {rows[y][x] for y in range(0, height, 3) for x in range(0, width, 3)}
         case.assertGreater(len(colours), 20, f"{path} looks blank")
