@@ -75,18 +75,27 @@ class FilterRulesPageTest(unittest.TestCase):
         second = rule("keep", 200, {"type": "not", "condition": {"type": "or", "condition": [
             op("email_inbox", "from", "ends_with", "string", "@example.com"),
             op("password_manager", "last_used", "less_than", "date_time", "2024-01-02T02:04:00.000Z")]}})
-        before = self.open_with([first, second])
-        self.assertEqual(p.js("return deep('app-view-filter-rules-rule').length"), 2)
+        # A list operand (written by other means) is shown, not edited, and kept.
+        listed = rule("ignore", 3, op("email_inbox", "mailbox_name", "equals", "list",
+                                      [{"type": "string", "value": "Spam"}, {"type": "string", "value": "Junk"}]))
+        before = self.open_with([first, second, listed])
+        self.assertEqual(p.js("return deep('app-view-filter-rules-rule').length"), 3)
         # Half a second after loading, the rules go back as they came, "action" first.
         args = p.wait_calls(SAVE, before + 1)[before]
         self.assertEqual(args["filterRules"], [saved("ignore", 10, first["predicate"]),
-                                               saved("keep", 200, second["predicate"])])
-        self.assertEqual([list(r) for r in args["filterRules"]], [["action", "predicate"]] * 2)
+                                               saved("keep", 200, second["predicate"]),
+                                               saved("ignore", 3, listed["predicate"])])
+        self.assertEqual([list(r) for r in args["filterRules"]], [["action", "predicate"]] * 3)
+        self.assertEqual(p.js("""
+            const operator = one('app-view-filter-rules-rule-predicate-type-operator', deep('app-view-filter-rules-rule')[2]);
+            return [text(one('.sentence', operator)), deep('app-view-filter-rules-rule-input', operator).length];
+        """), ["Mailbox Name equals Spam, Junk as list", 0])
         time.sleep(0.8)
         self.assertEqual(len(p.calls(SAVE)), before + 1, "saved once")
 
         shown = p.js("""
             const [older, newer] = deep('app-view-filter-rules-rule');
+            newer.scrollIntoView();
             const operator = one('app-view-filter-rules-rule-predicate-type-operator', older);
             return {
               newestOnTop: newer.getBoundingClientRect().top < older.getBoundingClientRect().top,
