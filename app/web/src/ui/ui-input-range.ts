@@ -264,8 +264,8 @@ export class UiInputRange extends LitElement {
 
   protected override updated(changed: PropertyValues<this>): void {
     if (changed.has('value') || changed.has('min') || changed.has('max')) this.keepBubbleInWindow();
-    // Label texts change with the language; their widths decide the rows.
-    this.layOutLabels();
+    // Label texts change with the language (new stops); their widths decide the rows.
+    if (changed.has('stops') || changed.has('min') || changed.has('max')) this.layOutLabels();
   }
 
   private stopClasses(stop: RangeStop): string {
