@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
+#include "pipeline/flat_index.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/union_find.h"
 
@@ -23,24 +25,25 @@ std::vector<ServiceCluster> AggregateServiceClusterStage::run(const SliceStore& 
   // Registered services and unresolved names, by the service.
   std::unordered_map<Service, std::size_t> position;
   // Unresolved domains, by name: one cluster per name, keyed with
-  // include_subdomains as soon as any of its slices had it.
-  std::unordered_map<std::string, std::size_t> domain_position;
+  // include_subdomains as soon as any of its slices had it. The names are
+  // those of the hint records, which the slices keep alive.
+  FlatIndex<std::string_view> domain_position;
   // The cluster a hint went to the first time: it keeps going there, since a
   // cluster that changes its key keeps its place. Sources share one hint
   // record among many slices, so most slices are placed by the record alone.
-  std::unordered_map<const void*, std::size_t> cluster_of_hint;
+  FlatIndex<const void*> cluster_of_hint;
   auto place = [&](const ServiceHint& hint) -> std::size_t {
     Service service = registry_->resolve_hint(hint);
     if (const auto* unresolved = std::get_if<ServiceHint>(&service); unresolved && unresolved->is_domain()) {
-      const ServiceDomain& domain = unresolved->domain();
-      const auto [it, inserted] = domain_position.try_emplace(domain.name, clusters.size());
+      const ServiceDomain& domain = hint.domain();
+      const auto [at, inserted] = domain_position.try_emplace(std::string_view(domain.name), clusters.size());
       if (inserted) {
         clusters.emplace_back(std::move(service), SliceIndices{});
       } else if (domain.include_subdomains) {
-        Service& key = clusters[it->second].first;
+        Service& key = clusters[at].first;
         if (!std::get<ServiceHint>(key).domain().include_subdomains) key = std::move(service);
       }
-      return it->second;
+      return at;
     }
     const auto [it, inserted] = position.try_emplace(service, clusters.size());
     if (inserted) clusters.emplace_back(std::move(service), SliceIndices{});
@@ -51,10 +54,8 @@ std::vector<ServiceCluster> AggregateServiceClusterStage::run(const SliceStore& 
   slices.for_each([&](SliceIndex i, const AccountSlice& slice) {
     const void* hint = slice.service_hint.record();
     if (hint != previous_hint) {
-      const auto [known, inserted] = cluster_of_hint.try_emplace(hint, 0);
-      if (inserted) known->second = place(slice.service_hint);
+      previous_cluster = cluster_of_hint.find_or_insert(hint, [&] { return place(slice.service_hint); });
       previous_hint = hint;
-      previous_cluster = known->second;
     }
     clusters[previous_cluster].second.push_back(i);
     reporter.completed_unit();
@@ -86,6 +87,12 @@ PartitionedServiceCluster AggregatePartitionServiceClusterStage::run(ServiceClus
     out.other = std::move(all);
     return out;
   }
+  if (identities == all.size()) {
+    // Only identities (an exported row on its own): the indices as they are.
+    for (std::size_t n = 0; n < all.size(); ++n) reporter.completed_unit();
+    out.identity = std::move(all);
+    return out;
+  }
   out.identity.reserve(identities);
   out.last_use.reserve(uses);
   out.other.reserve(all.size() - identities - uses);
@@ -114,8 +121,10 @@ IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster par
     // without the maps.
     reporter.completed_unit();
     reporter.completed_unit();
-    return IdentityCluster{{slices}, std::move(partitioned.last_use), std::move(partitioned.other),
-                           std::move(partitioned.service)};
+    IdentityCluster out{{}, std::move(partitioned.last_use), std::move(partitioned.other),
+                        std::move(partitioned.service)};
+    out.clusters.push_back(std::move(partitioned.identity));
+    return out;
   }
   UnionFind sets(slices.size());
   {
@@ -171,6 +180,20 @@ IdentityValues aggregate_confidences(const SliceStore& store, const SliceIndices
     std::vector<SliceIndex> slices;
   };
   // Ordered maps: the values come out in ascending byte order.
+  if (slices.size() == 1) {
+    // One slice (an exported row): its own values, without the maps.
+    const AccountSlice& s = store[slices.front()];
+    IdentityValues out;
+    if (s.email) {
+      out.emails.push_back({AccountValue<std::string>{s.email->value, {slices.front()}},
+                            combine_confidences(std::span(&s.email->confidence, 1))});
+    }
+    if (s.username) {
+      out.usernames.push_back({AccountValue<std::string>{s.username->value, {slices.front()}},
+                               combine_confidences(std::span(&s.username->confidence, 1))});
+    }
+    return out;
+  }
   std::map<std::string, Gathered> emails;
   std::map<std::string, Gathered> usernames;
   for (const SliceIndex index : slices) {
@@ -288,9 +311,9 @@ std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const
   return usage;
 }
 
-std::optional<Account> account_from_identity_cluster(const SliceStore& store, const SliceIndices& cluster,
+std::optional<Account> account_from_identity_cluster(const SliceStore& store, SliceIndices cluster,
                                                      const SliceIndices& last_use, std::size_t cluster_count,
-                                                     const Service& service) {
+                                                     Service service) {
   const bool has_identity =
       std::any_of(cluster.begin(), cluster.end(), [&](SliceIndex i) { return store[i].is_identity(); });
   if (!has_identity) return std::nullopt;
@@ -299,18 +322,25 @@ std::optional<Account> account_from_identity_cluster(const SliceStore& store, co
   account.usage = extract_account_usage(store, cluster, last_use, cluster_count);
   account.emails = std::move(values.emails);
   account.usernames = std::move(values.usernames);
-  account.service.value = service;
-  account.service.slices = cluster;
+  account.service.value = std::move(service);
+  account.service.slices = std::move(cluster);
   return account;
 }
 
 AccountsResult AggregateAccountsStage::run(IdentityCluster clustered, const ProgressReporter& reporter) const {
   AccountsResult out{{}, std::move(clustered.other)};
   const std::size_t count = clustered.clusters.size();
-  for (SliceIndices& cluster : clustered.clusters) {
-    if (auto account =
-            account_from_identity_cluster(*slices_, cluster, clustered.last_use, count, clustered.service)) {
-      out.accounts.push_back(std::move(*account));
+  const SliceStore& store = *slices_;
+  out.accounts.reserve(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    SliceIndices& cluster = clustered.clusters[n];
+    const bool has_identity =
+        std::any_of(cluster.begin(), cluster.end(), [&](SliceIndex i) { return store[i].is_identity(); });
+    if (has_identity) {
+      // The last account takes the service; the others copy it.
+      Service service = n + 1 == count ? std::move(clustered.service) : clustered.service;
+      out.accounts.push_back(*account_from_identity_cluster(store, std::move(cluster), clustered.last_use, count,
+                                                            std::move(service)));
     } else {
       out.unmatched.insert(out.unmatched.end(), cluster.begin(), cluster.end());
     }

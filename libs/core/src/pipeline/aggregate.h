@@ -101,9 +101,9 @@ IdentityValues aggregate_confidences(const SliceStore& slices, const SliceIndice
 std::optional<AccountUsage> extract_account_usage(const SliceStore& slices, const SliceIndices& cluster,
                                                   const SliceIndices& last_use, std::size_t cluster_count);
 
-std::optional<Account> account_from_identity_cluster(const SliceStore& slices, const SliceIndices& cluster,
+std::optional<Account> account_from_identity_cluster(const SliceStore& slices, SliceIndices cluster,
                                                      const SliceIndices& last_use, std::size_t cluster_count,
-                                                     const Service& service);
+                                                     Service service);
 
 struct AggregatedAccounts {
   std::vector<Account> accounts;
