@@ -261,5 +261,32 @@ TEST(Aggregate, UnresolvedDomainsOfOneNameShareOneCluster) {
   }
 }
 
+// Many names, as a large export gives: the tables that find a cluster grow
+// many times over and still send each slice to its name's cluster, in the
+// order the names first came.
+TEST(Aggregate, ManyUnresolvedDomainsEachKeepTheirCluster) {
+  AggregateServiceClusterStage clusters(std::make_shared<ServiceRegistry>());
+  constexpr std::size_t names = 5000;
+  std::vector<ServiceHint> shared;
+  std::vector<AccountSlice> slices;
+  for (std::size_t round = 0; round < 3; ++round) {
+    for (std::size_t n = 0; n < names; ++n) {
+      // Round 0 makes a record per name, round 1 reuses it, round 2 makes
+      // an equal record of its own.
+      const std::string name = "site" + std::to_string(n) + ".example";
+      if (round == 0) shared.push_back(ServiceHint::domain({name, true}));
+      ServiceHint hint = round == 1 ? shared[n] : ServiceHint::domain({name, true});
+      slices.push_back(AccountSlice{std::nullopt, std::nullopt, std::move(hint), meta("S"), std::nullopt});
+    }
+  }
+  const SliceStore store(std::move(slices));
+  const auto out = clusters.run(store, quiet());
+  ASSERT_EQ(out.size(), names);
+  for (std::size_t n = 0; n < names; ++n) {
+    EXPECT_EQ(out[n].first, Service{ServiceHint::domain({"site" + std::to_string(n) + ".example", true})});
+    EXPECT_EQ(out[n].second, (SliceIndices{n, names + n, 2 * names + n})) << n;
+  }
+}
+
 }  // namespace
 }  // namespace vantory::core::pipeline
