@@ -1,5 +1,7 @@
 #include "csv/line_parser.h"
 
+#include <algorithm>
+
 #include "vantory/util/text.h"
 
 namespace vantory::password_manager::csv {
@@ -32,7 +34,8 @@ bool LineParser::scan(std::string& field) {
       continue;
     }
     if (quoted) {
-      ++pos_;
+      // Only a quote ends or escapes inside quotes.
+      pos_ = std::min(line_.find('"', pos_ + 1), line_.size());
       continue;
     }
     if (c == ',') {
