@@ -249,7 +249,7 @@ struct FakeRun {
 // the connections in `refused` refused at login and `changed` playing
 // another account.
 FakeRun discover_fake(const fake::FakeAccount& account, std::set<int> refused, std::map<int, fake::FakeAccount> changed,
-                  int connections) {
+                      int connections, bool include_trash = false) {
   std::mutex mutex;
   FakeRun run;
   ScriptedServer server(
@@ -267,6 +267,7 @@ FakeRun discover_fake(const fake::FakeAccount& account, std::set<int> refused, s
       std::nullopt, connections, true);
   ds::email_inbox::Config c = config;
   c.imap_config = {"127.0.0.1", server.port(), "me", "pw", ei::TlsMode::plain};
+  c.include_trash = include_trash;
   run.result = discover_online_accounts({{DataSource{c}, 4}}, {}, ProgressSender{}, std::make_shared<ServiceRegistry>());
   server.finish();
   return run;
@@ -330,6 +331,18 @@ TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
       EXPECT_EQ(listed[1], "LIST \"\" *") << c.name;
       EXPECT_EQ(listed.size(), c.name == "the listing fails" ? 2u : 3u) << c.name;
     }
+  }
+}
+
+TEST(EmailSource, TheTrashIsReadOnlyWhenAsked) {
+  fake::FakeAccount account{{mailbox("INBOX", 1), mailbox("Bin", 1), mailbox("Junk", 1)}, {}};
+  account.mailboxes[1].attributes = "\\Trash";
+  account.mailboxes[1].messages[0].flags = "\\Deleted";
+  for (const bool include_trash : {false, true}) {
+    const FakeRun run = discover_fake(account, {}, {}, include_trash ? 4 : 3, include_trash);
+    ASSERT_TRUE(*run.result);
+    EXPECT_EQ((*run.result)->slice_metas.size(), include_trash ? 2u : 1u) << include_trash;
+    EXPECT_EQ(collect_errors(**run.result), "");
   }
 }
 
