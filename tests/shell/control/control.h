@@ -17,6 +17,8 @@
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
 //   {"op":"keys","window":W,"keys":ACCEL}     presses keys over the window, e.g. "<Super>comma"
+//   {"op":"pointer","window":W,"to":[X,Y],"click":BOOL?}  moves the pointer to a point of the page (CSS
+//                                             pixels) and, when asked, clicks the first button there
 //   {"op":"colorScheme","dark":BOOL}          the desktop's light or dark preference
 //
 // A dialog answer is "ok", "cancel", "close" (the dialog goes without an
@@ -25,7 +27,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,7 +77,13 @@ class Control {
   // One request; any thread but the main one.
   util::json::Value handle(shell::GtkShell& shell, const util::json::Value& request);
 
+  // Requests of a program's own, tried before the shared ones: answers the
+  // whole reply, or none to leave the request to them. Set before serve().
+  using Extension = std::function<std::optional<util::json::Value>(const util::json::Value& request)>;
+  void extend(Extension extension) { extension_ = std::move(extension); }
+
  private:
+  Extension extension_;
   Record record_;
   std::mutex dialogs_mutex_;
   std::deque<util::json::Value> dialog_answers_;
