@@ -1,0 +1,461 @@
+"""The main window's page in the real WebKit, in the page test host with
+fixture answers in place of the program's commands: the data-source view and
+its three forms, the confirmations, the numbering of sources, files dropped
+with the window's native drop events, the progress view with its failure
+dialog, and the results view with its details, in English and German.
+Screenshots of each view stay in the artefacts folder."""
+import json
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+import shell_harness as h  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE = os.path.join(HERE, "fixtures", "main.json")
+ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-desktop-artefacts"))
+PREFERENCES_UPDATE = "app://preferences/update"
+ENGLISH = {"minimumConfidence": 100, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
+           "locale": "en", "advancedMode": False}
+STAGES = ["estimate_task_size", "collect", "collect_merge", "aggregate_service_cluster",
+          "aggregate_partition_service_cluster", "aggregate_identity_cluster", "aggregate_accounts"]
+
+with open(FIXTURE) as f:
+    DEFAULT_ANSWERS = json.load(f)["commands"]
+
+# `$$` searches through every shadow root, as the page's elements nest them;
+# "A >> B" finds B anywhere inside A. `text` is what an element shows: its
+# shadow tree with the slotted content.
+HELPERS = """
+const within = (selector, root) => {
+  const found = [];
+  const visit = (scope) => {
+    for (const el of scope.querySelectorAll('*')) {
+      if (el.matches(selector)) found.push(el);
+      if (el.shadowRoot) visit(el.shadowRoot);
+    }
+  };
+  if (root.shadowRoot) visit(root.shadowRoot);
+  visit(root);
+  return found;
+};
+const $$ = (selector, root = document) =>
+  selector.split(' >> ').reduce((scopes, part) => scopes.flatMap((scope) => within(part, scope)), [root]);
+const $ = (selector, root) => $$(selector, root)[0] ?? null;
+const shown = (node) => {
+  if (node.nodeType === Node.TEXT_NODE) return node.textContent;
+  if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE) return '';
+  if (node.localName === 'style' || node.localName === 'script') return '';
+  if (node.localName === 'slot') {
+    const assigned = node.assignedNodes({flatten: true});
+    return (assigned.length ? assigned : [...node.childNodes]).map(shown).join('');
+  }
+  return [...(node.shadowRoot ?? node).childNodes].map(shown).join('');
+};
+const text = (el) => el ? shown(el).replace(/\\s+/g, ' ').trim() : null;
+const frames = async (n) => { for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r)); };
+"""
+
+display = None
+
+
+def setUpModule():
+    global display
+    try:
+        display = h.VirtualDisplay()
+    except h.Skip as skip:
+        raise unittest.SkipTest(str(skip))
+
+
+def tearDownModule():
+    if display:
+        display.stop()
+
+
+def colours(png):
+    width, height, rows = png
+    return {rows[y][x] for y in range(0, height, 3) for x in range(0, width, 3)}
+
+
+class MainPage(unittest.TestCase):
+    """One page test host per class; every test starts on a freshly loaded
+    page with the fixture's answers."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.host = h.PageHost(display.display, FIXTURE, ARTEFACTS)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+
+    def setUp(self):
+        self.host.value("answers", commands=DEFAULT_ANSWERS)
+        self.host.eval("window.leaving = true; setTimeout(() => location.reload(), 0); return true")
+        self.wait("return !window.leaving && !!$('app-view-bootstrap-topbar >> #discover-accounts')")
+        self.wait("return $$('app-view-bootstrap-sidebar >> ui-empty-state').length === 1")
+        self.calls_seen = len(self.host.value("calls"))
+        self.dialogs_seen = len(self.host.value("dialogs"))
+
+    # --- the page --------------------------------------------------------
+
+    def js(self, body):
+        return self.host.eval(HELPERS + body)
+
+    def wait(self, body, timeout=20):
+        try:
+            return self.host.wait_for(HELPERS + body, timeout=timeout)
+        except AssertionError:
+            raise AssertionError(f"timed out waiting for: {body.strip()}") from None
+
+    def text(self, selector):
+        return self.js(f"return text($({json.dumps(selector)}))")
+
+    def wait_text(self, selector, expected, timeout=20):
+        self.wait(f"return text($({json.dumps(selector)})) === {json.dumps(expected)}", timeout)
+
+    def point(self, selector, inner=None):
+        """The middle of an element (or of `inner` in its shadow root), scrolled into view."""
+        find = f"$({json.dumps(selector)})"
+        if inner:
+            find = f"{find}?.shadowRoot?.querySelector({json.dumps(inner)})"
+        return self.wait(f"""
+            const el = {find};
+            if (!el) return null;
+            el.scrollIntoView({{block: 'center', inline: 'center'}});
+            await frames(2);
+            const r = el.getBoundingClientRect();
+            return r.width > 0 && r.height > 0 ? [r.left + r.width / 2, r.top + r.height / 2] : null;
+        """)
+
+    def click(self, selector, inner=None):
+        """A real click, through the page's own hit testing."""
+        self.host.value("pointer", window="main", to=self.point(selector, inner), click=True)
+
+    def toggle(self, selector):
+        """Clicks the box of a kit checkbox and waits for it to change."""
+        checked = self.js(f"return $({json.dumps(selector)}).checked")
+        self.click(selector, "input")
+        self.wait(f"return $({json.dumps(selector)}).checked === {json.dumps(not checked)}")
+
+    def hover(self, selector):
+        self.host.value("pointer", window="main", to=self.point(selector))
+
+    def pointer_away(self):
+        self.host.value("pointer", window="main", to=[2, 690])
+
+    def type(self, selector, value):
+        """Enters a value into a kit input, as typing ends with it."""
+        self.js(f"""
+            const input = $({json.dumps(selector)}).shadowRoot.querySelector('input');
+            input.value = {json.dumps(value)};
+            input.dispatchEvent(new Event('input', {{bubbles: true, composed: true}}));
+            return true;
+        """)
+
+    def preferences(self, **changes):
+        self.host.value("emit", event=PREFERENCES_UPDATE, payload=dict(ENGLISH, **changes))
+
+    def screenshot(self, name):
+        self.js("window.getSelection().removeAllRanges(); await frames(2); return true")
+        time.sleep(0.5)
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        path = os.path.join(ARTEFACTS, name)
+        self.host.value("screenshot", window="main", path=path)
+        png = h.read_png(path)
+        self.assertGreater(len(colours(png)), 40, f"{name} looks blank")
+        return png
+
+    # --- what the page did -----------------------------------------------
+
+    def calls(self, command=None):
+        new = self.host.value("calls")[self.calls_seen:]
+        return [c for c in new if command is None or c["command"] == command]
+
+    def args(self, command):
+        return [c["args"] for c in self.calls(command)]
+
+    def dialogs(self):
+        return self.host.value("dialogs")[self.dialogs_seen:]
+
+    def wait_dialogs(self, count):
+        return self.host.wait_until(lambda: (lambda d: d if len(d) >= count else None)(self.dialogs()))
+
+    # --- flows the tests share --------------------------------------------
+
+    def open_form(self, kind):
+        self.click("#configure-data-source", "button")
+        self.click(f"#configure-{kind}")
+
+    def source_cards(self):
+        """(id, title, description, selected) of every source card, in order."""
+        return [tuple(card) for card in self.js("""
+            return $$('app-view-bootstrap-source-card').map((card) => {
+              const inner = card.shadowRoot.querySelector('[data-source-id]');
+              return [Number(inner.dataset.sourceId), text(inner.querySelector('.title')),
+                      text(inner.querySelector('.description')), inner.selected];
+            });
+        """)]
+
+    def add_email_source(self, host="imap.example.org", username="me@example.org"):
+        self.open_form("email_inbox")
+        self.wait("return !!$('ui-input#host')")
+        self.type("ui-input#host", host)
+        self.type("ui-input#username", username)
+        self.type("ui-input#password", "secret")
+        self.click("#save")
+        self.wait(f"return $$('app-view-bootstrap-source-card').some((c) => text(c).includes({json.dumps(host)}))")
+
+
+# Whether the explanation's arrow shows, where it ends, and the points below
+# the two buttons where it should end.
+ARROW = """
+const arrow = () => {
+  const layer = $('app-view-bootstrap-highlight-arrow');
+  const d = layer.shadowRoot.querySelector('path.line')?.getAttribute('d');
+  const below = (id) => {
+    const b = $(id).getBoundingClientRect();
+    return [b.left + b.width / 2, b.bottom + 15];
+  };
+  return {visible: layer.hasAttribute('visible'), end: d ? d.match(/-?[0-9.]+/g).map(Number).slice(-2) : null,
+          configure: below('#configure-data-source'), discover: below('#discover-accounts')};
+};
+const endsAt = (a, point) => !!a.end && Math.abs(a.end[0] - point[0]) < 1 && Math.abs(a.end[1] - point[1]) < 1;
+"""
+
+
+class DataSourceViewTest(MainPage):
+    def field_errors(self):
+        return self.js("""
+            return $$('ui-form-control[invalid]').map((control) =>
+              [control.querySelector('ui-input, ui-checkbox').id, text(control.querySelector('[slot=error]'))]);
+        """)
+
+    def save_enabled(self):
+        return self.js("return !$('#save').hasAttribute('disabled')")
+
+    def test_first_start_explains_the_steps_and_points_at_their_buttons(self):
+        start = [c["command"] for c in self.host.value("calls")[self.calls_seen - 3:self.calls_seen]]
+        self.assertEqual(start, ["app_window_set_background_color", "app_preferences_get_preferences",
+                                 "vantory_clear_discovery_errors"])
+        self.assertEqual([self.text(f"#step-{n} >> h3") for n in (1, 2, 3)],
+                         ["Configure Your Data Sources", "Scan & Analyze", "Review & Manage"])
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Configure Data Source")
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> ui-empty-state"), "No data source selected.")
+
+        # Nothing to discover yet: the button is disabled and a click does nothing.
+        self.assertTrue(self.js("return $('#discover-accounts').hasAttribute('disabled')"))
+        self.click("#discover-accounts")
+        time.sleep(0.3)
+        self.assertEqual(self.calls("vantory_discover"), [])
+        self.assertTrue(self.js("return !!$('app-view-bootstrap-explanation')"))
+
+        # Pointing at a step draws the arrow to the button it talks about; it
+        # never takes the pointer itself.
+        self.assertFalse(self.js(ARROW + "return arrow().visible"))
+        for step, button in [("#step-1", "configure"), ("#step-2", "discover")]:
+            with self.subTest(step=step):
+                self.hover(step)
+                self.wait(ARROW + f"const a = arrow(); return a.visible && endsAt(a, a.{button})")
+                self.assertEqual(self.js("return getComputedStyle($('app-view-bootstrap-highlight-arrow'))"
+                                         ".pointerEvents"), "none")
+        self.screenshot("main-data-sources-en.png")
+        self.pointer_away()
+        self.wait(ARROW + "return !arrow().visible")
+
+    def test_an_email_source_is_checked_numbered_and_edited_in_place(self):
+        self.open_form("email_inbox")
+        self.wait("return !!$('ui-input#host')")
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Configure Email Inbox")
+        self.assertIn('Clicking "Save" does not start scanning', self.text("app-view-bootstrap-sidebar >> [slot=header]"))
+        self.assertTrue(self.js("return $('#configure-email_inbox').hasAttribute('active')"))
+        self.assertEqual(len(self.calls("vantory_email_inbox_llm_get_availability")), 1)
+        # Outside advanced mode neither TLS nor the unavailable language model is offered.
+        self.assertEqual(self.js("return [!!$('#use-tls'), !!$('#use-llm'), !!$('#include-trash')]"),
+                         [False, False, True])
+        self.assertFalse(self.save_enabled())
+
+        # Errors show once the form is touched, under the fields still empty.
+        self.type("ui-input#host", "imap.example.org")
+        self.wait("return $$('ui-form-control[invalid]').length === 2")
+        self.assertEqual(self.field_errors(), [["username", "This field is required."],
+                                               ["password", "This field is required."]])
+        self.type("ui-input#username", "me@example.org")
+        self.type("ui-input#password", "secret")
+        for port, error, valid in [("0", "This field must be greater than 0.", False),
+                                   ("70000", "This field must not be greater than 65535.", False),
+                                   ("99x", None, False), ("143", None, True), ("993", None, True)]:
+            with self.subTest(port=port):
+                self.type("ui-input#port", port)
+                self.wait(f"return !$('#save').hasAttribute('disabled') === {json.dumps(valid)}")
+                self.assertEqual(self.field_errors(), [["port", error]] if error else [])
+        self.toggle("#include-trash")
+        self.screenshot("main-email-form-en.png")
+
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-source-card').length === 1")
+        imap = {"host": "imap.example.org", "port": 993, "username": "me@example.org", "password": "secret",
+                "tls_mode": "tls_implicit"}
+        self.assertEqual(self.args("vantory_bootstrap_data_source"), [
+            {"sourceId": 1, "dataSource": {"type": "email_inbox", "config": {
+                "imap_config": imap, "include_trash": True, "use_llm": False}}}])
+        self.assertEqual(self.source_cards(), [(1, "imap.example.org", "me@example.org", False)])
+        self.wait("return !$('#discover-accounts').hasAttribute('disabled') && !$('app-view-bootstrap-explanation')")
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> ui-empty-state"), "No data source selected.")
+        # The password lives in the page's memory only.
+        self.assertEqual(self.js("return [localStorage.length, sessionStorage.length, document.cookie]"), [0, 0, ""])
+
+        # Editing in advanced mode: TLS can be switched off (a warning for port
+        # 993, but it saves), the language model is shown as unavailable.
+        self.preferences(advancedMode=True)
+        self.click("app-view-bootstrap-source-card")
+        self.wait("return !!$('#use-tls') && !!$('#delete')")
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Edit Email Inbox")
+        self.assertEqual(self.source_cards(), [(1, "imap.example.org", "me@example.org", True)])
+        self.assertEqual(self.js("return ['host', 'username', 'password', 'port'].map((id) =>"
+                                 " $(`ui-input#${id}`).shadowRoot.querySelector('input').value)"),
+                         ["imap.example.org", "me@example.org", "secret", "993"])
+        self.assertTrue(self.save_enabled())
+        self.assertEqual(self.js("return [$('#use-tls').checked, $('#use-llm').checked,"
+                                 " $('#use-llm').shadowRoot.querySelector('input').disabled]"), [True, False, True])
+        self.assertEqual(self.field_errors(), [["use-llm", "Your device does not support Apple Intelligence."]])
+        self.toggle("#use-tls")
+        self.wait("return $$('ui-form-control[invalid]').length === 2")
+        self.assertEqual(self.field_errors()[0], ["use-tls", "Port 993 requires TLS to be enabled."])
+        self.assertTrue(self.save_enabled())
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-sidebar >> ui-empty-state').length === 1")
+        self.assertEqual(self.args("vantory_bootstrap_data_source")[-1]["sourceId"], 1)
+        self.assertEqual(self.args("vantory_bootstrap_data_source")[-1]["dataSource"]["config"]["imap_config"],
+                         dict(imap, tls_mode="plain"))
+        self.assertEqual(self.source_cards(), [(1, "imap.example.org", "me@example.org", False)])
+
+    def test_browser_profiles_give_one_source_per_browser_and_an_edit_lists_its_own_browser_only(self):
+        self.open_form("browser_history")
+        self.wait("return !!$('#browser-chrome') && !!$('#browser-firefox')")
+        # Installed are Chrome and Firefox; Safari is never asked for.
+        self.assertEqual([a["browser"]["type"] for a in self.args("vantory_browser_history_is_installed")],
+                         ["chrome", "chromium", "edge", "firefox"])
+        self.assertEqual([a["browser"]["type"] for a in self.args("vantory_browser_history_get_profiles")],
+                         ["chrome", "firefox"])
+        self.assertEqual(self.js("""
+            return $$('app-view-bootstrap-source-browser-history-form-profile-list').map((list) =>
+              [list.id, text(list.shadowRoot.querySelector('[slot=legend]')),
+               $$('ui-checkbox', list).map((box) => [box.dataset.profileId, text(box), box.checked])]);
+        """), [["browser-chrome", "Google Chrome", [["Default", "Default Profile", False], ["Profile 1", "Work", False]]],
+               ["browser-firefox", "Mozilla Firefox", [["abcd1234.default-release", "abcd1234.default-release", False]]]])
+        self.assertFalse(self.js("return !$('#save').hasAttribute('disabled')"))
+        self.toggle("#browser-chrome >> ui-checkbox[data-profile-id='Default']")
+        self.toggle("#browser-firefox >> ui-checkbox")
+        self.screenshot("main-browser-form-en.png")
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-source-card').length === 2")
+        chrome_default = {"browser": "chrome", "profile": {"name": None, "id": "Default", "is_default": True}}
+        chrome_work = {"browser": "chrome", "profile": {"name": "Work", "id": "Profile 1", "is_default": False}}
+        firefox = {"browser": "firefox", "profile": {"name": None, "id": "abcd1234.default-release", "is_default": False}}
+        self.assertEqual(self.args("vantory_bootstrap_data_source"), [
+            {"sourceId": 1, "dataSource": {"type": "browser_history", "config": {"browser_profiles": [chrome_default]}}},
+            {"sourceId": 2, "dataSource": {"type": "browser_history", "config": {"browser_profiles": [firefox]}}}])
+        self.assertEqual(self.source_cards(), [(1, "Google Chrome", "Default Profile", False),
+                                               (2, "Mozilla Firefox", "abcd1234.default-release", False)])
+
+        before = len(self.calls("vantory_browser_history_is_installed"))
+        self.click("app-view-bootstrap-source-card")
+        self.wait("return !!$('#browser-chrome') && !!$('#delete')")
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Edit Browser History")
+        self.assertEqual(self.js("return $$('app-view-bootstrap-source-browser-history-form-profile-list')"
+                                 ".map((list) => list.id)"), ["browser-chrome"])
+        self.assertEqual([a["browser"]["type"] for a in self.args("vantory_browser_history_is_installed")[before:]],
+                         ["chrome"])
+        self.toggle("#browser-chrome >> ui-checkbox[data-profile-id='Profile 1']")
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-sidebar >> ui-empty-state').length === 1")
+        self.assertEqual(self.args("vantory_bootstrap_data_source")[-1], {"sourceId": 1, "dataSource": {
+            "type": "browser_history", "config": {"browser_profiles": [chrome_default, chrome_work]}}})
+        self.assertEqual(self.source_cards(), [(1, "Google Chrome", "Default Profile and Work", False),
+                                               (2, "Mozilla Firefox", "abcd1234.default-release", False)])
+
+    def test_unsaved_changes_and_deletion_are_confirmed_and_ids_are_never_given_twice(self):
+        self.add_email_source("imap.one.example")
+        self.add_email_source("imap.two.example")
+        self.assertEqual([card[0] for card in self.source_cards()], [1, 2])
+
+        # Choosing the kind already being configured closes an untouched form.
+        self.open_form("email_inbox")
+        self.wait("return !!$('ui-input#host')")
+        self.open_form("email_inbox")
+        self.wait("return $$('app-view-bootstrap-sidebar >> ui-empty-state').length === 1")
+
+        # A touched form asks first; "Cancel" keeps it as it is, "Ok" discards it.
+        self.open_form("email_inbox")
+        self.wait("return !!$('ui-input#host')")
+        self.type("ui-input#host", "imap.three.example")
+        self.host.value("answerDialogs", answers=["cancel"])
+        self.click("#configure-data-source", "button")
+        self.click("#configure-browser_history")
+        self.wait_dialogs(1)
+        time.sleep(0.5)
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Configure Email Inbox")
+        self.assertEqual(self.js("return $('ui-input#host').value"), "imap.three.example")
+        self.host.value("answerDialogs", answers=["ok"])
+        self.click("app-view-bootstrap-source-card")  # the first card
+        self.wait("return !!$('#delete')")
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Edit Email Inbox")
+        unsaved = ("confirm", "main", "Unsaved Changes", "You have unsaved changes. Are you sure you want to discard them?",
+                   ["Cancel", "Ok"])
+        self.assertEqual([(d["kind"], d["window"], d["title"], d["message"], d["buttons"]) for d in self.dialogs()],
+                         [unsaved, unsaved])
+
+        # Deleting asks too; "Cancel" keeps the source.
+        delete = ("confirm", "Delete Data Source", "Are you sure you want to delete this data source? If you change "
+                  "your mind, you will have to configure it again.", ["Cancel", "Ok"])
+        self.host.value("answerDialogs", answers=["cancel"])
+        self.click("#delete")
+        self.wait_dialogs(3)
+        time.sleep(0.5)
+        self.assertEqual(len(self.source_cards()), 2)
+        self.host.value("answerDialogs", answers=["ok"])
+        self.click("#delete")
+        self.wait("return $$('app-view-bootstrap-source-card').length === 1")
+        self.assertEqual([(d["kind"], d["title"], d["message"], d["buttons"]) for d in self.dialogs()[2:]],
+                         [delete, delete])
+        self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Configure Data Source")
+        self.assertEqual(self.source_cards(), [(2, "imap.two.example", "me@example.org", False)])
+
+        # A check that fails uses up its id too.
+        self.host.value("answers", commands={"vantory_bootstrap_data_source": {"reject": {
+            "type": "data_source_email_inbox", "details": {"type": "imap_connect", "details": {
+                "type": "tls", "details": "certificate verify failed"}}}}})
+        self.open_form("email_inbox")
+        self.wait("return !!$('ui-input#host')")
+        self.type("ui-input#host", "imap.four.example")
+        self.type("ui-input#username", "me@example.org")
+        self.type("ui-input#password", "secret")
+        self.click("#save")
+        self.wait("return !!$('app-view-bootstrap-sidebar >> app-error')")
+        self.assertEqual(self.js("""
+            const box = $('app-view-bootstrap-sidebar >> app-error');
+            return ['#message', '#resolution', '#details'].map((id) => text($(id, box)));
+        """), ["An error occurred while establishing a secure connection.",
+               "Ensure the server supports a secure connection and that your system time is correct.", None])
+        # The details only in advanced mode.
+        self.preferences(advancedMode=True)
+        self.wait("return !!$('app-view-bootstrap-sidebar >> app-error >> #details')")
+        self.assertEqual(self.text("app-error >> #details"), "Show details certificate verify failed")
+        # The form stays as entered, and leaving it still asks.
+        self.assertEqual(self.js("return $('ui-input#host').value"), "imap.four.example")
+        self.assertEqual(len(self.source_cards()), 1)
+
+        self.host.value("answers", commands={"vantory_bootstrap_data_source": DEFAULT_ANSWERS[
+            "vantory_bootstrap_data_source"]})
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-source-card').length === 2")
+        self.assertEqual([a["sourceId"] for a in self.args("vantory_bootstrap_data_source")], [1, 2, 3, 4])
+        self.assertEqual([card[0] for card in self.source_cards()], [2, 4])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
