@@ -457,5 +457,132 @@ class DataSourceViewTest(MainPage):
         self.assertEqual([card[0] for card in self.source_cards()], [2, 4])
 
 
+ZONE = "app-view-bootstrap-source-password-manager-form-drop-zone"
+
+
+class PasswordManagerFormTest(MainPage):
+    def setUp(self):
+        super().setUp()
+        self.scratch = tempfile.TemporaryDirectory(prefix="vantory-exports-")
+        self.apple = os.path.join(self.scratch.name, "Passwords.csv")
+        self.keepass = os.path.join(self.scratch.name, "KeePassXC export.csv")
+        self.notes = os.path.join(self.scratch.name, "notes.txt")
+        self.files = {self.apple: {"type": "apple_passwords", "details": {"path": self.apple}},
+                      self.keepass: {"type": "keepass_xc", "details": {"path": self.keepass}}}
+        for path in (self.apple, self.keepass, self.notes):
+            with open(path, "w") as f:
+                f.write("\n")
+        self.host.value("answers", commands={"vantory_password_manager_detect": [
+            {"when": {"filePath": path}, "resolve": file, "delayMs": 100} for path, file in self.files.items()] + [
+            {"when": {}, "resolve": None, "delayMs": 100}]})
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def drag(self, paths, to, via=None):
+        """Drags files from outside the window and drops them at a point of the page."""
+        window = self.host.window("main")
+        screen = lambda p: [int(window["pageX"] + p[0]), int(window["pageY"] + p[1])]  # noqa: E731
+        fields = {"paths": paths, "to": screen(to)}
+        if via:
+            fields["via"] = screen(via)
+        self.host.value("dragFiles", **fields)
+
+    def rows(self):
+        return self.js("""
+            return $$('app-view-bootstrap-source-password-manager-form-file-list-item').map((row) => {
+              const format = row.shadowRoot.querySelector('.format');
+              return [text(row.shadowRoot.querySelector('.name')), text(format), format.classList.contains('unknown')];
+            });
+        """)
+
+    def test_dropped_files_are_recognised_in_order_and_each_becomes_a_source(self):
+        self.open_form("password_manager")
+        self.wait(f"return !!$('{ZONE}')")
+        self.assertEqual(self.text(ZONE), "Drag files here to select them or click to choose files.")
+        # What the zone shows, frame by frame, while files are dragged.
+        self.js(f"""
+            window.zoneStates = [];
+            const record = () => {{
+              const zone = $('{ZONE}');
+              const loader = $('app-view-bootstrap-source-password-manager-form-file-input >> app-loader');
+              const state = zone ? [zone.hasAttribute('dragging'), text(zone)] : [loader?.getAttribute('animation')];
+              const last = window.zoneStates.at(-1);
+              if (JSON.stringify(last) !== JSON.stringify(state)) window.zoneStates.push(state);
+              requestAnimationFrame(record);
+            }};
+            record();
+            return true;
+        """)
+        zone = self.point(ZONE)
+        self.drag([self.apple, self.notes], zone)
+        self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 2")
+        self.assertEqual([a["filePath"] for a in self.args("vantory_password_manager_detect")], [self.apple, self.notes])
+        idle = [False, "Drag files here to select them or click to choose files."]
+        self.assertEqual(self.js("return window.zoneStates"), [idle, [True, "Drop to select!"], ["flying-cards"], idle])
+        self.assertEqual(self.rows(), [["Passwords.csv", "Apple Passwords", False], ["notes.txt", "Unknown format", True]])
+
+        # Passing over the zone and dropping elsewhere recognises nothing.
+        self.js("window.zoneStates.length = 0; return true")
+        self.drag([self.keepass], to=(300, 600), via=zone)
+        self.wait("return window.zoneStates.length === 3")
+        self.assertEqual(self.js("return window.zoneStates"), [idle, [True, "Drop to select!"], idle])
+        self.assertEqual(len(self.args("vantory_password_manager_detect")), 2)
+
+        # A file dropped again keeps its place; new ones come after.
+        self.drag([self.keepass, self.apple], zone)
+        self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 3")
+        self.assertEqual([row[0] for row in self.rows()], ["Passwords.csv", "notes.txt", "KeePassXC export.csv"])
+
+        # "Remove" needs no confirmation.
+        self.click("app-view-bootstrap-source-password-manager-form-file-list-item:nth-of-type(2) >> .remove")
+        self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 2")
+        self.assertEqual(self.dialogs(), [])
+
+        self.preferences(advancedMode=True)
+        self.wait("return !!$('#delete-afterwards')")
+        self.assertEqual(self.text("#delete-afterwards"), "Delete export files after use")
+        self.toggle("#delete-afterwards")
+        # A long name is cut short of the button beside it.
+        self.assertEqual(self.js("""
+            return $$('app-view-bootstrap-source-password-manager-form-file-list-item').map((row) =>
+              row.shadowRoot.querySelector('.name').getBoundingClientRect().right <=
+              row.shadowRoot.querySelector('.remove').getBoundingClientRect().left);
+        """), [True, True])
+        self.screenshot("main-password-manager-form-en.png")
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-source-card').length === 2")
+        self.assertEqual(self.args("vantory_bootstrap_data_source"), [
+            {"sourceId": n, "dataSource": {"type": "password_manager", "config": {
+                "export_file": self.files[path], "delete_afterwards": False}}}
+            for n, path in [(1, self.apple), (2, self.keepass)]])
+        self.assertEqual(self.source_cards(), [(1, "Apple Passwords", self.apple, False),
+                                               (2, "KeePassXC", self.keepass, False)])
+
+    def test_the_zone_opens_the_chooser_for_several_files_or_for_the_one_replacing_an_edited_file(self):
+        self.host.value("answers", commands={"vantory_password_manager_select_files": [
+            {"resolve": {self.apple: self.files[self.apple], self.notes: None}}, {"resolve": {}}]})
+        self.open_form("password_manager")
+        self.click(ZONE)
+        self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 2")
+        filters = {"Apple Passwords": ["csv"], "KeePassXC": ["csv"]}
+        self.assertEqual(self.args("vantory_password_manager_select_files"),
+                         [{"isSingleFile": False, "formatFilters": filters}])
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-source-card').length === 1")
+
+        # Editing: one file replaces the source's; a cancelled chooser leaves
+        # none, and the form cannot be saved until one is chosen.
+        self.click("app-view-bootstrap-source-card")
+        self.wait_text(ZONE, "Replace the existing file by dropping a new file here or clicking to choose a file.")
+        self.assertEqual(self.rows(), [["Passwords.csv", "Apple Passwords", False]])
+        self.assertTrue(self.js("return !$('#save').hasAttribute('disabled')"))
+        self.click(ZONE)
+        self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 0")
+        self.assertEqual(self.args("vantory_password_manager_select_files")[-1],
+                         {"isSingleFile": True, "formatFilters": filters})
+        self.wait("return $('#save').hasAttribute('disabled')")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
