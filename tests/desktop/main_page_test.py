@@ -584,5 +584,104 @@ class PasswordManagerFormTest(MainPage):
         self.wait("return $('#save').hasAttribute('disabled')")
 
 
+def progress(task, done, total):
+    return {"task_type": task, "total_tasks": total, "completed_tasks": done}
+
+
+class ProgressViewTest(MainPage):
+    ROWS = """
+        return $$('app-view-progress-bar-timeline-row').map((row) => {
+          const card = row.shadowRoot.querySelector('app-view-progress-bar-timeline-row-card');
+          const fill = row.shadowRoot.querySelector('.fill');
+          return [row.id, row.dataset.state, text($('.badge', card)), text($('.count', card)),
+                  fill && [fill.classList[1], fill.style.height]];
+        });
+    """
+
+    def discover(self):
+        self.click("#discover-accounts")
+        self.wait("return !!$('app-view-progress')")
+        call = self.host.wait_until(lambda: self.calls("vantory_discover"))[-1]
+        return call["args"]["onProgress"]["__channel"]
+
+    def test_each_stage_shows_its_progress_as_the_messages_arrive(self):
+        self.add_email_source()
+        channel = self.discover()
+        (args,) = self.args("vantory_discover")
+        self.assertEqual(args["bootstrappedDataSources"], [{"data_source": {"type": "email_inbox", "config": {
+            "imap_config": {"host": "imap.example.org", "port": 993, "username": "me@example.org",
+                            "password": "secret", "tls_mode": "tls_implicit"},
+            "include_trash": False, "use_llm": False}}, "source_id": 1}])
+        self.assertEqual(self.text("app-view-progress-topbar"), "Searching your Accounts")
+        self.assertEqual(self.js(self.ROWS), [[stage, "pending", "Pending", "", ["pending", ""]] for stage in STAGES[:6]]
+                         + [["aggregate_accounts", "pending", "Pending", "", None]])
+
+        def send(*messages):
+            for message in messages:
+                self.host.value("channel", window="main", channel=channel, message=message)
+
+        send(progress("estimate_task_size", 1, 1), progress("collect", 3, 10))
+        self.wait("return $('#collect')?.dataset.state === 'ongoing'")
+        rows = self.js(self.ROWS)
+        self.assertEqual(rows[0], ["estimate_task_size", "completed", "Completed", "1 / 1", ["fading", ""]])
+        self.assertEqual(rows[1], ["collect", "ongoing", "Ongoing", "3 / 10", ["ongoing", "30%"]])
+        time.sleep(4)  # the first animation of the sidebar has slid in
+        self.screenshot("main-progress-en.png")
+
+        send(progress("collect", 9, 10))
+        self.wait("return text($('#collect >> .count')) === '9 / 10'")
+        self.assertEqual(self.js(self.ROWS)[1][4], ["ongoing", "75%"])
+
+        # The next stage has begun: the last one is done, whatever it said last.
+        send(progress("collect_merge", 0, 1))
+        self.wait("return $('#collect_merge')?.dataset.state === 'ongoing'")
+        rows = self.js(self.ROWS)
+        self.assertEqual(rows[1], ["collect", "completed", "Completed", "10 / 10", ["fading", ""]])
+        self.assertEqual(rows[2], ["collect_merge", "ongoing", "Ongoing", "", ["ongoing", "0%"]])
+
+        # A stage with nothing to do is complete and counts nothing; a burst
+        # of messages ends on the last one.
+        send(progress("aggregate_service_cluster", 0, 0), *[progress("aggregate_partition_service_cluster", n, 400)
+                                                            for n in range(0, 401, 4)])
+        self.wait("return $('#aggregate_partition_service_cluster')?.dataset.state === 'completed'")
+        rows = self.js(self.ROWS)
+        self.assertEqual(rows[3], ["aggregate_service_cluster", "completed", "Completed", "", ["completed", ""]])
+        self.assertEqual(rows[4], ["aggregate_partition_service_cluster", "completed", "Completed", "400 / 400",
+                                   ["completed", ""]])
+        self.assertEqual([row[1] for row in rows[5:]], ["pending", "pending"])
+
+    def test_a_failed_discovery_is_told_in_a_dialog_and_the_page_starts_over(self):
+        failure = {"type": "estimate_task_size", "details": {"source_id": 1, "reason": {
+            "type": "data_source_password_manager", "details": {"type": "parse_file", "details": {
+                "type": "apple_passwords", "details": {"type": "not_found",
+                                                       "details": "No such file or directory (os error 2)"}}}}}}
+        self.host.value("answers", commands={"vantory_discover": {
+            "channel": {"arg": "onProgress", "messages": [progress("estimate_task_size", 0, 1)]},
+            "reject": failure}})
+        message = "The Apple Passwords export file was not found.\n\nEnsure the file still exists at the specified location."
+        for advanced, details in [(False, ""), (True, "\n\nNo such file or directory (os error 2)")]:
+            with self.subTest(advanced=advanced):
+                self.preferences(advancedMode=advanced)
+                self.add_email_source()
+                self.assertEqual(self.args("vantory_bootstrap_data_source")[-1]["sourceId"], 1)
+                clears = len(self.calls("vantory_clear_discovery_errors"))
+                seen = len(self.dialogs())
+                self.host.value("answerDialogs", answers=["ok"])
+                channel = self.discover()
+                (dialog,) = self.wait_dialogs(seen + 1)[seen:]
+                self.assertEqual(dialog, {"kind": "message", "window": "main",
+                                          "title": "An error occurred during discovery",
+                                          "message": message + details + "\n\nThe application will reload now.",
+                                          "buttons": ["Ok"]})
+                # Closed: an empty data-source view, which clears the stored errors again.
+                self.wait("return !!$('app-view-bootstrap-explanation')")
+                self.assertEqual(self.source_cards(), [])
+                self.assertEqual(len(self.calls("vantory_clear_discovery_errors")), clears + 1)
+                # Late messages of the failed run change nothing.
+                self.host.value("channel", window="main", channel=channel, message=progress("collect", 1, 2))
+                time.sleep(0.3)
+                self.assertTrue(self.js("return !$('app-view-progress') && !!$('app-view-bootstrap')"))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
