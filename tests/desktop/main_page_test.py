@@ -4,6 +4,7 @@ its three forms, the confirmations, the numbering of sources, files dropped
 with the window's native drop events, the progress view with its failure
 dialog, and the results view with its details, in English and German.
 Screenshots of each view stay in the artefacts folder."""
+import datetime
 import json
 import os
 import sys
@@ -110,6 +111,13 @@ class MainPage(unittest.TestCase):
             return self.host.wait_for(HELPERS + body, timeout=timeout)
         except AssertionError:
             raise AssertionError(f"timed out waiting for: {body.strip()}") from None
+
+    def eventually(self, get, expected, timeout=20):
+        """Waits until `get()` gives `expected`; fails showing the last difference."""
+        deadline = time.monotonic() + timeout
+        while (got := get()) != expected and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(got, expected)
 
     def text(self, selector):
         return self.js(f"return text($({json.dumps(selector)}))")
@@ -681,6 +689,286 @@ class ProgressViewTest(MainPage):
                 self.host.value("channel", window="main", channel=channel, message=progress("collect", 1, 2))
                 time.sleep(0.3)
                 self.assertTrue(self.js("return !$('app-view-progress') && !!$('app-view-bootstrap')"))
+
+
+# --- a discovery result ----------------------------------------------------
+
+
+def day(year, month, date):
+    return int(datetime.datetime(year, month, date, 12, tzinfo=datetime.timezone.utc).timestamp() * 1000)
+
+
+def value(v, confidence, *sources):
+    return {"confidence": confidence, "sources": list(sources), "value": v}
+
+
+def from_export(identity, service):
+    return {"type": "password_manager", "meta": {"export": {"type": "keepass_xc", "details": "/home/me/exports/passwords.csv"},
+                                                 "service": service, "identity": identity}}
+
+
+def from_mail(subject, used_llm=False):
+    return {"type": "email_inbox", "meta": {"host": "imap.example.org", "username": "me@example.org",
+                                            "mailbox": "INBOX", "subject": subject, "used_llm": used_llm}}
+
+
+def from_history(url):
+    return {"type": "browser_history", "meta": {"profile_name": "Work", "browser": {"type": "chrome"}, "url": url}}
+
+
+def service(name, website=None, description=None, deletion=None, color="rgb(30, 110, 200)"):
+    return {"name": name, "color": color, "website": website, "description": description, "account_deletion": deletion}
+
+
+def usage(unused=None, rarely=None):
+    return {"unused": unused and value(dict(zip(("years", "months", "days"), unused[:3])), unused[3]),
+            "rarely_used": rarely and value({"different_days": rarely[0]}, rarely[1]),
+            "highest_confidence": max(unused[3] if unused else 0, rarely[1] if rarely else 0)}
+
+
+def account(name, identifier, emails=(), usernames=(), last_used=None, status=None, **service_texts):
+    values = [identifier, *emails, *usernames] + ([last_used] if last_used else [])
+    domain = (name if isinstance(name, str) else name["default"]).lower() + ".example"
+    return {"identifier": identifier, "emails": list(emails), "usernames": list(usernames),
+            "service": {"sources": [from_history(f"https://{domain}/")],
+                        "value": service(name, **service_texts)},
+            "last_used": last_used, "usage_status": status,
+            "highest_confidence": max([v["confidence"] for v in values] + [status["highest_confidence"] if status else 0])}
+
+
+LANTERN = {"default": "Lantern", "localized": {"de": "Laterne"}}
+DISCOVERY = {
+    "accounts": [
+        # 0: unused for a year; an e-mail below the minimum confidence of 100
+        account(LANTERN, value("nora@example.org", 255, from_export("nora@example.org", "lantern.example")),
+                emails=[value("nora@example.org", 255, from_export("nora@example.org", "lantern.example")),
+                        value("nora.old@example.org", 60, from_mail("Welcome back"))],
+                usernames=[value("nora", 200, from_mail("Your Lantern name", used_llm=True))],
+                last_used=value(day(2022, 3, 1), 220, from_history("https://lantern.example/home")),
+                status=usage(unused=(1, 0, 0, 220)), website="https://lantern.example/",
+                description="Lights for everyone.",
+                deletion="Open [the settings](https://lantern.example/settings) and choose **Delete account**.\n\n"
+                         "![Lantern](https://lantern.example/logo.png)"),
+        # 1: unused the longest
+        account("Quill", value("quill-user", 180), emails=[value("quill@example.net", 80)],
+                last_used=value(day(2019, 5, 1), 200), status=usage(unused=(0, 2, 0, 200))),
+        # 2: unused, last used after the other two
+        account("Harbor", value("harbor@example.org", 150), last_used=value(day(2023, 1, 1), 150),
+                status=usage(unused=(0, 0, 0, 150))),
+        # 3: used on a single day
+        account("Meadow", value("meadow@example.org", 200), last_used=value(day(2024, 2, 1), 200),
+                status=usage(rarely=(1, 200))),
+        # 4: unused below the minimum confidence, rarely used above it: uncertain
+        account("Orbit", value("orbit-fan", 150), last_used=value(day(2021, 6, 1), 150),
+                status=usage(unused=(2, 1, 3, 50), rarely=(2, 150))),
+        # 5, 6: no usage known, ordered by identifier
+        account("Pebble", value("bob", 200)),
+        account("Aster", value("alice", 200)),
+        # 7: a usage that shows nothing
+        account("Zephyr", value("zed", 200), status=usage()),
+        # 8: below the minimum confidence altogether
+        account("Comet", value("carol", 60)),
+    ],
+    "unmatched_slices": [
+        {"service": service("Nimbus", color="hsl(200, 60%, 50%)"), "sources": [from_history("https://nimbus.example/")]},
+        {"service": service("Ripple"), "sources": [from_history("https://ripple.example/a")]},
+    ],
+}
+SHOWN = ["account-1", "account-0", "account-2", "account-4", "account-3", "account-6", "account-5", "account-7"]
+ALL = ["account-1", "account-0", "account-2", "account-4", "account-3", "slice-0", "slice-1", "account-6",
+       "account-5", "account-8", "account-7"]
+
+CARDS = """
+    return $$('app-view-discovery-element-card').map((card) => {
+      const inner = card.shadowRoot.querySelector('[data-element]');
+      const badge = $('[data-status]', card);
+      return [inner.dataset.element, text($('.name', card)), badge?.dataset.status ?? null, text(badge),
+              text($('.identifier', card)), inner.selected];
+    });
+"""
+
+
+class ResultsViewTest(MainPage):
+    def setUp(self):
+        super().setUp()
+        self.host.value("answers", commands={"vantory_discover": {"resolve": DISCOVERY}})
+        self.add_email_source()
+
+    def show_results(self):
+        self.click("#discover-accounts")
+        self.wait("return $$('app-view-discovery-element-card').length > 0")
+
+    def cards(self):
+        return [tuple(card) for card in self.js(CARDS)]
+
+    def search(self, term):
+        self.type("#search", term)
+
+    def test_results_show_two_seconds_after_the_answer(self):
+        self.js("""
+            window.seen = {};
+            const look = () => {
+              for (const view of ['app-view-progress', 'app-view-discovery'])
+                if (!window.seen[view] && $(view)) window.seen[view] = performance.now();
+              if (!window.seen['app-view-discovery']) requestAnimationFrame(look);
+            };
+            look();
+            return true;
+        """)
+        self.show_results()
+        seen = self.js("return window.seen")
+        self.assertGreaterEqual(seen["app-view-discovery"] - seen["app-view-progress"], 1950)
+        self.assertEqual(len(self.calls("vantory_discover")), 1)
+
+    def test_accounts_worth_attention_come_first_and_uncertain_ones_show_on_request(self):
+        self.show_results()
+        self.assertEqual(self.cards(), [
+            ("account-1", "Quill", "unused", "2m", "quill-user", False),
+            ("account-0", "Lantern", "unused", "1y", "nora@example.org", False),
+            ("account-2", "Harbor", "unused", "0d", "harbor@example.org", False),
+            ("account-4", "Orbit", "rarely_used", "2 times", "orbit-fan", False),
+            ("account-3", "Meadow", "rarely_used", "1 time", "meadow@example.org", False),
+            ("account-6", "Aster", "unknown", "Missing", "alice", False),
+            ("account-5", "Pebble", "unknown", "Missing", "bob", False),
+            ("account-7", "Zephyr", None, None, "zed", False)])
+        self.assertEqual(self.js("return $('#search').placeholder"), "Search 8 accounts...")
+        self.assertEqual(self.text("#toggle-hidden"), "Show 4 uncertain values")
+
+        # A badge explains itself on hover.
+        self.hover("[data-element='account-3'] >> [data-status]")
+        self.wait("return $$('ui-popover-content[open]').map(text).includes('You have used this account only on a "
+                  "single day. You might want to consider if you still need it.')")
+        self.pointer_away()
+        self.screenshot("main-results-en.png")
+
+        # Shown, the services without an account take the place their usage
+        # gave them; nothing moves otherwise.
+        self.click("#toggle-hidden")
+        self.wait("return $$('app-view-discovery-element-card').length === 11")
+        cards = self.cards()
+        self.assertEqual([card[0] for card in cards], ALL)
+        self.assertEqual(cards[5], ("slice-0", "Nimbus", "unknown", "Missing", None, False))
+        self.assertEqual(cards[9], ("account-8", "Comet", "unknown", "Missing", "carol", False))
+        self.assertEqual(cards[3][2:4], ("unused", "2y 1m 3d"))
+        self.assertEqual(self.js("return $('#search').placeholder"), "Search 11 accounts...")
+        self.assertEqual(self.text("#toggle-hidden"), "Hide 4 uncertain values")
+
+        # Hidden again, a selected element that is hidden is no longer selected.
+        self.click("[data-element='account-8']")
+        self.wait_text("app-view-discovery-sidebar >> #service-name", "Comet")
+        self.click("#toggle-hidden")
+        self.wait("return $$('app-view-discovery-element-card').length === 8")
+        self.assertEqual(self.text("app-view-discovery-sidebar >> ui-empty-state"),
+                         "Select an account to see details here.")
+
+    def test_search_applies_the_last_term_half_a_second_after_typing(self):
+        self.show_results()
+        # Typed and cleared within half a second: only the empty term applies.
+        self.js("""
+            window.counts = [];
+            const start = performance.now();
+            const count = () => {
+              window.counts.push($$('app-view-discovery-element-card').length);
+              if (performance.now() - start < 1200) requestAnimationFrame(count);
+              else window.counted = true;
+            };
+            count();
+            return true;
+        """)
+        self.search("git")
+        self.search("")
+        self.wait("return window.counted")
+        self.assertEqual(set(self.js("return window.counts")), {8})
+
+        cases = [("LANTERN", ["account-0"], None),  # service name, any case
+                 ("nora", ["account-0"], None),  # identifier
+                 ("  example.org ", ["account-0", "account-2", "account-3"], None),
+                 ("carol", [], None),  # an identifier the threshold hides is not searched
+                 ("comet", [], "Show 1 uncertain value")]  # a hidden service is, and is counted
+        for term, expected, toggle in cases:
+            with self.subTest(term=term):
+                self.search(term)
+                self.eventually(lambda: (self.js("return $('#search').placeholder"),
+                                         [card[0] for card in self.cards()], self.text("#toggle-hidden")),
+                                (f"Search {len(expected)} accounts...", expected, toggle))
+                if not expected:
+                    self.assertEqual(self.text("app-view-discovery-grid >> ui-empty-state"), "No accounts found.")
+
+        self.click("#filters")
+        self.host.wait_until(lambda: self.calls("app_filter_rules_open_window"))
+
+    def test_details_show_the_values_the_threshold_lets_through_and_open_links_through_the_shell(self):
+        self.show_results()
+        self.click("[data-element='account-0']")
+        self.wait_text("app-view-discovery-sidebar >> #service-name", "Lantern")
+        self.assertEqual(self.cards()[1][5], True)
+        details = """
+            const sidebar = $('app-view-discovery-sidebar');
+            const values = (id) => $$(`#${id} >> .value`, sidebar).map((v) => text(v.querySelector('.text')));
+            return {emails: values('emails'), usernames: values('usernames'), lastUsed: values('last-used'),
+                    sparkles: $$('#usernames >> ui-icon[name=sparkles]', sidebar).length,
+                    badge: text($('[data-status]', sidebar)), toggle: text($('#toggle-hidden', sidebar)),
+                    description: text($('.description', sidebar))};
+        """
+        shown = self.js(details)
+        self.assertEqual(shown["emails"], ["nora@example.org"])
+        self.assertEqual(shown["usernames"], ["nora"])
+        self.assertEqual(len(shown["lastUsed"]), 1)
+        self.assertIn("2022", shown["lastUsed"][0])
+        self.assertEqual((shown["sparkles"], shown["badge"], shown["toggle"], shown["description"]),
+                         (1, "1y", "Show 1 uncertain value", "Lights for everyone."))
+        self.assertIn("KeePassXC Export at passwords.csv", self.text("#emails >> app-view-discovery-source-tree"))
+        self.assertIn("Password for nora@example.org at lantern.example",
+                      self.text("#emails >> app-view-discovery-source-tree"))
+        # The instructions as Markdown, without the image.
+        self.assertEqual(self.text("#deletion"), "How to delete my account? If you are a citizen of the European "
+                         "Union, you have the right to request the deletion of your account on this service. "
+                         "Open the settings and choose Delete account.")
+        self.assertEqual(self.js("return $$('#deletion >> img').length"), 0)
+        self.screenshot("main-results-details-en.png")
+
+        # The web site and the instructions' links open through the shell.
+        self.click("app-view-discovery-sidebar >> #website")
+        self.click("#deletion >> a")
+        self.host.wait_until(lambda: len(self.calls("app_open_url")) == 2)
+        self.assertEqual(self.args("app_open_url"), [{"url": "https://lantern.example/"},
+                                                     {"url": "https://lantern.example/settings"}])
+        self.assertEqual(self.js("return location.href"), "app://localhost/screen/main.html")
+
+        # The sidebar's own toggle shows its hidden values, also for the next
+        # element selected, but not after the selection was cleared.
+        self.click("app-view-discovery-sidebar >> #toggle-hidden")
+        self.wait("return $$('app-view-discovery-sidebar >> #emails >> .value').length === 2")
+        self.assertEqual(self.js(details)["toggle"], "Hide 1 uncertain value")
+        self.assertEqual(self.text("#toggle-hidden"), "Show 4 uncertain values")  # the grid's own stays
+        self.click("[data-element='account-1']")
+        self.wait_text("app-view-discovery-sidebar >> #service-name", "Quill")
+        self.assertEqual(self.js(details)["emails"], ["quill@example.net"])
+        self.click("[data-element='account-1']")
+        self.wait_text("app-view-discovery-sidebar >> ui-empty-state", "Select an account to see details here.")
+        self.click("[data-element='account-1']")
+        self.wait_text("app-view-discovery-sidebar >> #service-name", "Quill")
+        self.assertEqual(self.js(details)["emails"], [])
+        self.assertEqual(self.js(details)["toggle"], "Show 1 uncertain value")
+
+    def test_results_in_german(self):
+        self.show_results()
+        self.preferences(locale="de")
+        self.wait("return document.documentElement.lang === 'de' && text($('#filters')) === 'Filter ...'")
+        self.assertEqual([card[1:4] for card in self.cards()], [
+            ("Quill", "unused", "2M"), ("Laterne", "unused", "1J"), ("Harbor", "unused", "0T"),
+            ("Orbit", "rarely_used", "2 Mal"), ("Meadow", "rarely_used", "1 Mal"), ("Aster", "unknown", "Fehlt"),
+            ("Pebble", "unknown", "Fehlt"), ("Zephyr", None, None)])
+        self.assertEqual(self.js("return $('#search').placeholder"), "8 Accounts durchsuchen...")
+        self.assertEqual(self.text("#toggle-hidden"), "4 unsichere Werte anzeigen")
+        self.search("laterne")
+        self.wait("return $$('app-view-discovery-element-card').length === 1")
+        self.click("[data-element='account-0']")
+        self.wait_text("app-view-discovery-sidebar >> #service-name", "Laterne")
+        self.assertTrue(self.text("#deletion").startswith("Wie lösche ich meinen Account?"))
+        self.screenshot("main-results-details-de.png")
+        self.preferences(locale="en")
+        self.wait_text("app-view-discovery-sidebar >> #service-name", "Lantern")
 
 
 if __name__ == "__main__":
