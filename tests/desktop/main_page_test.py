@@ -386,6 +386,19 @@ class DataSourceViewTest(MainPage):
         self.assertEqual(self.source_cards(), [(1, "Google Chrome", "Default Profile and Work", False),
                                                (2, "Mozilla Firefox", "abcd1234.default-release", False)])
 
+        # A listing that fails shows its error in place of the form.
+        answers = DEFAULT_ANSWERS["vantory_browser_history_get_profiles"]
+        self.host.value("answers", commands={"vantory_browser_history_get_profiles": [answers[0], {
+            "when": {"browser": {"type": "firefox"}},
+            "reject": {"type": "firefox", "details": {"type": "missing_profiles_database"}}}]})
+        self.open_form("browser_history")
+        self.wait("return !!$('app-view-bootstrap-sidebar >> app-error')")
+        self.assertEqual(self.js("""
+            const box = $('app-view-bootstrap-sidebar >> app-error');
+            return [text($('#message', box)), text($('#resolution', box)), !!$('#browser-chrome'), !!$('ui-form')];
+        """), ["Your browser profiles database could not be found.", "Please ensure your browser is installed correctly.",
+               False, False])
+
     def test_unsaved_changes_and_deletion_are_confirmed_and_ids_are_never_given_twice(self):
         self.add_email_source("imap.one.example")
         self.add_email_source("imap.two.example")
@@ -433,8 +446,9 @@ class DataSourceViewTest(MainPage):
         self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Configure Data Source")
         self.assertEqual(self.source_cards(), [(2, "imap.two.example", "me@example.org", False)])
 
-        # A check that fails uses up its id too.
-        self.host.value("answers", commands={"vantory_bootstrap_data_source": {"reject": {
+        # A check that fails uses up its id too. While it runs, the form is
+        # disabled under the sidebar's loading overlay.
+        self.host.value("answers", commands={"vantory_bootstrap_data_source": {"delayMs": 1500, "reject": {
             "type": "data_source_email_inbox", "details": {"type": "imap_connect", "details": {
                 "type": "tls", "details": "certificate verify failed"}}}}})
         self.open_form("email_inbox")
@@ -443,7 +457,12 @@ class DataSourceViewTest(MainPage):
         self.type("ui-input#username", "me@example.org")
         self.type("ui-input#password", "secret")
         self.click("#save")
+        self.wait("return $('app-layout-sidebar').hasAttribute('loading')")
+        self.assertEqual(self.js("return [$('#save').hasAttribute('disabled'),"
+                                 " $('ui-input#host').shadowRoot.querySelector('input').disabled]"), [True, True])
         self.wait("return !!$('app-view-bootstrap-sidebar >> app-error')")
+        self.assertEqual(self.js("return [$('app-layout-sidebar').hasAttribute('loading'),"
+                                 " $('ui-input#host').shadowRoot.querySelector('input').disabled]"), [False, False])
         self.assertEqual(self.js("""
             const box = $('app-view-bootstrap-sidebar >> app-error');
             return ['#message', '#resolution', '#details'].map((id) => text($(id, box)));
@@ -456,6 +475,12 @@ class DataSourceViewTest(MainPage):
         # The form stays as entered, and leaving it still asks.
         self.assertEqual(self.js("return $('ui-input#host').value"), "imap.four.example")
         self.assertEqual(len(self.source_cards()), 1)
+        self.host.value("answerDialogs", answers=["cancel"])
+        self.click("#configure-data-source", "button")
+        self.click("#configure-browser_history")
+        self.assertEqual(self.wait_dialogs(5)[4]["title"], "Unsaved Changes")
+        time.sleep(0.5)
+        self.assertEqual(self.js("return $('ui-input#host').value"), "imap.four.example")
 
         self.host.value("answers", commands={"vantory_bootstrap_data_source": DEFAULT_ANSWERS[
             "vantory_bootstrap_data_source"]})
@@ -569,13 +594,23 @@ class PasswordManagerFormTest(MainPage):
 
     def test_the_zone_opens_the_chooser_for_several_files_or_for_the_one_replacing_an_edited_file(self):
         self.host.value("answers", commands={"vantory_password_manager_select_files": [
+            {"reject": "Invalid file path selected"},
             {"resolve": {self.apple: self.files[self.apple], self.notes: None}}, {"resolve": {}}]})
         self.open_form("password_manager")
+        # A failed choice shows above the zone; advanced mode adds the text as details.
+        self.preferences(advancedMode=True)
+        self.click(ZONE)
+        self.wait("return !!$('app-view-bootstrap-source-password-manager-form-file-input >> app-error')")
+        self.assertEqual(self.js("""
+            const box = $('app-view-bootstrap-source-password-manager-form-file-input >> app-error');
+            return [text($('#message', box)), text($('#details pre', box))];
+        """), ["An unexpected error occured.", "Invalid file path selected"])
         self.click(ZONE)
         self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 2")
+        self.assertFalse(self.js("return !!$('app-view-bootstrap-source-password-manager-form-file-input >> app-error')"))
         filters = {"Apple Passwords": ["csv"], "KeePassXC": ["csv"]}
         self.assertEqual(self.args("vantory_password_manager_select_files"),
-                         [{"isSingleFile": False, "formatFilters": filters}])
+                         [{"isSingleFile": False, "formatFilters": filters}] * 2)
         self.click("#save")
         self.wait("return $$('app-view-bootstrap-source-card').length === 1")
 
@@ -926,6 +961,15 @@ class ResultsViewTest(MainPage):
                          "Open the settings and choose Delete account.")
         self.assertEqual(self.js("return $$('#deletion >> img').length"), 0)
         self.screenshot("main-results-details-en.png")
+
+        # The service's origins show on hover; a value in them copies itself on a click.
+        self.hover("app-view-discovery-sidebar >> #service-name")
+        self.wait("return $$('ui-popover-content[open]').some((p) => text(p).includes('Browser History'))")
+        self.pointer_away()
+        self.click("#emails >> app-view-discovery-source-tree >> summary")
+        self.click("#emails >> app-view-discovery-source-tree >> details details summary")
+        self.click("#emails >> app-clipboard-content[content='/home/me/exports/passwords.csv']")
+        self.wait("return text($('#emails >> .copied-indicator')) === 'Copied!'")
 
         # The web site and the instructions' links open through the shell.
         self.click("app-view-discovery-sidebar >> #website")
