@@ -896,6 +896,13 @@ class ResultsViewTest(MainPage):
         self.assertEqual(self.text("app-view-discovery-sidebar >> ui-empty-state"),
                          "Select an account to see details here.")
 
+        # A lower minimum confidence chosen in the preferences shows everything
+        # at once, in the order of the result's arrival.
+        self.preferences(minimumConfidence=0)
+        self.wait("return $$('app-view-discovery-element-card').length === 11")
+        self.assertEqual([card[0] for card in self.cards()], ALL)
+        self.assertIsNone(self.text("#toggle-hidden"))
+
     def test_search_applies_the_last_term_half_a_second_after_typing(self):
         self.show_results()
         # Typed and cleared within half a second: only the empty term applies.
