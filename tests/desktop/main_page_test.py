@@ -96,7 +96,13 @@ class MainPage(unittest.TestCase):
     def setUp(self):
         self.host.value("answers", commands=DEFAULT_ANSWERS)
         self.host.eval("window.leaving = true; setTimeout(() => location.reload(), 0); return true")
-        self.wait("return !window.leaving && !!$('app-view-bootstrap-topbar >> #discover-accounts')")
+        try:
+            self.wait("return !window.leaving && !!$('app-view-bootstrap-topbar >> #discover-accounts')", timeout=30)
+        except AssertionError:
+            page = self.host.request("eval", window="main", script="return {address: location.href, "
+                                     "state: document.readyState, leaving: !!window.leaving}")
+            raise AssertionError(f"the page did not start again: {page}; last calls "
+                                 f"{self.host.value('calls')[-4:]}; host output:\n{self.host.output()[-2000:]}")
         self.wait("return $$('app-view-bootstrap-sidebar >> ui-empty-state').length === 1")
         self.calls_seen = len(self.host.value("calls"))
         self.dialogs_seen = len(self.host.value("dialogs"))
