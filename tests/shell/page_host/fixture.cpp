@@ -22,6 +22,8 @@ bool flag(const Value& object, std::string_view key, bool fallback) {
   return v && v->is_bool() ? v->as_bool() : fallback;
 }
 
+}  // namespace
+
 util::Result<Reaction, std::string> read_reaction(const Value& r) {
   if (!r.is_object()) return Err{std::string("a command's answer must be an object")};
   Reaction out;
@@ -54,6 +56,8 @@ util::Result<Reaction, std::string> read_reaction(const Value& r) {
   }
   return out;
 }
+
+namespace {
 
 // Whether `value` holds every member of `pattern`, recursively; anything
 // but an object must be equal.

@@ -57,6 +57,8 @@ struct Fixture {
 };
 
 util::Result<Fixture, std::string> read_fixture(const util::json::Value& document);
+// One answer of a command, in the fixture's form.
+util::Result<Reaction, std::string> read_reaction(const util::json::Value& reaction);
 
 // One command's answers: a reaction, or a list of them used in turn.
 util::Result<std::vector<Reaction>, std::string> read_reactions(const util::json::Value& answers);

@@ -250,7 +250,7 @@ int main_host(int argc, char** argv) {
   }
   static Pages pages = load_pages(options.pages);
   auto* host = new Host(std::move(*fixture));  // lives until the process ends, as its threads do
-  host->control_.extend([host](const Value& request) { return host->replace_answers(request); });
+  host->control_.set_extra_ops([host](const Value& request) { return host->replace_answers(request); });
 
   shell::Application app;
   app.config = host->fixture_.config;
