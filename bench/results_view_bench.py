@@ -8,7 +8,8 @@ script bridge. Prints, per run and as medians:
     the bridge and is parsed),
   - the answer to the results view (held back 2 s on purpose) and to the
     first painted card grid,
-  - frames while the virtualised grid scrolls, jumps to its middle and end,
+  - frames of the still grid (what the display gives at all), frames while
+    the virtualised grid scrolls, jumps to its middle and end,
     and how many cards the document held at most.
 
 Asserts nothing. Build first (./test, or the targets vantory_page_host and
@@ -73,12 +74,22 @@ async function measure() {
   await frame();  // the frame that shows the first cards
   marks.painted = performance.now();
 
+  // Frames of the still grid for a second: what this display gives at all,
+  // against which the scrolling frames are read.
+  const still = [];
+  let last = await frame();
+  for (const begin = last; last - begin < 1000;) {
+    const now = await frame();
+    still.push(now - last);
+    last = now;
+  }
+
   // Scrolling at about 12,000 px/s for three seconds, one step per frame.
   const scroller = layout();
   const distance = scroller.scrollHeight - scroller.clientHeight;
   const intervals = [];
   let cards = cardCount();
-  let last = await frame();
+  last = await frame();
   const start = last;
   while (last - start < 3000 && scroller.scrollTop < distance) {
     scroller.scrollTop += 200;
@@ -105,6 +116,7 @@ async function measure() {
     viewToPaintedMs: round(marks.painted - marks.view),
     answerToPaintedMs: round(marks.painted - marks.answer),
     scrollHeightPx: scroller.scrollHeight,
+    still: summary(still),
     scroll: summary(intervals),
     jumpsMs: jumps,
     cardsAtMost: cards,
@@ -197,6 +209,8 @@ def main():
           f"(held back 2000 ms on purpose)")
     print(f"  results view -> first painted grid:    {median(lambda f: f['viewToPaintedMs'])} ms")
     print(f"  answer -> first painted grid:          {median(lambda f: f['answerToPaintedMs'])} ms")
+    print(f"  the still grid, per frame: mean {median(lambda f: f['still']['meanMs'])} ms, "
+          f"p95 {median(lambda f: f['still']['p95Ms'])} ms")
     print(f"  scrolling the {first['scrollHeightPx']} px grid, per frame: mean "
           f"{median(lambda f: f['scroll']['meanMs'])} ms, p50 {median(lambda f: f['scroll']['p50Ms'])} ms, "
           f"p95 {median(lambda f: f['scroll']['p95Ms'])} ms, max {median(lambda f: f['scroll']['maxMs'])} ms, "
