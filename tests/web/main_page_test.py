@@ -17,7 +17,7 @@ import shell_harness as h  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "fixtures", "main.json")
-ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-desktop-artefacts"))
+ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-page-artefacts"))
 PREFERENCES_UPDATE = "app://preferences/update"
 ENGLISH = {"minimumConfidence": 100, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
            "locale": "en", "advancedMode": False}
@@ -87,7 +87,7 @@ class MainPage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.host = h.PageHost(display.display, FIXTURE, ARTEFACTS)
+        cls.host = h.PageHost(display.display, FIXTURE, ARTEFACTS, pages=os.environ["VANTORY_WEB_PAGES"])
 
     @classmethod
     def tearDownClass(cls):
