@@ -204,6 +204,15 @@ class MainPage(unittest.TestCase):
         self.click("#configure-data-source", "button")
         self.click(f"#configure-{kind}")
 
+    def start_discovery(self):
+        """Clicks "Discover Accounts" once it takes clicks; the discovery's call."""
+        self.wait("return !$('#discover-accounts').hasAttribute('disabled')")
+        self.click("#discover-accounts")
+        try:
+            return self.host.wait_until(lambda: self.calls("vantory_discover"))[-1]
+        except AssertionError:
+            raise AssertionError("the click on \"Discover Accounts\" started no discovery") from None
+
     def source_cards(self):
         """(id, title, description, selected) of every source card, in order."""
         return [tuple(card) for card in self.js("""
@@ -648,9 +657,8 @@ class ProgressViewTest(MainPage):
     """
 
     def discover(self):
-        self.click("#discover-accounts")
+        call = self.start_discovery()
         self.wait("return !!$('app-view-progress')")
-        call = self.host.wait_until(lambda: self.calls("vantory_discover"))[-1]
         return call["args"]["onProgress"]["__channel"]
 
     def test_each_stage_shows_its_progress_as_the_messages_arrive(self):
@@ -836,8 +844,9 @@ class ResultsViewTest(MainPage):
         self.add_email_source()
 
     def show_results(self):
-        self.click("#discover-accounts")
-        self.wait("return $$('app-view-discovery-element-card').length > 0")
+        self.start_discovery()
+        # Shown two seconds after the answer; a busy machine takes longer to draw them.
+        self.wait("return $$('app-view-discovery-element-card').length > 0", timeout=40)
 
     def cards(self):
         return [tuple(card) for card in self.js(CARDS)]
