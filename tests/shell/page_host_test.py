@@ -67,6 +67,26 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.calls("record")[-1], {"window": "main", "command": "record", "args": {"a": 1}})
         self.assertEqual(self.calls("ungranted"), [])
 
+    def test_answers_chosen_by_arguments_built_from_them_and_replaced_while_running(self):
+        script = """
+            const call = (args) => vantoryShell.invoke('lookup', args).catch((e) => ({rejected: e}));
+            const start = performance.now();
+            const echoed = await call({kind: 'echo', id: 7});
+            return [await call({kind: 'fixed', where: {deep: true, more: 1}}), echoed, performance.now() - start >= 300,
+                    await call({kind: 'fixed', where: {deep: false}}), await call({})];
+        """
+        self.assertEqual(self.host.eval(script), [
+            "fixed", {"echoed": 7, "missing": None}, True,
+            {"rejected": "Command lookup not found"}, {"rejected": "Command lookup not found"}])
+
+        self.host.value("answers", commands={"lookup": [{"resolve": 1}, {"reject": "second"}]})
+        self.assertEqual(self.host.eval("""
+            const call = () => vantoryShell.invoke('lookup', {kind: 'fixed'}).catch((e) => ({rejected: e}));
+            return [await call(), await call(), await call()];
+        """), [1, {"rejected": "second"}, {"rejected": "second"}])
+        self.assertEqual(self.host.request("answers", commands={"nobody_knows": {}}),
+                         {"ok": False, "error": "nobody_knows is not a command of the fixture"})
+
     def test_calling_window_comes_from_the_web_view_not_the_message(self):
         self.host.eval("return await vantoryShell.invoke('record', {window: 'second', label: 'second'})")
         self.assertEqual(self.calls("record")[-1]["window"], "main")

@@ -144,7 +144,7 @@ class PageHost:
         return self.host.value("dialogs")
 
     def answers(self, command, *answers):
-        self.host.value("answers", command=command, answers=list(answers))
+        self.host.value("answers", commands={command: list(answers)})
 
     def answer_dialogs(self, *answers):
         self.host.value("answerDialogs", answers=list(answers))

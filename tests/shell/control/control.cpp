@@ -456,6 +456,34 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     });
     return ok(Value());
   }
+  if (op == "pointer") {
+    // The pointer as the mouse moves it: hover, and a click through the
+    // page's own hit testing.
+    const Value* to = request.find("to");
+    if (!to || !to->is_array() || to->as_array().size() != 2 || !to->as_array()[0].is_number() ||
+        !to->as_array()[1].is_number()) {
+      return fail("to: [x, y] in the page");
+    }
+    const Value windows = shell.describe_windows();
+    const Value* target = nullptr;
+    for (const Value& w : windows.as_array()) {
+      if (const Value* label = w.find("label"); label && label->as_string() == str("window")) target = &w;
+    }
+    if (!target) return fail("Window \"" + str("window") + "\" is not open");
+    const int x = static_cast<int>(target->find("pageX")->to_double() + to->as_array()[0].to_double());
+    const int y = static_cast<int>(target->find("pageY")->to_double() + to->as_array()[1].to_double());
+    const bool click = flag(request, "click", false);
+    on_main_thread([x, y, click] {
+      Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+      XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+      if (click) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+      }
+      XFlush(display);
+    });
+    return ok(Value());
+  }
   if (op == "colorScheme") {
     const Value* dark = request.find("dark");
     if (!dark || !dark->is_bool()) return fail("dark: true or false");

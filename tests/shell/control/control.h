@@ -18,6 +18,8 @@
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
 //   {"op":"keys","window":W,"keys":ACCEL}     presses keys over the window, e.g. "<Super>comma"
+//   {"op":"pointer","window":W,"to":[X,Y],"click":BOOL?}  moves the pointer to a point of the page (CSS
+//                                             pixels) and, when asked, clicks the first button there
 //   {"op":"colorScheme","dark":BOOL}          the desktop's light or dark preference
 //
 // A dialog answer is "ok", "cancel", "close" (the dialog goes without an
@@ -27,8 +29,8 @@
 
 #include <deque>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>

@@ -43,8 +43,64 @@ util::Result<Reaction, std::string> read_reaction(const Value& r) {
   if (const Value* v = r.find("chooseFiles")) out.choose_files = *v;
   if (const Value* v = r.find("backgroundColor")) out.background = *v;
   out.pending = flag(r, "pending", false);
+  out.delay_ms = number(r, "delayMs", 0);
   if (const Value* v = r.find("resolve")) out.answer = shell::Answer::resolve(*v);
   if (const Value* v = r.find("reject")) out.answer = shell::Answer::reject(*v);
+  if (const Value* v = r.find("when")) {
+    if (!v->is_object()) return Err{std::string("\"when\" must be an object of arguments")};
+    out.when = *v;
+  }
+  if (const Value* v = r.find("resolveArgs")) {
+    if (!v->is_object()) return Err{std::string("\"resolveArgs\" must map answer keys to argument names")};
+    out.resolve_args = *v;
+  }
+  return out;
+}
+
+namespace {
+
+// Whether `value` holds every member of `pattern`, recursively; anything
+// but an object must be equal.
+bool matches(const Value& pattern, const Value& value) {
+  if (!pattern.is_object()) return pattern == value;
+  if (!value.is_object()) return false;
+  for (const auto& member : pattern.as_object()) {
+    const Value* found = value.find(member.key);
+    if (!found || !matches(member.value, *found)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+util::Result<std::vector<Reaction>, std::string> read_reactions(const Value& answers) {
+  std::vector<Reaction> reactions;
+  if (answers.is_array()) {
+    for (const Value& r : answers.as_array()) reactions.push_back(TRY(read_reaction(r)));
+  } else {
+    reactions.push_back(TRY(read_reaction(answers)));
+  }
+  if (reactions.empty()) return Err{std::string("a command needs at least one answer")};
+  return reactions;
+}
+
+const Reaction* choose_reaction(const std::vector<Reaction>& reactions, std::size_t turn, const Value& args) {
+  bool chosen_by_args = false;
+  for (const Reaction& r : reactions) {
+    if (!r.when) continue;
+    chosen_by_args = true;
+    if (matches(*r.when, args)) return &r;
+  }
+  if (chosen_by_args || reactions.empty()) return nullptr;
+  return &reactions[std::min(turn, reactions.size() - 1)];
+}
+
+Value arguments_answer(const Value& mapping, const Value& args) {
+  Value out = Value::object();
+  for (const auto& member : mapping.as_object()) {
+    const Value* arg = member.value.is_string() ? args.find(member.value.as_string()) : nullptr;
+    out.add(member.key, arg ? *arg : Value());
+  }
   return out;
 }
 
@@ -72,15 +128,7 @@ util::Result<Fixture, std::string> read_fixture(const Value& document) {
     }
   }
   if (const Value* commands = document.find("commands"); commands && commands->is_object()) {
-    for (const auto& member : commands->as_object()) {
-      std::vector<Reaction> reactions;
-      if (member.value.is_array()) {
-        for (const Value& r : member.value.as_array()) reactions.push_back(TRY(read_reaction(r)));
-      } else {
-        reactions.push_back(TRY(read_reaction(member.value)));
-      }
-      f.commands[member.key] = std::move(reactions);
-    }
+    for (const auto& member : commands->as_object()) f.commands[member.key] = TRY(read_reactions(member.value));
   }
   if (const Value* grants = document.find("grants"); grants && grants->is_array()) {
     for (const Value& g : grants->as_array()) {

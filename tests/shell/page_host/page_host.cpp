@@ -3,9 +3,6 @@
 //
 //   vantory_page_host --pages DIR --fixture FILE --control SOCKET [--automation]
 //
-// Besides the control connection's requests it takes
-//   {"op":"answers","command":C,"answers":[R]}  replaces a command's answers (taken in turn from now on)
-//
 // With --automation, WebKitWebDriver drives the start windows (it starts the
 // host itself with these arguments).
 //
@@ -13,16 +10,20 @@
 // the program embeds its pages), creates the fixture's start windows and
 // takes requests on the control socket (control/control.h); its "calls" are
 // the calls the fixture answered, with their arguments. The fixture's
-// "dialogs" are the first dialog answers.
+// "dialogs" are the first dialog answers. One request of its own:
+//
+//   {"op":"answers","commands":{NAME: ANSWER | [ANSWER…]}}   replaces the answers
+//        of commands of the fixture (used in turn from the first again); a
+//        command the fixture does not name stays unknown, as its grants do
 #include <brotli/encode.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -106,27 +107,63 @@ class Host {
 
   shell::CommandHandler commands(shell::Shell& shell) {
     return [this, &shell](shell::Call call) {
-      const auto it = fixture_.commands.find(call.command);
-      if (it == fixture_.commands.end()) return false;
+      Reaction reaction;
+      {
+        std::lock_guard lock(answers_mutex_);
+        const auto it = fixture_.commands.find(call.command);
+        if (it == fixture_.commands.end()) return false;
+        std::size_t& turn = turns_[call.command];
+        const Reaction* chosen = choose_reaction(it->second, turn, call.args);
+        ++turn;
+        // No answer for these arguments: refused as the shell refuses an unknown command.
+        if (!chosen) return false;
+        reaction = *chosen;
+      }
       Value entry = Value::object();
       entry.add("window", call.window);
       entry.add("command", call.command);
       entry.add("args", call.args);
       control_.record().add("calls", std::move(entry));
-      Reaction reaction;
-      {
-        std::lock_guard lock(answers_mutex_);
-        std::size_t& turn = turns_[call.command];
-        reaction = it->second[std::min(turn, it->second.size() - 1)];
-        ++turn;
-      }
       // A thread of its own, as the program's command bodies have.
       std::thread([this, &shell, call = std::move(call), reaction] { react(shell, call, reaction); }).detach();
       return true;
     };
   }
 
+  // The control request "answers".
+  std::optional<Value> replace_answers(const Value& request) {
+    const Value* op = request.find("op");
+    if (!op || !op->is_string() || op->as_string() != "answers") return std::nullopt;
+    const auto fail = [](std::string message) {
+      Value out = Value::object();
+      out.add("ok", false);
+      out.add("error", std::move(message));
+      return out;
+    };
+    const Value* commands = request.find("commands");
+    if (!commands || !commands->is_object()) return fail("commands: {name: answers}");
+    std::map<std::string, std::vector<Reaction>> replaced;
+    for (const auto& member : commands->as_object()) {
+      auto reactions = read_reactions(member.value);
+      if (!reactions) return fail(member.key + ": " + reactions.error());
+      replaced[member.key] = std::move(*reactions);
+    }
+    std::lock_guard lock(answers_mutex_);
+    for (const auto& [name, reactions] : replaced) {
+      if (!fixture_.commands.count(name)) return fail(name + " is not a command of the fixture");
+    }
+    for (auto& [name, reactions] : replaced) {
+      fixture_.commands[name] = std::move(reactions);
+      turns_[name] = 0;
+    }
+    Value out = Value::object();
+    out.add("ok", true);
+    out.add("value", Value());
+    return out;
+  }
+
   void react(shell::Shell& shell, const shell::Call& call, const Reaction& r) {
+    if (r.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(r.delay_ms));
     if (r.channel_arg) {
       const Value* channel = call.args.find(*r.channel_arg);
       const Value* id = channel ? channel->find("__channel") : nullptr;
@@ -176,45 +213,14 @@ class Host {
       return call.responder.resolve(std::move(out));
     }
     if (r.pending) return;
+    if (r.resolve_args) return call.responder.resolve(arguments_answer(*r.resolve_args, call.args));
     call.responder.answer(r.answer.value_or(shell::Answer::resolve(Value())));
   }
 
-  // {"op":"answers","command":C,"answers":[R]}: replaces a command's answers
-  // (taken in turn from now on).
-  std::optional<Value> extra_op(const Value& request) {
-    const Value* op = request.find("op");
-    if (!op || !op->is_string() || op->as_string() != "answers") return std::nullopt;
-    const auto fail = [](std::string message) {
-      Value out = Value::object();
-      out.add("ok", false);
-      out.add("error", std::move(message));
-      return out;
-    };
-    const Value* answers = request.find("answers");
-    if (!answers || !answers->is_array() || answers->as_array().empty()) return fail("answers: [answer, ...]");
-    std::vector<Reaction> reactions;
-    for (const Value& a : answers->as_array()) {
-      auto reaction = read_reaction(a);
-      if (!reaction) return fail(reaction.error());
-      reactions.push_back(std::move(*reaction));
-    }
-    const Value* command = request.find("command");
-    const std::string name = command && command->is_string() ? command->as_string() : "";
-    std::lock_guard lock(answers_mutex_);
-    const auto it = fixture_.commands.find(name);
-    if (it == fixture_.commands.end()) return fail("no command " + name + " in the fixture");
-    it->second = std::move(reactions);
-    turns_[name] = 0;
-    Value out = Value::object();
-    out.add("ok", true);
-    out.add("value", Value());
-    return out;
-  }
-
-  Fixture fixture_;
+  Fixture fixture_;  // its commands under answers_mutex_
   test_control::Control control_;
-  std::mutex answers_mutex_;                  // the commands' answers and turns
-  std::map<std::string, std::size_t> turns_;
+  std::mutex answers_mutex_;
+  std::map<std::string, std::size_t> turns_;  // under answers_mutex_
 };
 
 int main_host(int argc, char** argv) {
@@ -244,7 +250,7 @@ int main_host(int argc, char** argv) {
   }
   static Pages pages = load_pages(options.pages);
   auto* host = new Host(std::move(*fixture));  // lives until the process ends, as its threads do
-  host->control_.set_extra_ops([host](const Value& request) { return host->extra_op(request); });
+  host->control_.set_extra_ops([host](const Value& request) { return host->replace_answers(request); });
 
   shell::Application app;
   app.config = host->fixture_.config;

@@ -22,11 +22,14 @@ export class UiPopover extends LitElement {
   static override styles = [
     borderBox,
     css`
+      /* A long trigger is cut by its container rather than running over its neighbours. */
       :host {
         display: inline-block;
+        max-width: 100%;
       }
       .trigger {
         display: inline-block;
+        max-width: 100%;
         cursor: pointer;
       }
       .trigger:focus-visible {

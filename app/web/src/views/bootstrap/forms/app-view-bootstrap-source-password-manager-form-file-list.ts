@@ -34,6 +34,7 @@ export class AppViewBootstrapSourcePasswordManagerFormFileListItem extends LitEl
         flex-direction: column;
       }
       .name {
+        display: block;
         overflow: hidden;
         text-overflow: ellipsis;
         white-space: nowrap;

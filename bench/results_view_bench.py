@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""The main window's results view with a large discovery result, in the real
+shell and WebKitGTK: the page test host serves the built pages on the app
+scheme and answers the discovery with a generated result through the real
+script bridge. Prints, per run and as medians:
+
+  - the discovery call to its answer in the page (the answer's JSON crosses
+    the bridge and is parsed),
+  - the answer to the results view (held back 2 s on purpose) and to the
+    first painted card grid,
+  - frames of the still grid (what the display gives at all), frames while
+    the virtualised grid scrolls, jumps to its middle and end,
+    and how many cards the document held at most.
+
+Asserts nothing. Build first (./test, or the targets vantory_page_host and
+vantory_web_assets of build/release):
+
+  bench/results_view_bench.py [--accounts 5000] [--unmatched 500] [--runs 3]
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
+import shell_harness as h  # noqa: E402
+
+WIDTH, HEIGHT = 1400, 900
+
+# Runs in the page: marks the discovery call and its answer at the bridge,
+# starts a discovery as "Discover Accounts" does, then measures the results
+# view. The figures end up in window.benchFigures.
+MEASURE = """
+const shadow = (element, selector) => element?.shadowRoot?.querySelector(selector) ?? null;
+const page = () => document.querySelector('vantory-main');
+const layout = () => shadow(page(), 'ui-layout');
+const view = () => shadow(page(), 'app-view-discovery');
+const cardGrid = () => shadow(shadow(view(), 'app-view-discovery-grid'), 'app-card-grid');
+const cardCount = () => cardGrid()?.shadowRoot?.querySelectorAll('app-view-discovery-element-card').length ?? 0;
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const round = (value) => +value.toFixed(1);
+
+function summary(intervals) {
+  const sorted = [...intervals].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return {frames: sorted.length, meanMs: round(sorted.reduce((sum, v) => sum + v, 0) / sorted.length),
+          p50Ms: round(at(0.5)), p95Ms: round(at(0.95)), maxMs: round(sorted[sorted.length - 1]),
+          over50Ms: sorted.filter((v) => v > 50).length};
+}
+
+async function measure() {
+  // The bridge's own DOM events: the call as it leaves the page, the reply
+  // once the bridge has read it (its listener runs before this one).
+  const marks = {};
+  let callId;
+  document.addEventListener('vantory-shell-call', (event) => {
+    const [id, text] = JSON.parse(event.detail);
+    if (JSON.parse(text).command === 'vantory_discover') [callId, marks.call] = [id, performance.now()];
+  });
+  document.addEventListener('vantory-shell-reply', (event) => {
+    if (callId !== undefined && event.detail.startsWith(`[${callId},`)) marks.answer = performance.now();
+  });
+  const source = {source_id: 1, data_source: {type: 'password_manager', config: {
+    export_file: {type: 'keepass_xc', details: {path: '/nowhere/export.csv'}}, delete_afterwards: false}}};
+  layout().dispatchEvent(new CustomEvent('discover', {detail: {sources: [source]}, bubbles: true, composed: true}));
+  while (!view()) await frame();
+  marks.view = performance.now();
+  while (cardCount() === 0) await frame();
+  await frame();  // the frame that shows the first cards
+  marks.painted = performance.now();
+
+  // Frames of the still grid for a second: what this display gives at all,
+  // against which the scrolling frames are read.
+  const still = [];
+  let last = await frame();
+  for (const begin = last; last - begin < 1000;) {
+    const now = await frame();
+    still.push(now - last);
+    last = now;
+  }
+
+  // Scrolling at about 12,000 px/s for three seconds, one step per frame.
+  const scroller = layout();
+  const distance = scroller.scrollHeight - scroller.clientHeight;
+  const intervals = [];
+  let cards = cardCount();
+  last = await frame();
+  const start = last;
+  while (last - start < 3000 && scroller.scrollTop < distance) {
+    scroller.scrollTop += 200;
+    const now = await frame();
+    intervals.push(now - last);
+    last = now;
+    cards = Math.max(cards, cardCount());
+  }
+  // Jumps to the middle and to the end: the time to the second frame after.
+  const jumps = [];
+  for (const target of [distance / 2, distance]) {
+    const before = performance.now();
+    scroller.scrollTop = target;
+    await frame();
+    await frame();
+    jumps.push(round(performance.now() - before));
+    cards = Math.max(cards, cardCount());
+  }
+  return {
+    engine: navigator.userAgent,
+    elements: view().accountElements.length,
+    callToAnswerMs: round(marks.answer - marks.call),
+    answerToViewMs: round(marks.view - marks.answer),
+    viewToPaintedMs: round(marks.painted - marks.view),
+    answerToPaintedMs: round(marks.painted - marks.answer),
+    scrollHeightPx: scroller.scrollHeight,
+    still: summary(still),
+    scroll: summary(intervals),
+    jumpsMs: jumps,
+    cardsAtMost: cards,
+  };
+}
+window.benchFigures = undefined;
+measure().then((figures) => (window.benchFigures = figures),
+               (error) => (window.benchFigures = {error: String(error?.stack ?? error)}));
+return true;
+"""
+
+
+def write_fixture(scratch, accounts, unmatched):
+    discovery = os.path.join(scratch, "discovery.json")
+    subprocess.run(["node", os.path.join(ROOT, "bench", "gen_discovery_fixture.mjs"), "--accounts", str(accounts),
+                    "--unmatched", str(unmatched), "--out", discovery], check=True)
+    with open(discovery) as f:
+        result = json.load(f)
+    fixture = {
+        "productName": "Vantory",
+        "windows": [{"label": "main", "page": "screen/main.html", "title": "Vantory", "width": WIDTH,
+                     "height": HEIGHT, "createAtStart": True}],
+        "commands": {
+            "app_preferences_get_preferences": {"resolve": {
+                "minimumConfidence": 100, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
+                "locale": "en", "advancedMode": False}},
+            "app_window_set_background_color": {},
+            "vantory_clear_discovery_errors": {},
+            "vantory_discover": {"resolve": result},
+        },
+    }
+    path = os.path.join(scratch, "fixture.json")
+    with open(path, "w") as f:
+        json.dump(fixture, f)
+    return path, os.path.getsize(discovery)
+
+
+def run_once(host):
+    host.eval("window.leaving = true; setTimeout(() => location.reload(), 0); return true")
+    host.wait_for("return !window.leaving && !!document.querySelector('vantory-main')?.shadowRoot"
+                  "?.querySelector('ui-layout app-view-bootstrap')", timeout=60)
+    host.eval(MEASURE)
+    figures = host.wait_for("return window.benchFigures", timeout=120)
+    if "error" in figures:
+        raise RuntimeError(figures["error"])
+    return figures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--accounts", type=int, default=5000)
+    parser.add_argument("--unmatched", type=int, default=500)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--host", default=os.path.join(ROOT, "build", "release", "tests", "shell", "vantory_page_host"))
+    parser.add_argument("--pages", default=os.path.join(ROOT, "build", "release", "app", "web", "pages"))
+    args = parser.parse_args()
+    for path in (args.host, os.path.join(args.pages, "screen", "main.html")):
+        if not os.path.exists(path):
+            sys.exit(f"{path} is missing: build first (./test)")
+
+    with tempfile.TemporaryDirectory(prefix="vantory-results-bench-") as scratch:
+        fixture, size = write_fixture(scratch, args.accounts, args.unmatched)
+        display = h.VirtualDisplay(size=f"{WIDTH}x{HEIGHT}x24")
+        host = None
+        try:
+            host = h.PageHost(display.display, fixture, scratch, host=args.host, pages=args.pages)
+            host.wait_for("return !!document.querySelector('vantory-main')?.shadowRoot?.firstElementChild",
+                          timeout=60)
+            runs = []
+            for run in range(args.runs):
+                started = time.monotonic()
+                runs.append(run_once(host))
+                f = runs[-1]
+                print(f"run {run + 1}: answer in page {f['callToAnswerMs']} ms, answer -> painted grid "
+                      f"{f['answerToPaintedMs']} ms, scroll p95 {f['scroll']['p95Ms']} ms "
+                      f"({time.monotonic() - started:.1f} s)", file=sys.stderr)
+        finally:
+            if host:
+                host.stop()
+            display.stop()
+
+    first = runs[0]
+    median = lambda get: statistics.median(get(f) for f in runs)  # noqa: E731
+    print(f"results view, {first['elements']} elements ({args.accounts} accounts, {args.unmatched} services "
+          f"without one), answer {size / 1e6:.1f} MB, page test host ({first['engine']}), "
+          f"window {WIDTH}x{HEIGHT}, median of {len(runs)} runs")
+    print(f"  discovery call -> answer in the page:  {median(lambda f: f['callToAnswerMs'])} ms "
+          f"(bridge transfer and JSON parse)")
+    print(f"  answer -> results view:                {median(lambda f: f['answerToViewMs'])} ms "
+          f"(held back 2000 ms on purpose)")
+    print(f"  results view -> first painted grid:    {median(lambda f: f['viewToPaintedMs'])} ms")
+    print(f"  answer -> first painted grid:          {median(lambda f: f['answerToPaintedMs'])} ms")
+    print(f"  the still grid, per frame: mean {median(lambda f: f['still']['meanMs'])} ms, "
+          f"p95 {median(lambda f: f['still']['p95Ms'])} ms")
+    print(f"  scrolling the {first['scrollHeightPx']} px grid, per frame: mean "
+          f"{median(lambda f: f['scroll']['meanMs'])} ms, p50 {median(lambda f: f['scroll']['p50Ms'])} ms, "
+          f"p95 {median(lambda f: f['scroll']['p95Ms'])} ms, max {median(lambda f: f['scroll']['maxMs'])} ms, "
+          f"{median(lambda f: f['scroll']['over50Ms'])} of {median(lambda f: f['scroll']['frames'])} frames over 50 ms")
+    print(f"  jump to the middle / the end, two frames: {median(lambda f: f['jumpsMs'][0])} / "
+          f"{median(lambda f: f['jumpsMs'][1])} ms")
+    print(f"  cards in the document at most:         {max(f['cardsAtMost'] for f in runs)}")
+
+
+if __name__ == "__main__":
+    main()
