@@ -1,12 +1,12 @@
 #include "sources.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "driver.h"
+#include "fixture.h"
 
 namespace vantory::app::testing {
 
@@ -90,29 +90,11 @@ std::optional<fs::path> keepassxc_export(const fs::path& scratch, const fs::path
 }
 
 void write_chromium_history(const fs::path& data_dir, const std::string& id, const std::vector<Visit>& visits) {
-  const fs::path file = data_dir / id / "History";
-  fs::create_directories(file.parent_path());
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::string sql =
-      "CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT,url LONGVARCHAR,title LONGVARCHAR,"
-      "visit_count INTEGER DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,"
-      "last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 NOT NULL);"
-      "CREATE TABLE visits(id INTEGER PRIMARY KEY,url INTEGER NOT NULL,visit_time INTEGER NOT NULL,"
-      "from_visit INTEGER,transition INTEGER DEFAULT 0 NOT NULL,segment_id INTEGER,"
-      "visit_duration INTEGER DEFAULT 0 NOT NULL);";
-  for (std::size_t i = 0; i < visits.size(); ++i) {
-    const std::string n = std::to_string(i + 1);
-    const std::string t = std::to_string(chromium_time(visits[i].at));
-    sql += "INSERT INTO urls(id,url,title,visit_count,last_visit_time) VALUES(" + n + ",'" + visits[i].url + "','',1," +
-           t + ");";
-    sql += "INSERT INTO visits(id,url,visit_time) VALUES(" + n + "," + n + "," + t + ");";
+  std::vector<browser_history::testing::Visit> rows;
+  for (const Visit& v : visits) {
+    rows.push_back({browser_history::testing::quote(v.url), std::to_string(chromium_time(v.at))});
   }
-  char* error = nullptr;
-  const int done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  EXPECT_EQ(done, SQLITE_OK) << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
+  browser_history::testing::write_chromium_history(data_dir / id / "History", rows);
 }
 
 Value export_source(std::string_view format, const fs::path& path, bool delete_afterwards) {

@@ -43,27 +43,30 @@ CommandResult discover(Invocation& call) {
   auto sources = TRY(call.arg<std::vector<core::BootstrappedDataSource>>("bootstrappedDataSources"));
   const auto on_progress = TRY(call.arg<PageChannel>("onProgress"));
 
+  const std::vector<core::BootstrappedDataSource> kept = sources;
+  std::vector<core::FilterRule> rules = filter_rules->get_filter_rules();
+
   auto queue = runtime::Channel<core::ProgressEvent>::bounded(progress_queue_capacity);
   runtime::JoinHandle<void> forwarder =
       start_forwarder(call.app(), call.window(), on_progress.id, std::move(queue.receiver));
-  const std::vector<core::BootstrappedDataSource> kept = sources;
-  std::vector<core::FilterRule> rules = filter_rules->get_filter_rules();
+  // Declared after the forwarder: whichever way this body ends, the queue
+  // closes before the forwarder is waited for.
+  core::ProgressSender progress = std::move(queue.sender);
 
   // Every progress message of the run reaches the page before its answer,
   // whatever the answer: the run has dropped its senders when it returns or
   // throws, so the forwarder drains the queue and ends.
-  auto finish_forwarding = [&] { return forwarder.join(); };
   auto run = [&] {
     try {
-      return core::discover_online_accounts(std::move(sources), std::move(rules), std::move(queue.sender), registry);
+      return core::discover_online_accounts(std::move(sources), std::move(rules), std::move(progress), registry);
     } catch (...) {
       // A stage stopped on a broken invariant: the page gets its text.
-      (void)finish_forwarding();
+      (void)forwarder.join();
       throw;
     }
   };
   auto result = run();
-  const runtime::JoinResult<void> forwarded = finish_forwarding();
+  const runtime::JoinResult<void> forwarded = forwarder.join();
   if (!result) {
     auto error = util::json::write(result.error());
     if (!error) return Err{reject_text(error.error().message)};
