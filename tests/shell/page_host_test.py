@@ -187,6 +187,11 @@ class BridgeTest(unittest.TestCase):
              ("confirm", "main", "Open", "Open it?", ["Abbrechen", "Ja"]),
              ("message", "main", "Vantory Page Host", "Done.", ["Ok"])])
 
+        # Closed without choosing a button: neither OK nor Cancel.
+        self.host.value("answerDialogs", answers=["close"])
+        self.assertIsNone(self.host.eval(
+            "return await vantoryShell.invoke('plugin:dialog|confirm', {message: 'Enable it?'})"))
+
     def test_menu_items_and_menu_replacement(self):
         menu = self.host.window("main")["menu"]
         self.assertEqual([m["text"] for m in menu], ["Edit", "Window", "Help"])

@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -177,6 +179,61 @@ int listen_on(const std::string& path) {
   return fd;
 }
 
+
+// Presses the pointer at one point of the screen, moves it (through a
+// point) to another and releases it there, with real pointer events: a drag
+// inside a web view as a user's hand makes it.
+struct PointerRun {
+  int from_x, from_y, via_x, via_y, to_x, to_y;
+  int step = 0;
+  std::promise<void> done;
+};
+
+void pointer_drag(PointerRun* run) {
+  g_timeout_add(50, [](gpointer r) -> gboolean {
+    auto* drag = static_cast<PointerRun*>(r);
+    Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    // About 12 pixels a step: a web view answers every "drag over" before
+    // it takes the next move, and a faster hand outruns it.
+    const int distance = std::abs(drag->via_x - drag->from_x) + std::abs(drag->via_y - drag->from_y) +
+                         std::abs(drag->to_x - drag->via_x) + std::abs(drag->to_y - drag->via_y);
+    const int moves = std::max(16, (distance / 12 + 1) / 2 * 2);
+    constexpr int settle = 4;  // steps for the page to answer the press before the pointer moves
+    constexpr int hover = 8;
+    const int step = drag->step++;
+    if (step == 0) {
+      XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
+    } else if (step == 1) {
+      XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    } else if (step < 2 + settle) {
+      // held still
+    } else if (step < 2 + settle + moves) {
+      const int i = step - 1 - settle;
+      const int half = moves / 2;
+      const bool first = i <= half;
+      const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
+      const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
+      const int k = first ? i : i - half;
+      XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+    } else if (step < 2 + settle + moves + hover) {
+      // Small moves on the target: the page answers each "drag over" before
+      // the button goes up, as it does for a hand that slows down.
+      const int wiggle = (step % 2 == 0) ? 1 : 0;
+      XTestFakeMotionEvent(x, -1, drag->to_x + wiggle, drag->to_y, CurrentTime);
+    } else if (step == 2 + settle + moves + hover) {
+      XTestFakeMotionEvent(x, -1, drag->to_x, drag->to_y, CurrentTime);
+      XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    } else if (step < 2 + settle + moves + hover + 8) {
+      // let the drop finish
+    } else {
+      drag->done.set_value();
+      return G_SOURCE_REMOVE;
+    }
+    XFlush(x);
+    return G_SOURCE_CONTINUE;
+  }, run);
+}
+
 }  // namespace
 util::Result<shell::Menu, std::string> read_menu(const Value& menu) {
   shell::Menu out;
@@ -324,6 +381,30 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     finished.wait();
     return ok(Value());
   }
+  if (op == "pointerDrag") {
+    const auto point = [&](std::string_view key, int& px, int& py) {
+      const Value* p = request.find(key);
+      if (!p || !p->is_array() || p->as_array().size() != 2) return false;
+      px = static_cast<int>(p->as_array()[0].as_unsigned());
+      py = static_cast<int>(p->as_array()[1].as_unsigned());
+      return true;
+    };
+    PointerRun run{};
+    if (!point("from", run.from_x, run.from_y) || !point("to", run.to_x, run.to_y)) {
+      return fail("from and to: [x, y] on the screen");
+    }
+    if (!point("via", run.via_x, run.via_y)) {
+      run.via_x = (run.from_x + run.to_x) / 2;
+      run.via_y = (run.from_y + run.to_y) / 2;
+    }
+    auto finished = run.done.get_future();
+    g_idle_add([](gpointer r) -> gboolean {
+      pointer_drag(static_cast<PointerRun*>(r));
+      return G_SOURCE_REMOVE;
+    }, &run);
+    finished.wait();
+    return ok(Value());
+  }
   if (op == "close") return done(shell.request_close(str("window")));
   if (op == "resize") {
     const Value* width = request.find("width");
@@ -383,6 +464,9 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
       g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
     });
     return ok(Value());
+  }
+  if (extra_ops_) {
+    if (auto answer = extra_ops_(request)) return std::move(*answer);
   }
   return fail("unknown op " + op);
 }

@@ -14,6 +14,7 @@
 //   {"op":"activateMenu","window":W,"path":[TEXTS]}
 //   {"op":"resize","window":W,"width":X,"height":Y}
 //   {"op":"dragFiles","paths":[P],"to":[X,Y],"via":[X,Y]?}  drags files (through a point) and drops them
+//   {"op":"pointerDrag","from":[X,Y],"to":[X,Y],"via":[X,Y]?}  presses, moves and releases the pointer
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
 //   {"op":"keys","window":W,"keys":ACCEL}     presses keys over the window, e.g. "<Super>comma"
@@ -25,6 +26,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -73,8 +76,14 @@ class Control {
   // One request; any thread but the main one.
   util::json::Value handle(shell::GtkShell& shell, const util::json::Value& request);
 
+  // Requests only one test program knows: an answer line, or none for an
+  // unknown request. Set before serving.
+  using ExtraOps = std::function<std::optional<util::json::Value>(const util::json::Value& request)>;
+  void set_extra_ops(ExtraOps ops) { extra_ops_ = std::move(ops); }
+
  private:
   Record record_;
+  ExtraOps extra_ops_;
   std::mutex dialogs_mutex_;
   std::deque<util::json::Value> dialog_answers_;
 };

@@ -22,6 +22,8 @@ bool flag(const Value& object, std::string_view key, bool fallback) {
   return v && v->is_bool() ? v->as_bool() : fallback;
 }
 
+}  // namespace
+
 util::Result<Reaction, std::string> read_reaction(const Value& r) {
   if (!r.is_object()) return Err{std::string("a command's answer must be an object")};
   Reaction out;
@@ -45,8 +47,6 @@ util::Result<Reaction, std::string> read_reaction(const Value& r) {
   if (const Value* v = r.find("reject")) out.answer = shell::Answer::reject(*v);
   return out;
 }
-
-}  // namespace
 
 util::Result<Fixture, std::string> read_fixture(const Value& document) {
   if (!document.is_object()) return Err{std::string("the fixture must be an object")};

@@ -46,5 +46,7 @@ struct Fixture {
 };
 
 util::Result<Fixture, std::string> read_fixture(const util::json::Value& document);
+// One answer of a command, in the fixture's form.
+util::Result<Reaction, std::string> read_reaction(const util::json::Value& reaction);
 
 }  // namespace vantory::page_host

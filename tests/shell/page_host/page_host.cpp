@@ -3,6 +3,9 @@
 //
 //   vantory_page_host --pages DIR --fixture FILE --control SOCKET [--automation]
 //
+// Besides the control connection's requests it takes
+//   {"op":"answers","command":C,"answers":[R]}  replaces a command's answers (taken in turn from now on)
+//
 // With --automation, WebKitWebDriver drives the start windows (it starts the
 // host itself with these arguments).
 //
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -108,9 +113,13 @@ class Host {
       entry.add("command", call.command);
       entry.add("args", call.args);
       control_.record().add("calls", std::move(entry));
-      std::size_t& turn = turns_[call.command];
-      const Reaction reaction = it->second[std::min(turn, it->second.size() - 1)];
-      ++turn;
+      Reaction reaction;
+      {
+        std::lock_guard lock(answers_mutex_);
+        std::size_t& turn = turns_[call.command];
+        reaction = it->second[std::min(turn, it->second.size() - 1)];
+        ++turn;
+      }
       // A thread of its own, as the program's command bodies have.
       std::thread([this, &shell, call = std::move(call), reaction] { react(shell, call, reaction); }).detach();
       return true;
@@ -170,9 +179,42 @@ class Host {
     call.responder.answer(r.answer.value_or(shell::Answer::resolve(Value())));
   }
 
+  // {"op":"answers","command":C,"answers":[R]}: replaces a command's answers
+  // (taken in turn from now on).
+  std::optional<Value> extra_op(const Value& request) {
+    const Value* op = request.find("op");
+    if (!op || !op->is_string() || op->as_string() != "answers") return std::nullopt;
+    const auto fail = [](std::string message) {
+      Value out = Value::object();
+      out.add("ok", false);
+      out.add("error", std::move(message));
+      return out;
+    };
+    const Value* answers = request.find("answers");
+    if (!answers || !answers->is_array() || answers->as_array().empty()) return fail("answers: [answer, ...]");
+    std::vector<Reaction> reactions;
+    for (const Value& a : answers->as_array()) {
+      auto reaction = read_reaction(a);
+      if (!reaction) return fail(reaction.error());
+      reactions.push_back(std::move(*reaction));
+    }
+    const Value* command = request.find("command");
+    const std::string name = command && command->is_string() ? command->as_string() : "";
+    std::lock_guard lock(answers_mutex_);
+    const auto it = fixture_.commands.find(name);
+    if (it == fixture_.commands.end()) return fail("no command " + name + " in the fixture");
+    it->second = std::move(reactions);
+    turns_[name] = 0;
+    Value out = Value::object();
+    out.add("ok", true);
+    out.add("value", Value());
+    return out;
+  }
+
   Fixture fixture_;
   test_control::Control control_;
-  std::map<std::string, std::size_t> turns_;  // main thread only
+  std::mutex answers_mutex_;                  // the commands' answers and turns
+  std::map<std::string, std::size_t> turns_;
 };
 
 int main_host(int argc, char** argv) {
@@ -202,6 +244,7 @@ int main_host(int argc, char** argv) {
   }
   static Pages pages = load_pages(options.pages);
   auto* host = new Host(std::move(*fixture));  // lives until the process ends, as its threads do
+  host->control_.set_extra_ops([host](const Value& request) { return host->extra_op(request); });
 
   shell::Application app;
   app.config = host->fixture_.config;

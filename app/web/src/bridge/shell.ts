@@ -70,8 +70,16 @@ export interface ConfirmOptions {
 }
 
 /** The shell's confirmation dialog: true when the user chose OK. */
-export function confirm(message: string, options: ConfirmOptions = {}): Promise<boolean> {
-  return invoke<boolean>('plugin:dialog|confirm', { message, ...options });
+export async function confirm(message: string, options: ConfirmOptions = {}): Promise<boolean> {
+  return (await confirmChoice(message, options)) === true;
+}
+
+/**
+ * The shell's confirmation dialog: true for OK, false for Cancel, null when
+ * it was closed without choosing (Escape, its close button).
+ */
+export function confirmChoice(message: string, options: ConfirmOptions = {}): Promise<boolean | null> {
+  return invoke<boolean | null>('plugin:dialog|confirm', { message, ...options });
 }
 
 export interface MessageOptions {

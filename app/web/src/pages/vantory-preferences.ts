@@ -1,13 +1,12 @@
 import { html } from 'lit';
 import { customElement } from 'lit/decorators.js';
 import { AppElement } from '../framework/app-element.js';
+import '../views/preferences/app-view-preferences.js';
 
-// The window's views arrive with their own changes; until then the page
-// starts like every other and shows an empty frame.
 @customElement('vantory-preferences')
 export class VantoryPreferences extends AppElement {
   protected override renderEntrypoint() {
-    return html`<ui-layout></ui-layout>`;
+    return html`<app-view-preferences></app-view-preferences>`;
   }
 }
 

@@ -20,6 +20,35 @@ export const VALUE_TOOLTIP_MARGIN = 16;
 /** A stop this close to the value lets the pointer through, so dragging is not captured by it. */
 export const STOP_SNAP_DELTA = 5;
 
+/** Space kept between two stop labels on one row, in pixels. */
+export const STOP_LABEL_GAP = 8;
+
+export interface LabelExtent {
+  left: number;
+  right: number;
+}
+
+/**
+ * The row of each stop label, left to right: the first row where it keeps
+ * clear of the label placed last on that row. Labels that fit side by side
+ * share the first row; crowded ones (long words, stops close together) move
+ * below, so none covers another.
+ */
+export function stopLabelRows(extents: readonly LabelExtent[], gap = STOP_LABEL_GAP): number[] {
+  const rowEnds: number[] = [];
+  return extents.map(({ left, right }) => {
+    let row = rowEnds.findIndex((end) => left >= end + gap);
+    if (row < 0) row = rowEnds.length;
+    rowEnds[row] = right;
+    return row;
+  });
+}
+
+/** The share of a stop label left of its stop: 10 % at the minimum, 90 % at the maximum, else half. */
+function labelAnchor(value: number, min: number, max: number): number {
+  return value <= min ? 0.1 : value >= max ? 0.9 : 0.5;
+}
+
 /** Position of a value on the track, in percent. */
 export function rangePercent(value: number, min: number, max: number): number {
   return max === min ? 0 : ((value - min) / (max - min)) * 100;
@@ -121,8 +150,9 @@ export class UiInputRange extends LitElement {
         pointer-events: none;
       }
       .labels {
+        --label-line: calc(var(--ui-font-size-small) * 1.5);
         position: relative;
-        height: calc(var(--ui-font-size-small) * 1.5);
+        height: calc(var(--label-line) * var(--label-rows, 1));
         margin: var(--ui-size-2) calc(var(--thumb-size) / 2) 0;
       }
       .label {
@@ -154,12 +184,17 @@ export class UiInputRange extends LitElement {
   private formDisabled = false;
 
   @state() private bubbleShift = 0;
+  /** Per stop label: its row and how far it is moved to stay inside the track. */
+  @state() private labelLayout: Array<{ row: number; shift: number }> = [];
+
+  private readonly labelsObserver = new ResizeObserver(() => this.layOutLabels());
 
   @query('.bubble') private bubble?: HTMLElement;
 
   protected override render() {
     const disabled = this.disabled || this.formDisabled;
     const percent = rangePercent(this.value, this.min, this.max);
+    const rows = Math.max(1, ...this.labelLayout.map(({ row }) => row + 1));
     return html`
       <div class="slider ${disabled ? 'disabled' : ''}">
         <div class="track"></div>
@@ -193,16 +228,19 @@ export class UiInputRange extends LitElement {
           @change=${(event: Event) => event.stopPropagation()}
         />
       </div>
-      <div class="labels">
+      <div class="labels" style=${styleMap({ '--label-rows': String(rows) })}>
         ${this.stops.map(
-          (stop) =>
+          (stop, index) =>
             html`<button
               type="button"
               tabindex="-1"
               class="label ${this.stopClasses(stop)}"
               style=${styleMap({
                 left: `${rangePercent(stop.value, this.min, this.max)}%`,
-                transform: `translateX(${stop.value <= this.min ? -10 : stop.value >= this.max ? -90 : -50}%)`,
+                top: `calc(${this.labelLayout[index]?.row ?? 0} * var(--label-line))`,
+                transform: `translateX(calc(${-labelAnchor(stop.value, this.min, this.max) * 100}% + ${
+                  this.labelLayout[index]?.shift ?? 0
+                }px))`,
               })}
               ?disabled=${disabled}
               @click=${() => this.select(stop.value)}
@@ -214,8 +252,20 @@ export class UiInputRange extends LitElement {
     `;
   }
 
+  override disconnectedCallback(): void {
+    this.labelsObserver.disconnect();
+    super.disconnectedCallback();
+  }
+
+  protected override firstUpdated(): void {
+    const labels = this.renderRoot.querySelector('.labels');
+    if (labels) this.labelsObserver.observe(labels);
+  }
+
   protected override updated(changed: PropertyValues<this>): void {
     if (changed.has('value') || changed.has('min') || changed.has('max')) this.keepBubbleInWindow();
+    // Label texts change with the language (new stops); their widths decide the rows.
+    if (changed.has('stops') || changed.has('min') || changed.has('max')) this.layOutLabels();
   }
 
   private stopClasses(stop: RangeStop): string {
@@ -223,6 +273,25 @@ export class UiInputRange extends LitElement {
       this.value >= stop.value ? 'active' : '',
       Math.abs(this.value - stop.value) <= STOP_SNAP_DELTA ? 'snapped' : '',
     ].join(' ');
+  }
+
+  // Each label is measured where its stop puts it, moved back inside the
+  // track when it sticks out, and given the first row where it fits.
+  private layOutLabels() {
+    const container = this.renderRoot.querySelector<HTMLElement>('.labels');
+    if (!container) return;
+    const width = container.clientWidth;
+    const labels = [...container.querySelectorAll<HTMLElement>('.label')];
+    const placed = labels.map((label, index) => {
+      const stop = this.stops[index];
+      const size = label.offsetWidth;
+      const left = (rangePercent(stop.value, this.min, this.max) / 100) * width - labelAnchor(stop.value, this.min, this.max) * size;
+      const shift = Math.max(0, -left) + Math.min(0, width - (left + size));
+      return { left: left + shift, right: left + shift + size, shift };
+    });
+    const rows = stopLabelRows(placed);
+    const layout = placed.map(({ shift }, index) => ({ row: rows[index], shift: Math.round(shift) }));
+    if (JSON.stringify(layout) !== JSON.stringify(this.labelLayout)) this.labelLayout = layout;
   }
 
   // The value bubble is moved back inside the window near its edges.

@@ -319,12 +319,15 @@ struct GtkShell::Impl {
                            confirm ? cancel->value_or("Cancel") : std::string()};
       const auto type = message_type(*kind, confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO);
       const auto shown = confirm ? ShownDialog::Kind::confirm : ShownDialog::Kind::message;
-      show_message(call.window, dialog, type, shown, [responder = call.responder, confirm](std::optional<DialogAnswer> a) {
-        if (confirm) {
-          responder.resolve(Value(a == DialogAnswer::ok));
-        } else {
-          responder.resolve(Value());
-        }
+      // The page learns whether a button was chosen: true for OK, false for
+      // Cancel, null when the dialog was closed otherwise (Escape, its close
+      // button, its window gone). A question whose Cancel is the bold choice
+      // must not take a closed dialog for it.
+      show_message_raw(call.window, dialog, type, shown, [responder = call.responder, confirm](std::optional<int> r) {
+        if (!confirm) return responder.resolve(Value());
+        if (r == GTK_RESPONSE_OK) return responder.resolve(Value(true));
+        if (r == GTK_RESPONSE_CANCEL) return responder.resolve(Value(false));
+        responder.resolve(Value());
       });
       return true;
     }
@@ -718,6 +721,16 @@ struct GtkShell::Impl {
 
   void show_message(const std::string& window, const MessageDialog& d, GtkMessageType type, ShownDialog::Kind kind,
                     std::function<void(std::optional<DialogAnswer>)> done) {
+    show_message_raw(window, d, type, kind, [done = std::move(done)](std::optional<int> response) {
+      if (!response) return done(std::nullopt);
+      // Closing the dialog counts as Cancel.
+      done(*response == GTK_RESPONSE_OK ? DialogAnswer::ok : DialogAnswer::cancel);
+    });
+  }
+
+  // Answers the dialog's response id, or none when it went with its window.
+  void show_message_raw(const std::string& window, const MessageDialog& d, GtkMessageType type, ShownDialog::Kind kind,
+                        std::function<void(std::optional<int>)> done) {
     GtkWindow* parent = parent_of(window);
     GtkWidget* dialog =
         gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_NONE, "%s", d.message.c_str());
@@ -730,11 +743,7 @@ struct GtkShell::Impl {
     gtk_dialog_add_button(GTK_DIALOG(dialog), d.ok_label.c_str(), GTK_RESPONSE_OK);
     shown.buttons.push_back(d.ok_label);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    run_dialog(dialog, std::move(shown), [done = std::move(done)](std::optional<int> response) {
-      if (!response) return done(std::nullopt);
-      // Closing the dialog counts as Cancel.
-      done(*response == GTK_RESPONSE_OK ? DialogAnswer::ok : DialogAnswer::cancel);
-    });
+    run_dialog(dialog, std::move(shown), std::move(done));
   }
 
   void show_file_chooser(const std::string& window, const FileDialog& d,
