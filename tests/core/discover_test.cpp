@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "scripted_server.h"
 #include "source_operations.h"
 #include "vantory/util/json/mapping.h"
 
@@ -295,28 +296,28 @@ TEST(Discover, NobodyListeningChangesNothing) {
   EXPECT_EQ(result->accounts.size(), 2u);
 }
 
-TEST(Discover, AnEmailSourceStopsWithAMessageWhileTheKindIsNotBuilt) {
+TEST(Discover, AnEmailSourceThatCannotBeReachedEndsTheRunAtItsEstimate) {
+  // Nothing listens on the port: the check fails, and so does the estimate,
+  // which ends the discovery before anything is collected.
+  const std::uint16_t port = ::vantory::imap::testing::closed_port();
   const DataSource email = read_data_source(util::json::parse(R"({"type":"email_inbox","config":{"imap_config":)"
-                                                              R"({"host":"h","port":993,"username":"u","password":"p",)"
-                                                              R"("tls_mode":"tls_implicit"},"include_trash":false,)"
+                                                              R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                                              R"(,"username":"u","password":"p",)"
+                                                              R"("tls_mode":"plain"},"include_trash":false,)"
                                                               R"("use_llm":false}})")
                                                 .value())
                                .value();
-  auto message_of = [](auto&& call) -> std::string {
-    try {
-      call();
-    } catch (const InvariantViolation& e) {
-      return e.what();
-    }
-    return "<no exception>";
-  };
-  EXPECT_EQ(message_of([&] { (void)bootstrap(email); }),
-            "the check for the source kind email_inbox is not part of this build");
-  EXPECT_EQ(message_of([&] {
-              (void)discover_online_accounts({BootstrappedDataSource{email, 1}}, {}, ProgressSender{},
-                                             std::make_shared<ServiceRegistry>());
-            }),
-            "the size estimate for the source kind email_inbox is not part of this build");
+  const std::string refused =
+      R"x({"type":"data_source_email_inbox","details":{"type":"imap_connect","details":{"type":"stream_not_opened","details":"Connection refused (os error 111)"}}})x";
+  const auto checked = bootstrap(email);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(util::json::to_text(checked.error()).value(), refused);
+
+  const auto result =
+      discover_online_accounts({BootstrappedDataSource{email, 1}}, {}, ProgressSender{}, std::make_shared<ServiceRegistry>());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(util::json::to_text(result.error()).value(),
+            R"({"type":"estimate_task_size","details":{"source_id":1,"reason":)" + refused + "}}");
 }
 
 }  // namespace

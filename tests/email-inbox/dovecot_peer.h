@@ -39,6 +39,8 @@ class DovecotPeer {
   // The test CA (ca.pem), a CA that signed nothing here (other-ca.pem) and a
   // certificate with its key for another name (wrong-name.pem, .key).
   const std::filesystem::path& tls_dir() const { return tls_dir_; }
+  // Where a user's mail lies (Maildir++: INBOX at the top, ".A.B" below).
+  std::filesystem::path maildir(const std::string& user) const { return dir_ / "mail" / user / "Maildir"; }
 
  private:
   DovecotPeer() = default;

@@ -105,6 +105,44 @@ TEST(Extract, KeptHeadersByNameInAnyCaseDecoded) {
   EXPECT_TRUE(m.flags.empty());
 }
 
+TEST(Extract, TheHeaderBlockIsReadLineByLine) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string subjects;  // the Subject values joined by "|", or the error
+  };
+  const std::string head = "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: a@b.org\r\n";
+  const Case cases[] = {
+      {"blanks before the colon", head + "Subject \t: spaced\r\n\r\n", "spaced"},
+      {"folded with tabs and spaces", head + "Subject: one\r\n\ttwo\r\n   three\r\n\r\n", "one\ttwo   three"},
+      {"a line of blanks continues the field", head + "Subject: one\r\n \r\nSubject: two\r\n\r\n", "one|two"},
+      {"LF line ends", "Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\nSubject: lf\n\nSubject: body\n", "lf"},
+      {"a line that is no field is passed over", head + "no colon here\r\nSub ject: x\r\nSubject: kept\r\n\r\n",
+       "kept"},
+      {"the block ends at the first empty line", head + "\r\nSubject: in the body\r\n", ""},
+      {"no line break at the end", head + "Subject: last", "last"},
+      {"an empty first line: no headers at all", "\r\n" + head,
+       R"({"type":"missing_header","details":"Date"})"},
+      {"a first line that is no field", "no colon\r\n" + head,
+       R"({"type":"parse","details":"no message header could be read"})"},
+      {"a first line that continues nothing", " Subject: x\r\n" + head,
+       R"({"type":"parse","details":"no message header could be read"})"},
+  };
+  for (const auto& c : cases) {
+    for (const bool whole : {false, true}) {
+      const auto r = whole ? extract(c.bytes)
+                           : extract_slice(FetchedMessage{42, std::nullopt, c.bytes, {}}, "INBOX");
+      std::string subjects;
+      if (!r) {
+        subjects = error_json(r);
+      } else if (r->headers.contains(H::subject)) {
+        for (const std::string& s : r->headers.at(H::subject)) subjects += (subjects.empty() ? "" : "|") + s;
+      }
+      EXPECT_EQ(subjects, c.subjects) << c.name << (whole ? " (whole message)" : " (header section)");
+    }
+  }
+}
+
 TEST(Extract, FailuresInTheirOrder) {
   struct Case {
     std::string name;

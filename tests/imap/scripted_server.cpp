@@ -53,7 +53,9 @@ void Peer::wait_for_close() {
 
 class SocketPeer final : public Peer {
  public:
-  SocketPeer(ScriptedServer& server, int fd, SSL* ssl) : server_(server), fd_(fd), ssl_(ssl) {}
+  SocketPeer(ScriptedServer& server, int fd, SSL* ssl, int number) : server_(server), fd_(fd), ssl_(ssl) {
+    number_ = number;
+  }
 
   void send(std::string_view bytes) override {
     if (ssl_) {
@@ -92,10 +94,10 @@ class SocketPeer final : public Peer {
   std::string buffer_;
 };
 
-ScriptedServer::ScriptedServer(Script script, std::optional<TlsIdentity> tls, int connections) {
+ScriptedServer::ScriptedServer(Script script, std::optional<TlsIdentity> tls, int connections, bool concurrent) {
   listener_ = listen_on_loopback(port_);
-  thread_ = std::thread([this, script = std::move(script), tls = std::move(tls), connections] {
-    serve(script, tls, connections);
+  thread_ = std::thread([this, script = std::move(script), tls = std::move(tls), connections, concurrent] {
+    serve(script, tls, connections, concurrent);
   });
 }
 
@@ -117,18 +119,14 @@ std::string ScriptedServer::received() const {
   return received_;
 }
 
-void ScriptedServer::serve(Script script, std::optional<TlsIdentity> tls, int connections) {
+void ScriptedServer::serve(Script script, std::optional<TlsIdentity> tls, int connections, bool concurrent) {
   SSL_CTX* ctx = nullptr;
   if (tls) {
     ctx = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_chain_file(ctx, tls->certificate_file.c_str());
     SSL_CTX_use_PrivateKey_file(ctx, tls->key_file.c_str(), SSL_FILETYPE_PEM);
   }
-  for (int i = 0; i < connections; ++i) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, wait_ms) <= 0 || (p.revents & POLLIN) == 0) break;
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) break;
+  const auto play = [&](int fd, int number) {
     SSL* ssl = nullptr;
     bool ready = true;
     if (ctx) {
@@ -137,7 +135,7 @@ void ScriptedServer::serve(Script script, std::optional<TlsIdentity> tls, int co
       ready = SSL_accept(ssl) == 1;
     }
     if (ready) {
-      SocketPeer peer(*this, fd, ssl);
+      SocketPeer peer(*this, fd, ssl, number);
       script(peer);
     }
     if (ssl) {
@@ -145,7 +143,20 @@ void ScriptedServer::serve(Script script, std::optional<TlsIdentity> tls, int co
       SSL_free(ssl);
     }
     ::close(fd);
+  };
+  std::vector<std::thread> running;
+  for (int i = 0; i < connections; ++i) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, wait_ms) <= 0 || (p.revents & POLLIN) == 0) break;
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) break;
+    if (concurrent) {
+      running.emplace_back(play, fd, i);
+    } else {
+      play(fd, i);
+    }
   }
+  for (std::thread& t : running) t.join();
   SSL_CTX_free(ctx);
 }
 

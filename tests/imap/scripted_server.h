@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace vantory::imap::testing {
 
@@ -34,14 +35,21 @@ class Peer {
   std::string answer(std::string_view completion, std::string_view untagged = {});
   // Waits until the client closes.
   void wait_for_close();
+  // The connection's place among those the server accepted, from 0.
+  int number() const { return number_; }
+
+ protected:
+  int number_ = 0;
 };
 
 class ScriptedServer {
  public:
   using Script = std::function<void(Peer&)>;
-  // Serves `connections` clients in turn, each with `script`; the
-  // connection closes when the script returns.
-  explicit ScriptedServer(Script script, std::optional<TlsIdentity> tls = std::nullopt, int connections = 1);
+  // Serves `connections` clients, each with `script`; the connection
+  // closes when the script returns. One after another, or all at the same
+  // time (a thread each) when `concurrent`.
+  explicit ScriptedServer(Script script, std::optional<TlsIdentity> tls = std::nullopt, int connections = 1,
+                          bool concurrent = false);
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
   ~ScriptedServer();
@@ -54,7 +62,7 @@ class ScriptedServer {
   std::string finish();
 
  private:
-  void serve(Script script, std::optional<TlsIdentity> tls, int connections);
+  void serve(Script script, std::optional<TlsIdentity> tls, int connections, bool concurrent);
 
   int listener_ = -1;
   std::uint16_t port_ = 0;

@@ -61,10 +61,9 @@ Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetche
       fetched.full_message ? fetched.full_message : fetched.header_section;
   if (!bytes) return Err{ExtractSliceError{NoBody{}}};
 
-  const gmime::Ref<GMimeMessage> parsed = parse_message(*bytes);
-  if (!parsed) return Err{ExtractSliceError{Parse{"no message header could be read"}}};
-
-  HeaderValues headers = read_headers(parsed.get());
+  std::optional<HeaderValues> read = read_header_block(*bytes);
+  if (!read) return Err{ExtractSliceError{Parse{"no message header could be read"}}};
+  HeaderValues& headers = *read;
 
   const auto dates = headers.decoded.find(HeaderField::date);
   if (dates == headers.decoded.end()) return Err{ExtractSliceError{MissingHeader{HeaderField::date}}};
@@ -87,7 +86,12 @@ Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetche
   slice.date = *date;
   slice.from = std::move(from);
   slice.to = std::move(to);
-  slice.body = choose_body(parsed.get());
+  // Only a whole message has parts; a header section has none to look at.
+  if (fetched.full_message) {
+    if (const gmime::Ref<GMimeMessage> parsed = parse_message(*fetched.full_message)) {
+      slice.body = choose_body(parsed.get());
+    }
+  }
   slice.flags = fetched.flags;
   slice.headers = std::move(headers.decoded);
   return slice;

@@ -94,21 +94,62 @@ std::string decode_header_value(std::string_view raw) {
   return decode_encoded_words(text, gmime::parser_options());
 }
 
-HeaderValues read_headers(GMimeMessage* message) {
-  HeaderValues values;
-  GMimeHeaderList* list = g_mime_object_get_header_list(GMIME_OBJECT(message));
-  const int count = g_mime_header_list_get_count(list);
-  for (int i = 0; i < count; ++i) {
-    GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
-    const char* name = g_mime_header_get_name(header);
-    if (!name) continue;
-    const auto field = header_field(name);
-    if (!field) continue;
-    const char* raw = g_mime_header_get_raw_value(header);
-    const std::string_view raw_text = raw ? std::string_view(raw) : std::string_view();
-    values.decoded[*field].push_back(decode_header_value(raw_text));
-    values.raw[*field].emplace_back(raw_text);
+namespace {
+
+bool is_field_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7f) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<HeaderValues> read_header_block(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  HeaderValues values;
+  std::optional<HeaderField> current;  // the kept field the lines continue
+  std::string raw;
+  const auto finish = [&] {
+    if (!current) return;
+    values.decoded[*current].push_back(decode_header_value(raw));
+    values.raw[*current].push_back(std::move(raw));
+    current.reset();
+  };
+
+  bool first = true;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    std::size_t end = bytes.find('\n', pos);
+    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    std::string_view line = bytes.substr(pos, (end == std::string_view::npos ? bytes.size() : end) - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = next;
+    if (line.empty()) break;
+
+    if (is_blank(line.front())) {
+      if (first) return std::nullopt;
+      if (current) {
+        raw += "\r\n";
+        raw += line;
+      }
+      continue;
+    }
+    finish();
+    const std::size_t colon = line.find(':');
+    const std::string_view name =
+        colon == std::string_view::npos ? std::string_view() : trim_blanks(line.substr(0, colon));
+    if (!is_field_name(name)) {
+      if (first) return std::nullopt;
+      continue;
+    }
+    first = false;
+    current = header_field(name);
+    if (current) raw.assign(line.substr(colon + 1));
+  }
+  finish();
+  // An empty first line: a message without headers.
   return values;
 }
 

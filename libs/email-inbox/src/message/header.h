@@ -27,7 +27,17 @@ struct HeaderValues {
   std::map<HeaderField, std::vector<std::string>> decoded;
   std::map<HeaderField, std::vector<std::string>> raw;
 };
-HeaderValues read_headers(GMimeMessage* message);
+
+// The kept headers of the message's own header block: the lines up to the
+// first empty line (or the end of the bytes), lines ending at LF with or
+// without CR. A line that begins with a blank continues the field before
+// it; any other line is a field when it has a colon after a name without
+// blanks or control characters (blanks between name and colon aside), and
+// is passed over when it has none. None when the first line is no field:
+// the bytes are no message. Reading the block ourselves rather than the
+// whole message keeps a header section cheap: most of an inbox is read as
+// header sections only.
+std::optional<HeaderValues> read_header_block(std::string_view bytes);
 
 // One raw value of an address header; the error is the reason it is none
 // (see extract.h for when that is).

@@ -48,7 +48,7 @@ struct NotBuilt : A {
 
 // Every source kind, in the order of the DataSource and slice-origin wire
 // forms ({"type": name, ...}).
-using SourceAdapter = std::variant<NotBuilt<email_inbox::Adapter>, password_manager::Adapter, browser_history::Adapter>;
+using SourceAdapter = std::variant<email_inbox::Adapter, password_manager::Adapter, browser_history::Adapter>;
 
 // The same kinds in the order of the filter-field wire form
 // ({"data_source": name, "field": ...}), which differs.

@@ -1,11 +1,6 @@
 // The e-mail source kind: the messages of an IMAP account's mailboxes.
-//
-// Its records (configuration, errors, filter fields, slice origin) are part
-// of every build. Its operations (bootstrap, estimate_task_size, collect)
-// belong to the e-mail source, which defines them in
-// src/data_source/email_inbox/adapter.cpp; until that is built, the kind
-// stands in the list of adapters as NotBuilt<Adapter>, and a source of it
-// stops with a message saying so.
+// Every operation opens connections of its own to the server and blocks the
+// calling thread while it talks to it.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +34,14 @@ struct Adapter {
   using CollectError = email_inbox::CollectError;
   using CollectElementError = email_inbox::CollectElementError;
 
-  // The account can be logged in to.
+  // The account can be logged in to: login, then logout.
   static Result<void, BootstrapError> bootstrap(const Config& config);
-  // The number of messages of the selected mailboxes.
+  // The number of messages of the selected mailboxes, from their read-only
+  // EXAMINE answers.
   static Result<std::uint64_t, EstimateTaskSizeError> estimate_task_size(const Config& config);
-  // Fetches the selected mailboxes and hands every message to the provider.
+  // Lists the selected mailboxes, reads them with two fetch workers and
+  // hands every message to the provider; each slice, ignored message and
+  // element error is one element. Never changes a flag of the account.
   static Result<void, CollectError> collect(Config config, ElementProvider provider);
   // `from` and `to` give the bare addresses (never display names); `to` is
   // absent for a message without a To header.

@@ -1,0 +1,116 @@
+#include "data_source/email_inbox/slice.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vantory/email_inbox/address.h"
+#include "vantory/email_inbox/confidence/confidence.h"
+#include "vantory/email_inbox/llm/evaluation.h"
+
+namespace vantory::core::data_source::email_inbox {
+
+namespace {
+
+using ::vantory::email_inbox::EmailSlice;
+using ::vantory::email_inbox::HeaderField;
+using ::vantory::email_inbox::llm::LLMEvaluation;
+using Outcomes = std::vector<Result<AccountSlice, CollectElementError>>;
+
+Confidence saturated(unsigned value) { return static_cast<Confidence>(std::min(value, unsigned{certain})); }
+
+// A newsletter arrives whether or not the account is used, so its date says
+// nothing about the last use.
+bool is_newsletter(const EmailSlice& message) {
+  return message.headers.contains(HeaderField::list_unsubscribe) ||
+         message.headers.contains(HeaderField::list_unsubscribe_post);
+}
+
+std::optional<std::string> first_subject(const EmailSlice& message) {
+  const auto found = message.headers.find(HeaderField::subject);
+  if (found == message.headers.end()) return std::nullopt;
+  return found->second.front();
+}
+
+Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8_t score,
+                     const std::optional<LLMEvaluation>& evaluation) {
+  Outcomes out;
+  const std::vector<std::string> domains = ::vantory::email_inbox::sender_domains(message);
+  if (domains.empty()) return out;
+
+  // Without a To header the slices have no e-mail address; an empty To
+  // (only Bcc recipients) has no recipient and gives nothing.
+  std::vector<std::optional<std::string_view>> recipients;
+  if (message.to) {
+    for (const std::string_view address : ::vantory::email_inbox::extract_raw_addresses(*message.to)) {
+      recipients.emplace_back(address);
+    }
+  } else {
+    recipients.emplace_back(std::nullopt);
+  }
+
+  std::optional<ConfidentValue<std::string>> username;
+  // An empty name identifies nobody: it would join unrelated messages.
+  if (evaluation && evaluation->username && !evaluation->username->empty()) {
+    username = ConfidentValue<std::string>{*evaluation->username, evaluation->username_confidence};
+  }
+  std::optional<ConfidentValue<util::DateTime>> last_use;
+  if (!is_newsletter(message)) last_use = ConfidentValue<util::DateTime>{message.date, last_use_confidence(score)};
+  const Meta meta{config.imap_config.host, config.imap_config.username, message.mailbox, first_subject(message),
+                  evaluation.has_value()};
+
+  out.reserve(recipients.size() * domains.size());
+  for (const std::optional<std::string_view>& recipient : recipients) {
+    std::optional<ConfidentValue<std::string>> email;
+    if (recipient) email = ConfidentValue<std::string>{std::string(*recipient), email_confidence(score)};
+    for (const std::string& domain : domains) {
+      out.emplace_back(AccountSlice{email, username, ServiceHint::domain({domain, false}), meta, last_use});
+    }
+  }
+  return out;
+}
+
+CollectElementError element_error(::vantory::email_inbox::llm::LLMEvaluationError error) {
+  namespace ellm = ::vantory::email_inbox::llm;
+  return std::visit(
+      []<class E>(E&& e) -> CollectElementError {
+        using F = std::remove_cvref_t<E>;
+        if constexpr (std::is_same_v<F, ellm::ModelNotAvailable>) {
+          return LlmNotAvailable{e.details};
+        } else if constexpr (std::is_same_v<F, ellm::MessageWithoutBody>) {
+          return NoBody{e.details};
+        } else {
+          return Llm{std::move(e.details)};
+        }
+      },
+      std::move(error));
+}
+
+}  // namespace
+
+Confidence email_confidence(std::uint8_t score) { return saturated(unsigned{score} + slice_confidence_offset); }
+
+Confidence last_use_confidence(std::uint8_t score) {
+  // ceil(score × 7 / 4), exactly.
+  return saturated(std::min((unsigned{score} * 7 + 3) / 4, unsigned{certain}) + slice_confidence_offset);
+}
+
+Outcomes extract_elements(EmailSlice message, const Config& config, const LanguageModel& model) {
+  namespace confidence = ::vantory::email_inbox::confidence;
+  const std::uint8_t score = confidence::confidence_email_is_account_related(message, config.include_trash);
+  if (score >= confidence::acceptance_threshold) return make_slices(message, config, score, std::nullopt);
+  if (score < confidence::language_model_floor || !config.use_llm) return {};
+
+  auto evaluation = ::vantory::email_inbox::llm::evaluate_with_llm(message, model.availability, model.generate);
+  if (!evaluation) {
+    Outcomes out;
+    out.emplace_back(Err{element_error(std::move(evaluation).error())});
+    return out;
+  }
+  if (unsigned{score} + evaluation->confidence_adjustment < confidence::acceptance_threshold) return {};
+  return make_slices(message, config, score, std::move(evaluation).value());
+}
+
+}  // namespace vantory::core::data_source::email_inbox

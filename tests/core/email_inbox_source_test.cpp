@@ -1,0 +1,350 @@
+// The e-mail source in the core: a kept message turned into slices (score
+// thresholds, confidences, recipients × sender domains, last use, the
+// language model's say), and a collection against an account played by the
+// scripted server for the failures a real server will not stage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "data_source/email_inbox/slice.h"
+#include "fake_account.h"
+#include "scripted_server.h"
+#include "vantory/core/discover.h"
+#include "vantory/email_inbox/confidence/confidence.h"
+#include "vantory/util/json/mapping.h"
+
+namespace vantory::core {
+namespace {
+
+namespace ei = ::vantory::email_inbox;
+namespace ds = data_source;
+namespace json = util::json;
+using ei::HeaderField;
+using ei::SingleAddress;
+using ::vantory::imap::testing::Peer;
+using ::vantory::imap::testing::ScriptedServer;
+
+const util::DateTime sent_at = util::DateTime::from_unix(1'704'103'200).value();  // 2024-01-01T10:00:00Z
+
+// A message built up by the rows of a table; its header texts are what the
+// score reads, its address lists what the slices are made of.
+struct Message {
+  ei::EmailSlice slice;
+
+  Message() {
+    slice.uid = 7;
+    slice.mailbox = "INBOX";
+    slice.date = sent_at;
+  }
+  Message& from(std::vector<std::string> addresses) {
+    for (std::string& a : addresses) {
+      slice.headers[HeaderField::from].push_back(a);
+      slice.from.push_back(SingleAddress{std::move(a), std::nullopt});
+    }
+    return *this;
+  }
+  Message& to(std::vector<ei::AddressInfo> entries) {
+    slice.to = std::move(entries);
+    return *this;
+  }
+  Message& header(HeaderField field, std::string value = "x") {
+    slice.headers[field].push_back(std::move(value));
+    return *this;
+  }
+  Message& flag(ei::MessageFlag f) {
+    slice.flags.insert(f);
+    return *this;
+  }
+  Message& body(std::string text) {
+    slice.body = std::move(text);
+    return *this;
+  }
+};
+
+SingleAddress a(std::string address) { return SingleAddress{std::move(address), std::nullopt}; }
+
+// Signs that add up to the scores the rows need: Reply-To 25, a keyword in
+// the sender's local part 15, a subject of two words 10, one recipient 20,
+// bulk headers 3 (one), 6 (two), 7 (three), 9 (four).
+Message reply_to(Message m) { return std::move(m.header(HeaderField::reply_to, "other@elsewhere.example")); }
+Message subject(Message m) { return std::move(m.header(HeaderField::subject, "Your account")); }
+Message bulk(Message m, int n) {
+  const HeaderField fields[] = {HeaderField::x_feedback_id, HeaderField::auto_submitted, HeaderField::list_help,
+                                HeaderField::list_id};
+  for (int i = 0; i < n; ++i) m.header(fields[i]);
+  return m;
+}
+
+const ds::email_inbox::Config config{{"imap.mail.example", 993, "me", "pw", ei::TlsMode::tls_implicit}, false, false};
+ds::email_inbox::Config with(bool include_trash, bool use_llm) {
+  ds::email_inbox::Config c = config;
+  c.include_trash = include_trash;
+  c.use_llm = use_llm;
+  return c;
+}
+
+// One line per outcome: the slice's values and origin, or the error's JSON.
+std::vector<std::string> describe(const std::vector<Result<AccountSlice, ds::email_inbox::CollectElementError>>& out) {
+  std::vector<std::string> lines;
+  for (const auto& r : out) {
+    if (!r) {
+      lines.push_back(json::to_text(r.error()).value());
+      continue;
+    }
+    const AccountSlice& s = *r;
+    std::string line = s.email ? s.email->value + "/" + std::to_string(s.email->confidence) : "-";
+    line += s.username ? " user " + s.username->value + "/" + std::to_string(s.username->confidence) : "";
+    line += " @" + s.service_hint.domain().name + (s.service_hint.domain().include_subdomains ? "+" : "");
+    line += s.last_use ? " last " + s.last_use->value.to_rfc3339_z() + "/" + std::to_string(s.last_use->confidence)
+                       : " no-last";
+    line += " " + write_slice_meta(s.meta).value().dump();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+const std::string meta = R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":null,"used_llm":false}})";
+const std::string meta_subject = R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":"Your account","used_llm":false}})";
+
+TEST(EmailSource, AcceptedMessagesMakeASlicePerRecipientAndSenderDomain) {
+  struct Case {
+    std::string name;
+    Message message;
+    ds::email_inbox::Config config;
+    int score;
+    std::vector<std::string> expected;
+  };
+  const std::string last43 = " last 2024-01-01T10:00:00Z/126 ";  // ceil(43 × 1.75) + 50
+  const Case cases[] = {
+      {"43 from one sender to two recipients",
+       bulk(reply_to(Message{}.from({"account@Shop.example"}).to({a("me@x.org"), a("you@x.org")})), 1), config, 43,
+       {"me@x.org/93 @shop.example" + last43 + meta, "you@x.org/93 @shop.example" + last43 + meta}},
+      {"two sender domains, recipient by recipient",
+       bulk(reply_to(Message{}.from({"account@a.example", "info@b.example"}).to({a("me@x.org"), a("you@x.org")})), 1),
+       config, 43,
+       {"me@x.org/93 @a.example" + last43 + meta, "me@x.org/93 @b.example" + last43 + meta,
+        "you@x.org/93 @a.example" + last43 + meta, "you@x.org/93 @b.example" + last43 + meta}},
+      {"a group counts once and gives each member",
+       subject(bulk(Message{}.from({"info@shop.example"}).to({ei::GroupAddress{"team", {a("a@x.org"), a("b@x.org")}}}), 1)),
+       config, 48,
+       {"a@x.org/98 @shop.example last 2024-01-01T10:00:00Z/134 " + meta_subject,
+        "b@x.org/98 @shop.example last 2024-01-01T10:00:00Z/134 " + meta_subject}},
+      {"no To: one slice per sender domain without an address",
+       subject(reply_to(Message{}.from({"support@shop.example"}))), config, 50,
+       {"- @shop.example last 2024-01-01T10:00:00Z/138 " + meta_subject}},
+      {"a newsletter's date is no last use",
+       subject(reply_to(Message{}.from({"support@shop.example"}).header(HeaderField::list_unsubscribe))), config, 53,
+       {"- @shop.example no-last " + meta_subject}},
+      {"List-Unsubscribe-Post alone is enough",
+       subject(reply_to(Message{}.from({"support@shop.example"}).header(HeaderField::list_unsubscribe_post))), config,
+       53, {"- @shop.example no-last " + meta_subject}},
+      {"an empty To has no recipient", bulk(reply_to(Message{}.from({"account@shop.example"}).to({})), 1), config, 43,
+       {}},
+      {"a sender without an at sign has no domain", bulk(reply_to(Message{}.from({"account"}).to({a("me@x.org")})), 1),
+       config, 48, {}},
+      {"42 is not enough", bulk(Message{}.from({"account@shop.example"}).to({a("me@x.org")}), 3), config, 42, {}},
+      {"42 with the language model allowed: it is not there",
+       bulk(Message{}.from({"account@shop.example"}).to({a("me@x.org")}), 3), with(false, true), 42,
+       {R"({"type":"llm_not_available","details":"device_not_eligible"})"}},
+      {"35 is below the model's floor", Message{}.from({"info@shop.example"}).to({a("me@x.org")}), with(false, true), 35,
+       {}},
+      {"a deleted message is not graded unless the trash is read",
+       reply_to(subject(Message{}.from({"info@shop.example"}).to({a("me@x.org")}))).flag(ei::MessageFlag::deleted),
+       config, 0, {}},
+      {"a deleted message is graded when the trash is read",
+       reply_to(subject(Message{}.from({"info@shop.example"}).to({a("me@x.org")}))).flag(ei::MessageFlag::deleted),
+       with(true, false), 70, {"me@x.org/120 @shop.example last 2024-01-01T10:00:00Z/173 " + meta_subject}},
+      {"drafts are never graded",
+       reply_to(subject(Message{}.from({"info@shop.example"}).to({a("me@x.org")}))).flag(ei::MessageFlag::draft),
+       with(true, false), 0, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ei::confidence::confidence_email_is_account_related(c.message.slice, c.config.include_trash), c.score)
+        << c.name;
+    EXPECT_EQ(describe(ds::email_inbox::extract_elements(c.message.slice, c.config)), c.expected) << c.name;
+  }
+}
+
+TEST(EmailSource, ConfidencesFollowTheScoreAlone) {
+  const struct {
+    std::uint8_t score;
+    Confidence email, last_use;
+  } cases[] = {{43, 93, 126}, {50, 100, 138}, {91, 141, 210}, {100, 150, 225}, {0, 50, 50}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ds::email_inbox::email_confidence(c.score), c.email) << int(c.score);
+    EXPECT_EQ(ds::email_inbox::last_use_confidence(c.score), c.last_use) << int(c.score);
+  }
+}
+
+TEST(EmailSource, AnAvailableModelDecidesDoubtfulMessages) {
+  // Where a model exists, its answer adds to the score; the slices' own
+  // confidences stay those of the score.
+  struct Case {
+    std::string name;
+    Message message;
+    std::string reply;
+    std::vector<std::string> expected;
+  };
+  const auto doubtful = [](int bulk_headers) {
+    return bulk(subject(Message{}.from({"news@shop.example"}).to({a("me@x.org")})), bulk_headers)
+        .body("Hello octo, your order shipped.");
+  };
+  const std::string used = R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":"Your account","used_llm":true}})";
+  const Case cases[] = {
+      {"39 and an empty answer (+4) reach 43", doubtful(4), "{}",
+       {"me@x.org/89 @shop.example last 2024-01-01T10:00:00Z/119 " + used}},
+      {"36 and a user name found in the body (+14)", doubtful(2),
+       "```json\n{\"username\": \"octo\", \"is_account_related\": \"yes\"}\n```",
+       {"me@x.org/86 user octo/10 @shop.example last 2024-01-01T10:00:00Z/113 " + used}},
+      {"36 and a user name the body holds only in other letters (+5)", doubtful(2),
+       R"({"username": "Octo", "is_account_related": "maybe"})", {}},
+      {"an empty user name names nobody", doubtful(4), R"({"username": "", "is_account_related": "maybe"})",
+       {"me@x.org/89 @shop.example last 2024-01-01T10:00:00Z/119 " + used}},
+      {"an answer that is no classification", doubtful(4), "yes",
+       {R"({"type":"llm","details":{"type":"invalid_format","details":"expected value at line 1 column 1"}})"}},
+  };
+  for (const Case& c : cases) {
+    const ds::email_inbox::LanguageModel model{
+        llm::Availability::available,
+        [&](std::string, std::string) -> llm::Reply { return c.reply; }};
+    EXPECT_EQ(describe(ds::email_inbox::extract_elements(c.message.slice, with(false, true), model)), c.expected)
+        << c.name;
+  }
+  // A message without a body is refused before any request.
+  const ds::email_inbox::LanguageModel never{llm::Availability::available, [](std::string, std::string) -> llm::Reply {
+                                               ADD_FAILURE() << "asked";
+                                               return std::string("{}");
+                                             }};
+  Message no_body = bulk(subject(Message{}.from({"news@shop.example"}).to({a("me@x.org")})), 4);
+  EXPECT_EQ(describe(ds::email_inbox::extract_elements(no_body.slice, with(false, true), never)),
+            std::vector<std::string>{R"({"type":"no_body","details":7})"});
+}
+
+// ---------------------------------------------------------------- collection
+
+namespace fake = ei::testing;
+
+fake::FakeMailbox mailbox(std::string name, std::uint32_t count) {
+  fake::FakeMailbox m{std::move(name), {}, "\\HasNoChildren"};
+  for (std::uint32_t uid = 1; uid <= count; ++uid) {
+    // 15 + 10 + 20: accepted.
+    m.messages.push_back({uid, fake::mail("Shop <info@shop.example>", "me@x.org", "Order " + std::to_string(uid))});
+  }
+  return m;
+}
+
+// Connections in the order a discovery opens them: the size estimate, the
+// listing, then the two workers.
+enum Connection { estimate = 0, listing = 1, worker = 2 };
+
+struct FakeRun {
+  std::optional<Result<VantoryDiscovery, VantoryDiscoverError>> result;
+  std::map<int, std::vector<std::string>> commands;  // by connection
+};
+
+// A discovery over one e-mail source whose server plays `account`, with
+// the connections in `refused` refused at login and `changed` playing
+// another account.
+FakeRun discover_fake(const fake::FakeAccount& account, std::set<int> refused, std::map<int, fake::FakeAccount> changed,
+                      int connections, bool include_trash = false) {
+  std::mutex mutex;
+  FakeRun run;
+  ScriptedServer server(
+      [&](Peer& p) {
+        if (refused.contains(p.number())) {
+          p.send(fake::fake_greeting);
+          p.answer("NO [AUTHENTICATIONFAILED] no more connections");
+          return;
+        }
+        const auto found = changed.find(p.number());
+        auto commands = fake::serve_account(p, found == changed.end() ? account : found->second);
+        std::lock_guard lock(mutex);
+        run.commands[p.number()] = std::move(commands);
+      },
+      std::nullopt, connections, true);
+  ds::email_inbox::Config c = config;
+  c.imap_config = {"127.0.0.1", server.port(), "me", "pw", ei::TlsMode::plain};
+  c.include_trash = include_trash;
+  run.result = discover_online_accounts({{DataSource{c}, 4}}, {}, ProgressSender{}, std::make_shared<ServiceRegistry>());
+  server.finish();
+  return run;
+}
+
+std::vector<std::string> element_errors(const VantoryDiscovery& d) {
+  std::vector<std::string> out;
+  for (const auto& e : d.element_errors) out.push_back(json::to_text(e).value());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string collect_errors(const VantoryDiscovery& d) {
+  std::string out;
+  for (const auto& e : d.collect_errors) out += json::to_text(e).value();
+  return out;
+}
+
+TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
+  const fake::FakeAccount account{{mailbox("INBOX", 2), mailbox("Receipts", 1)}, {}};
+  fake::FakeAccount no_list = account;
+  no_list.failures = {{"LIST", "BAD listing broke"}};
+  fake::FakeAccount no_logout = account;
+  no_logout.failures = {{"LOGOUT", "NO cannot"}};
+  const std::string source = R"({"type":"collection","details":{"source_id":4,"reason":{"type":"data_source_email_inbox","details":)";
+
+  struct Case {
+    std::string name;
+    std::set<int> refused;
+    std::map<int, fake::FakeAccount> changed;
+    int connections;
+    std::string collect_error;
+    std::size_t slices;
+    std::vector<std::string> element_errors;
+  } cases[] = {
+      {"all well", {}, {}, 4, "", 3, {}},
+      {"the listing connection is refused", {listing}, {}, 2,
+       source + R"({"type":"imap_connect","details":{"type":"invalid_credentials"}}}}})", 0, {}},
+      {"the listing fails", {}, {{listing, no_list}}, 2,
+       source + R"({"type":"fetch","details":{"type":"command","details":{"command":"LIST","reason":"bad response: listing broke"}}}}}})",
+       0, {}},
+      {"the listing's logout fails after every message was delivered", {}, {{listing, no_logout}}, 4,
+       source + R"({"type":"imap_logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}}}}})",
+       3, {}},
+      {"no worker can connect: errors, not an empty inbox", {worker, worker + 1}, {}, 4, "", 0,
+       std::vector<std::string>(
+           2, R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})")},
+  };
+  for (const Case& c : cases) {
+    const FakeRun run = discover_fake(account, c.refused, c.changed, c.connections);
+    ASSERT_TRUE(*run.result) << c.name;
+    const VantoryDiscovery& d = **run.result;
+    EXPECT_EQ(collect_errors(d), c.collect_error) << c.name;
+    EXPECT_EQ(d.slice_metas.size(), c.slices) << c.name;
+    EXPECT_EQ(element_errors(d), c.element_errors) << c.name;
+    // The listing connection logs out last, after the workers, unless its
+    // listing failed; it never opens a mailbox.
+    if (run.commands.contains(listing)) {
+      const std::vector<std::string>& listed = run.commands.at(listing);
+      ASSERT_GE(listed.size(), 2u) << c.name;
+      EXPECT_EQ(listed[1], "LIST \"\" *") << c.name;
+      EXPECT_EQ(listed.size(), c.name == "the listing fails" ? 2u : 3u) << c.name;
+    }
+  }
+}
+
+TEST(EmailSource, TheTrashIsReadOnlyWhenAsked) {
+  fake::FakeAccount account{{mailbox("INBOX", 1), mailbox("Bin", 1), mailbox("Junk", 1)}, {}};
+  account.mailboxes[1].attributes = "\\Trash";
+  account.mailboxes[1].messages[0].flags = "\\Deleted";
+  for (const bool include_trash : {false, true}) {
+    const FakeRun run = discover_fake(account, {}, {}, include_trash ? 4 : 3, include_trash);
+    ASSERT_TRUE(*run.result);
+    EXPECT_EQ((*run.result)->slice_metas.size(), include_trash ? 2u : 1u) << include_trash;
+    EXPECT_EQ(collect_errors(**run.result), "");
+  }
+}
+
+}  // namespace
+}  // namespace vantory::core
