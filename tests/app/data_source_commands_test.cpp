@@ -1,7 +1,8 @@
 // The commands of the data-source forms through the test driver, on real
 // files under a private home directory: installed browsers and their
 // profiles, export files chosen or dropped, the check of a source before a
-// discovery, and the language model's availability.
+// discovery, and the language model's availability. The tests share the
+// program's driver (sources.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,13 +24,15 @@ std::string refusal(std::string_view command, std::string_view key, std::string_
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
 }
 
+// Only this test makes Chrome, Edge and Firefox installed in the shared
+// home, and writes Chromium's list of profiles.
 TEST(BrowserCommands, InstalledBrowsersAndTheirProfilesAreReadFromTheHomeDirectory) {
-  TempDir home;
-  Driver driver(home.path());
-  fs::create_directories(home.path() / ".config/google-chrome");  // no "Local State" in it
-  write_file(home.path() / ".config/microsoft-edge", "a plain file counts");
-  fs::create_directories(home.path() / ".config/chromium");
-  write_file(home.path() / ".config/chromium/Local State",
+  Driver& driver = shared_driver();
+  const fs::path& home = shared_home();
+  fs::create_directories(home / ".config/google-chrome");  // no "Local State" in it
+  write_file(home / ".config/microsoft-edge", "a plain file counts");
+  fs::create_directories(home / ".config/chromium");
+  write_file(home / ".config/chromium/Local State",
              R"({"profile":{"info_cache":{"Profile 1":{"name":"  "},"Default":{"name":" Person 1 "}}}})");
 
   const struct {
@@ -55,7 +58,7 @@ TEST(BrowserCommands, InstalledBrowsersAndTheirProfilesAreReadFromTheHomeDirecto
             answer_line(false, json(R"({"type":"firefox","details":{"type":"missing_profiles_database"}})")));
 
   // Any kind of entry makes a browser count as installed.
-  write_file(home.path() / ".mozilla/firefox", "");
+  write_file(home / ".mozilla/firefox", "");
   EXPECT_EQ(driver.answer("main", is_installed, browser_args("firefox")), answer_line(true, Value(true)));
 
   // Only the four browsers are known, each as {"type": name}.
@@ -84,11 +87,10 @@ Value export_file(std::string_view format, const fs::path& path) {
 }
 
 TEST(ExportFileCommands, ChosenAndDroppedFilesAreRecognisedByTheirFirstLine) {
-  TempDir home;
-  const fs::path dir = home.path() / "exports";
+  const fs::path dir = test_dir();
   std::string why_not;
   const auto keepassxc =
-      keepassxc_export(home.path() / "scratch", dir / "keepassxc.csv",
+      keepassxc_export(dir / "scratch", dir / "keepassxc.csv",
                        {{"GitHub", "octo", "https://github.com/login", "2023-05-06T07:08:09Z"}}, why_not);
   if (!keepassxc) GTEST_SKIP() << why_not;
   write_file(dir / "apple export.csv",
@@ -98,7 +100,7 @@ TEST(ExportFileCommands, ChosenAndDroppedFilesAreRecognisedByTheirFirstLine) {
   write_file(dir / "notes.txt", keepassxc_csv());  // the header fits, the name does not
   write_file(dir / "empty.csv", "");
 
-  Driver driver(home.path());
+  Driver& driver = shared_driver();
   const std::string detect = "vantory_password_manager_detect";
   const auto path_args = [](const fs::path& p) {
     Value args = Value::object();
@@ -196,21 +198,23 @@ TEST(ExportFileCommands, ChosenAndDroppedFilesAreRecognisedByTheirFirstLine) {
   choose(json("[null]"));
   EXPECT_EQ(driver.call("main", select, select_args(true)).front(),
             chooser_line("Passwort-Exportdatei auswählen", false, Value()));
+  EXPECT_EQ(driver.answer("preferences", "app_preferences_set_preference_locale", json(R"~({"value":"en"})~")),
+            answer_line(true, Value()));
 }
 
 TEST(BootstrapCommand, ASourceIsAnsweredWithItsIdWhenItCanBeReadNow) {
-  TempDir home;
-  const fs::path dir = home.path() / "exports";
+  const fs::path dir = test_dir();
   const fs::path keepassxc = dir / "keepassxc.csv";
   write_file(keepassxc, keepassxc_csv());
-  const fs::path chromium = home.path() / ".config/chromium";
+  const fs::path chromium = shared_home() / ".config/chromium";
   write_chromium_history(chromium, "Default", {{"https://github.com/", *util::DateTime::from_unix(1'700'000'000)}});
   const std::string readable =
       R"~({"browser":"chromium","profile":{"name":"Person 1","id":"Default","is_default":true}})~";
+  // A profile no test gives a history.
   const std::string unreadable =
-      R"~({"browser":"chromium","profile":{"name":null,"id":"Profile 2","is_default":false}})~";
+      R"~({"browser":"chromium","profile":{"name":null,"id":"Profile 9","is_default":false}})~";
 
-  Driver driver(home.path());
+  Driver& driver = shared_driver();
   const auto args = [](Value source, Value id) {
     Value a = Value::object();
     a.add("dataSource", std::move(source));

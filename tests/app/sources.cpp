@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "driver.h"
 #include "fixture.h"
@@ -11,6 +12,32 @@
 namespace vantory::app::testing {
 
 namespace {
+
+class SharedDriver : public ::testing::Environment {
+ public:
+  Driver& driver() {
+    if (!driver_) {
+      home_ = std::make_unique<TempDir>();
+      driver_ = std::make_unique<Driver>(home_->path());
+    }
+    return *driver_;
+  }
+  const fs::path& home() {
+    driver();
+    return home_->path();
+  }
+  // Inside the test program's run, so that a driver that ends badly fails it.
+  void TearDown() override {
+    driver_.reset();
+    home_.reset();
+  }
+
+ private:
+  std::unique_ptr<TempDir> home_;
+  std::unique_ptr<Driver> driver_;
+};
+
+SharedDriver* const shared = static_cast<SharedDriver*>(::testing::AddGlobalTestEnvironment(new SharedDriver));
 
 std::string xml_escaped(std::string_view text) {
   std::string out;
@@ -48,6 +75,13 @@ std::int64_t chromium_time(const util::DateTime& t) {
 }
 
 }  // namespace
+
+Driver& shared_driver() { return shared->driver(); }
+const fs::path& shared_home() { return shared->home(); }
+fs::path test_dir() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return shared_home() / (std::string(test->test_suite_name()) + "." + test->name());
+}
 
 std::optional<fs::path> keepassxc_export(const fs::path& scratch, const fs::path& csv,
                                          const std::vector<KeePassEntry>& entries, std::string& why_not) {

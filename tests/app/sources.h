@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver.h"
 #include "vantory/util/date_time.h"
 #include "vantory/util/json/value.h"
 
@@ -17,6 +18,16 @@ namespace vantory::app::testing {
 
 namespace fs = std::filesystem;
 using util::json::Value;
+
+// The driver that the tests of this program share where a fresh start is
+// not what they are about (each driver reads the whole service registry at
+// start-up), started on first use in a home of its own and ended after the
+// last test. Each test keeps its files under test_dir() and sets the
+// preferences and the progress clock it relies on.
+Driver& shared_driver();
+const fs::path& shared_home();
+// A directory of the running test's own under the shared home.
+fs::path test_dir();
 
 // The header lines of the two export formats.
 inline constexpr std::string_view keepassxc_header =

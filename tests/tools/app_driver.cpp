@@ -11,6 +11,8 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <string_view>
@@ -57,6 +59,18 @@ Value error_line(std::string message) {
   return v;
 }
 
+// The discoveries' progress forwarders from now on read a clock that moves
+// `step` with every reading; from reading `fail_from` on (counted from 0)
+// each reading throws, as a forwarder that stops on a broken invariant.
+void set_progress_clock(std::chrono::milliseconds step, std::optional<std::uint64_t> fail_from) {
+  auto readings = std::make_shared<std::atomic<std::uint64_t>>(0);
+  vantory::app::discovery::testing::set_progress_clock([step, fail_from, readings] {
+    const std::uint64_t reading = readings->fetch_add(1);
+    if (fail_from && reading >= *fail_from) throw std::runtime_error("the progress clock stopped");
+    return std::chrono::steady_clock::time_point() + step * static_cast<std::int64_t>(reading);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,26 +83,16 @@ int main(int argc, char** argv) {
 
   Output out;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg(argv[i]);
-    constexpr std::string_view clock_step = "--progress-clock-step=";
-    if (arg == "--stop-before-rename") {
-      app::versioned_persistence::testing::set_before_rename([&out](const std::filesystem::path& temporary) {
-        Value v = line("before_rename");
-        v.add("temporary", Value(temporary.string()));
-        out.write(v);
-        for (;;) ::pause();
-      });
-    } else if (arg.starts_with(clock_step)) {
-      // Each reading of the clock is `step` milliseconds after the previous.
-      const std::chrono::milliseconds step(std::stoll(std::string(arg.substr(clock_step.size()))));
-      auto readings = std::make_shared<std::atomic<std::int64_t>>(0);
-      app::discovery::testing::set_progress_clock([step, readings] {
-        return std::chrono::steady_clock::time_point() + step * readings->fetch_add(1);
-      });
-    } else {
-      std::fprintf(stderr, "usage: %s [--stop-before-rename] [--progress-clock-step=MS]\n", argv[0]);
+    if (std::string_view(argv[i]) != "--stop-before-rename") {
+      std::fprintf(stderr, "usage: %s [--stop-before-rename]\n", argv[0]);
       return 2;
     }
+    app::versioned_persistence::testing::set_before_rename([&out](const std::filesystem::path& temporary) {
+      Value v = line("before_rename");
+      v.add("temporary", Value(temporary.string()));
+      out.write(v);
+      for (;;) ::pause();
+    });
   }
 
   auto registry = app::create_service_registry();
@@ -152,6 +156,16 @@ int main(int argc, char** argv) {
       fake.push_dialog_answers(*answers);
     } else if (const Value* files = input.find("files"); files != nullptr && files->is_array()) {
       fake.push_file_answers(*files);
+    } else if (const Value* clock = input.find("progressClock"); clock != nullptr && clock->is_object()) {
+      const auto count = [](const Value* v) { return v != nullptr && v->kind() == vantory::util::json::Kind::unsigned_integer; };
+      const Value* step = clock->find("stepMs");
+      const Value* fail_from = clock->find("failFrom");
+      if (!count(step) || (fail_from != nullptr && !count(fail_from))) {
+        out.write(error_line("progressClock needs a stepMs and may have a failFrom, both whole numbers"));
+        continue;
+      }
+      set_progress_clock(std::chrono::milliseconds(step->as_unsigned()),
+                         fail_from ? std::optional<std::uint64_t>(fail_from->as_unsigned()) : std::nullopt);
     } else if (const Value* failing = input.find("fail"); failing != nullptr && failing->is_array()) {
       std::set<std::string> operations;
       for (const Value& op : failing->as_array()) {
