@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
 
   auto registry = std::make_shared<core::ServiceRegistry>();
   bench::Stopwatch clock;
-  const core::pipeline::Aggregation result = core::pipeline::aggregate(std::move(slices), registry, core::ProgressSender{});
+  const core::pipeline::Aggregation result = core::pipeline::aggregate(core::pipeline::SliceStore(std::move(slices)), registry, core::ProgressSender{});
   const double seconds = clock.seconds();
   std::printf("aggregation: %.3f s, %zu accounts, %zu unmatched slices\n", seconds, result.accounts.size(),
               result.unmatched.size());

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Generates a 100,000-row KeePassXC export and reads it with export_bench,
-# which prints rows per second and the time `wc -l` takes for the same file.
-#   bench/export_bench.sh [build-dir]     (default: build/release)
+# A generated 100,000-row KeePassXC export, read with export_bench (rows per
+# second of the reader alone and of whole discoveries, Google Benchmark) and
+# discovered end to end, each whole discovery paired with `wc -l` counting
+# the same file.
+#   bench/export_bench.sh [build-dir] [pairs]     (default: build/release, 5)
+# VANTORY_BENCH_CPUS=4-7 pins every run to those CPUs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/pin.sh"
 build=${1:-$root/build/release}
+pairs=${2:-5}
 export_file=$build/bench/keepassxc_export.csv
-bench=$build/bench/export_bench
 
-if [ ! -x "$bench" ]; then
-  echo "export_bench.sh: $bench is missing; build first (./test or cmake --build $build)" >&2
-  exit 1
-fi
+for program in export_bench discovery_bench; do
+  if [ ! -x "$build/bench/$program" ]; then
+    echo "export_bench.sh: $build/bench/$program is missing; build first (./test or cmake --build $build)" >&2
+    exit 1
+  fi
+done
 python3 "$root/bench/gen_keepassxc_export.py" --rows 100000 --out "$export_file"
-"$bench" "$export_file" --benchmark_min_time=2
+conditions
+pinned "$build/bench/export_bench" "$export_file" --benchmark_min_time=2
+pinned "$build/bench/discovery_bench" stages export "$export_file"
+pinned "$build/bench/discovery_bench" export "$export_file" "$pairs"

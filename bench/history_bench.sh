@@ -1,31 +1,53 @@
 #!/usr/bin/env bash
-# Generates a Chromium profile with 1,000,000 visits over 50,000 addresses
-# (once; kept in the build folder) and reads it through the browser-history
-# library and through a whole discovery run, then times the sqlite3 command-line tool printing the same join
-# to /dev/null.
-#   bench/history_bench.sh [build-dir]     (default: build/release)
+# A generated Chromium profile of 1,000,000 visits over 50,000 addresses
+# (made once, kept in the build folder), read through the browser-history
+# library and discovered end to end, each whole discovery paired with the
+# sqlite3 command-line tool printing the same join to /dev/null.
+#   bench/history_bench.sh [build-dir] [pairs]    (default: build/release, 5)
+#   bench/history_bench.sh --scaling [build-dir]  125k, 250k, 500k and 1M
+#                         visits: time and memory per visit
+# VANTORY_BENCH_CPUS=4-7 pins every run to those CPUs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/pin.sh"
+scaling=false
+if [ "${1:-}" = "--scaling" ]; then
+  scaling=true
+  shift
+fi
 build=${1:-$root/build/release}
-home=$build/bench/chromium-home
-history=$home/.config/chromium/Default/History
+pairs=${2:-5}
 
-for program in gen_chromium_profile history_bench history_discovery_bench; do
+for program in gen_chromium_profile history_bench discovery_bench; do
   if [ ! -x "$build/bench/$program" ]; then
     echo "history_bench.sh: $build/bench/$program is missing; build first (./test or cmake --build $build)" >&2
     exit 1
   fi
 done
-if [ ! -f "$history" ]; then
-  "$build/bench/gen_chromium_profile" "$home" --visits 1000000 --urls 50000 \
-    --hosts "$root/bench/data/registry_hosts.txt"
+if ! command -v sqlite3 >/dev/null; then
+  echo "history_bench.sh: the sqlite3 command-line tool is missing (scripts/install-deps --tests)" >&2
+  exit 1
 fi
 
-"$build/bench/history_bench" "$home"
-"$build/bench/history_discovery_bench" "$home"
+# profile <visits>: the home directory of a generated profile, made once.
+profile() {
+  local visits=$1 home
+  if [ "$visits" = 1000000 ]; then home=$build/bench/chromium-home; else home=$build/bench/chromium-home-$visits; fi
+  if [ ! -f "$home/.config/chromium/Default/History" ]; then
+    "$build/bench/gen_chromium_profile" "$home" --visits "$visits" --urls $((visits / 20)) \
+      --hosts "$root/bench/data/registry_hosts.txt" >&2
+  fi
+  echo "$home"
+}
 
-join='SELECT urls.url, visits.visit_time FROM urls JOIN visits ON urls.id = visits.url;'
-start=$(date +%s.%N)
-sqlite3 -readonly "$history" "$join" > /dev/null
-end=$(date +%s.%N)
-awk -v s="$start" -v e="$end" 'BEGIN { printf "sqlite3 CLI join: %.3f s (same rows to /dev/null)\n", e - s }'
+conditions
+if $scaling; then
+  homes=()
+  for visits in 125000 250000 500000 1000000; do homes+=("$(profile $visits)"); done
+  pinned "$build/bench/discovery_bench" scaling "${homes[@]}"
+  exit 0
+fi
+home=$(profile 1000000)
+pinned "$build/bench/history_bench" "$home"
+pinned "$build/bench/discovery_bench" stages history "$home"
+pinned "$build/bench/discovery_bench" history "$home" "$pairs"

@@ -1,8 +1,12 @@
-// Parses the embedded service registry, builds it with its indices and resolves
+// Loads the embedded service registry in a fresh process, as the program does
+// at start-up (read the document, build the entries and the lookup indices),
+// then times the strict reader alone on the same document and resolves
 // 1,000,000 mixed hints (known domains, their subdomains, unknown hosts,
-// names), printing each phase's time and the peak memory.
+// names). Prints each figure and the peak memory; registry_bench.sh runs it
+// beside Node reading the same document with JSON.parse.
 //
-//   registry_bench
+//   registry_bench          every figure
+//   registry_bench load     the load only (for a profiler)
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -15,15 +19,26 @@
 
 using namespace vantory;
 
-int main() {
-  // Parsing and building are timed apart; load_service_registry does both.
+int main(int argc, char** argv) {
+  // First, while nothing else has warmed the allocator or the caches.
   bench::Stopwatch clock;
-  auto entries = util::json::read_text<std::vector<core::ServiceInformation>>(core::embedded_service_registry_document());
-  if (!entries) {
-    std::fprintf(stderr, "registry failed to load: %s\n", entries.error().to_string().c_str());
+  const auto loaded = core::load_service_registry(core::embedded_service_registry_document());
+  const double load_s = clock.seconds();
+  if (!loaded) {
+    std::fprintf(stderr, "registry failed to load: %s\n", loaded.error().to_string().c_str());
     return 1;
   }
-  const double parse_s = clock.seconds();
+  const core::ServiceRegistry& registry = **loaded;
+  if (argc > 1 && std::string(argv[1]) == "load") {
+    std::printf("load + index in a fresh process: %.1f ms\n", load_s * 1e3);
+    return 0;
+  }
+
+  clock.restart();
+  auto entries = util::json::read_text<std::vector<core::ServiceInformation>>(core::embedded_service_registry_document());
+  const double strict_s = clock.seconds();
+  if (!entries) return 1;
+
   // The hints: every registered domain, a subdomain of it, an unknown host,
   // and every name, in a fixed shuffled order.
   std::vector<core::ServiceHint> pool;
@@ -40,10 +55,6 @@ int main() {
   std::mt19937_64 random(42);
   std::shuffle(pool.begin(), pool.end(), random);
 
-  clock.restart();
-  const core::ServiceRegistry registry(std::move(*entries));
-  const double index_s = clock.seconds();
-
   constexpr std::size_t lookups = 1'000'000;
   std::size_t resolved = 0;
   clock.restart();
@@ -53,9 +64,10 @@ int main() {
   }
   const double lookup_s = clock.seconds();
 
-  std::printf("registry: %zu entries, %zu domains, %zu distinct hints\n", registry.size(), domains, pool.size());
-  std::printf("parse: %.3f s\n", parse_s);
-  std::printf("build (entries and indices): %.3f s\n", index_s);
+  std::printf("registry: %zu entries, %zu domains, %zu distinct hints, %zu bytes of document\n", registry.size(),
+              domains, pool.size(), core::embedded_service_registry_document().size());
+  std::printf("load + index in a fresh process: %.1f ms\n", load_s * 1e3);
+  std::printf("strict reader alone (document tree, then records): %.1f ms\n", strict_s * 1e3);
   std::printf("%zu lookups: %.3f s (%.0f lookups/s, %zu resolved)\n", lookups, lookup_s, lookups / lookup_s,
               resolved);
   std::printf("peak memory: %.1f MiB\n", bench::peak_rss_mib());

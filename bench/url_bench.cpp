@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "rate_reporter.h"
 #include "vantory/url/url.h"
 
@@ -75,5 +76,6 @@ int main(int argc, char** argv) {
   for (const auto& f : reporter.figures()) {
     std::cout << "vantory_url " << f.name << ": " << static_cast<long long>(f.rate) << " URLs/s\n";
   }
+  std::cout << "vantory_url peak memory: " << vantory::bench::peak_rss_mib() << " MiB\n";
   return 0;
 }

@@ -2,8 +2,10 @@
 # Generates the benchmark's address list and parses it with vantory_url and
 # with Node's URL, printing both rates and their ratio.
 #   bench/url_bench.sh [build-dir]     (default: build/release)
+# VANTORY_BENCH_CPUS=4-7 pins both to those CPUs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/pin.sh"
 build=${1:-$root/build/release}
 list=$build/bench/urls.txt
 bench=$build/bench/url_bench
@@ -15,11 +17,12 @@ fi
 python3 "$root/bench/gen_urls.py" --hosts "$root/bench/data/registry_hosts.txt" \
   --count 50000 --out "$list"
 
-report=$("$bench" "$list" --benchmark_min_time=2 2>&1)
+conditions
+report=$(pinned "$bench" "$list" --benchmark_min_time=2 2>&1)
 echo "$report"
 ours=$(echo "$report" | sed -n 's/^vantory_url parse: \([0-9]*\) URLs\/s$/\1/p')
 if command -v node >/dev/null; then
-  node_line=$(node "$root/bench/url_bench_node.mjs" "$list")
+  node_line=$(pinned node "$root/bench/url_bench_node.mjs" "$list")
   echo "$node_line"
   theirs=$(echo "$node_line" | sed -n 's/.*URL: \([0-9]*\) URLs\/s.*/\1/p')
   awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio vantory_url / node: %.2f\n", a / b }'

@@ -33,4 +33,5 @@ do {
   elapsed = process.hrtime.bigint() - start;
 } while (elapsed < kMeasureNanoseconds);
 const rate = Math.round((rounds * urls.length) / (Number(elapsed) / 1e9));
-console.log(`node ${process.version} URL: ${rate} URLs/s (${failures / rounds} fail; sink ${sink % 10})`);
+const peak = (process.resourceUsage().maxRSS / 1024).toFixed(1);
+console.log(`node ${process.version} URL: ${rate} URLs/s (${failures / rounds} fail; sink ${sink % 10}; peak memory ${peak} MiB)`);

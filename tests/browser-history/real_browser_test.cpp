@@ -187,7 +187,7 @@ void expect_visits(const Profile& profile, const PageServer& pages, std::chrono:
   EXPECT_TRUE(discovery->accounts.empty());
   bool signin_slice = false;
   for (const auto& slice : discovery->unmatched_slices) {
-    const auto& meta = std::get<core::data_source::browser_history::Meta>(slice.meta);
+    const auto& meta = std::get<core::data_source::browser_history::Meta>(slice.meta.record());
     if (meta.url.href() == pages.named_url("signin.html")) {
       signin_slice = slice.service_hint == core::ServiceHint::domain({"localhost", true}) &&
                      slice.last_use && slice.last_use->confidence == 220 && meta.browser == profile.browser;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "pipeline/aggregate.h"
 
@@ -14,6 +16,52 @@ util::DateTime at(std::int64_t seconds, std::uint32_t nanos = 0) {
 AccountSliceMeta meta(std::string service) {
   return data_source::password_manager::Meta{
       {password_manager::ExportFormat::keepass_xc, "/e.csv"}, std::move(service), std::nullopt};
+}
+
+// A slice with the index it has in its run.
+struct ClusterSlice {
+  AccountSlice slice;
+  std::size_t index = 0;
+};
+
+// The slices at their own indices in one store, as a run keeps them; the
+// places in between hold slices that no case looks at.
+struct Placed {
+  SliceStore store;
+  std::vector<SliceIndices> lists;  // the indices of each list given
+};
+
+Placed place(std::vector<std::vector<ClusterSlice>> lists) {
+  std::vector<std::optional<AccountSlice>> at;
+  Placed out;
+  for (auto& list : lists) {
+    SliceIndices& indices = out.lists.emplace_back();
+    for (ClusterSlice& s : list) {
+      if (at.size() <= s.index) at.resize(s.index + 1);
+      if (at[s.index]) throw std::logic_error("two slices at one index");
+      at[s.index] = std::move(s.slice);
+      indices.push_back(s.index);
+    }
+  }
+  std::vector<AccountSlice> slices;
+  for (auto& s : at) {
+    slices.push_back(s ? std::move(*s)
+                       : AccountSlice{std::nullopt, std::nullopt, ServiceHint::name("filler"), meta("filler"),
+                                      std::nullopt});
+  }
+  out.store = SliceStore(std::move(slices));
+  return out;
+}
+
+std::optional<AccountUsage> extract_account_usage(std::vector<ClusterSlice> cluster,
+                                                  std::vector<ClusterSlice> last_use, std::size_t cluster_count) {
+  const Placed placed = place({std::move(cluster), std::move(last_use)});
+  return pipeline::extract_account_usage(placed.store, placed.lists[0], placed.lists[1], cluster_count);
+}
+
+IdentityValues aggregate_confidences(std::vector<ClusterSlice> slices) {
+  const Placed placed = place({std::move(slices)});
+  return pipeline::aggregate_confidences(placed.store, placed.lists[0]);
 }
 
 ClusterSlice identity(std::size_t index, std::optional<std::string> email, std::optional<std::string> user,
@@ -44,7 +92,7 @@ std::vector<std::vector<std::size_t>> cluster_indices(const IdentityCluster& c) 
   std::vector<std::vector<std::size_t>> out;
   for (const auto& cluster : c.clusters) {
     std::vector<std::size_t> indices;
-    for (const auto& s : cluster) indices.push_back(s.index);
+    for (const auto& s : cluster) indices.push_back(s);
     out.push_back(indices);
   }
   std::sort(out.begin(), out.end());
@@ -52,9 +100,11 @@ std::vector<std::vector<std::size_t>> cluster_indices(const IdentityCluster& c) 
 }
 
 IdentityCluster cluster(std::vector<ClusterSlice> slices) {
-  AggregatePartitionServiceClusterStage partition;
-  AggregateIdentityClusterStage identities;
-  return identities.run(partition.run({Service{ServiceHint::name("S")}, std::move(slices)}, quiet()), quiet());
+  Placed placed = place({std::move(slices)});
+  AggregatePartitionServiceClusterStage partition(placed.store);
+  AggregateIdentityClusterStage identities(placed.store);
+  return identities.run(partition.run({Service{ServiceHint::name("S")}, std::move(placed.lists[0])}, quiet()),
+                        quiet());
 }
 
 TEST(Aggregate, ClustersByExactTextTransitively) {
@@ -89,31 +139,31 @@ TEST(Aggregate, AccountValuesAreInByteOrderWithCombinedConfidences) {
 }
 
 TEST(Aggregate, ServicesWithoutIdentitiesYieldUnmatchedSlicesInOrder) {
-  AggregatePartitionServiceClusterStage partition;
-  AggregateIdentityClusterStage identities;
-  AggregateAccountsStage accounts;
   ClusterSlice other = visit(1, at(0), 10);
   other.slice.last_use.reset();
+  Placed placed = place({{visit(0, at(5), 10), std::move(other), visit(2, at(9), 0)}});
+  AggregatePartitionServiceClusterStage partition(placed.store);
+  AggregateIdentityClusterStage identities(placed.store);
+  AggregateAccountsStage accounts(placed.store);
   const AccountsResult r = accounts.run(
-      identities.run(partition.run({Service{ServiceHint::name("S")}, {visit(0, at(5), 10), std::move(other), visit(2, at(9), 0)}},
-                                   quiet()),
-                     quiet()),
+      identities.run(partition.run({Service{ServiceHint::name("S")}, std::move(placed.lists[0])}, quiet()), quiet()),
       quiet());
   EXPECT_TRUE(r.accounts.empty());
   ASSERT_EQ(r.unmatched.size(), 3u);
-  EXPECT_EQ(r.unmatched[0].index, 1u);  // other slices first, then the last uses
-  EXPECT_EQ(r.unmatched[1].index, 0u);
-  EXPECT_EQ(r.unmatched[2].index, 2u);
+  EXPECT_EQ(r.unmatched[0], 1u);  // other slices first, then the last uses
+  EXPECT_EQ(r.unmatched[1], 0u);
+  EXPECT_EQ(r.unmatched[2], 2u);
 }
 
 TEST(Aggregate, VisitsSupportEveryAccountOfTheirService) {
-  AggregatePartitionServiceClusterStage partition;
-  AggregateIdentityClusterStage identities;
-  AggregateAccountsStage accounts;
   std::vector<ClusterSlice> slices{identity(0, "a@x.org", {})};
   for (std::size_t i = 1; i <= 10; ++i) slices.push_back(visit(i, at(static_cast<std::int64_t>(i)), 160));
+  Placed placed = place({std::move(slices)});
+  AggregatePartitionServiceClusterStage partition(placed.store);
+  AggregateIdentityClusterStage identities(placed.store);
+  AggregateAccountsStage accounts(placed.store);
   const AccountsResult one = accounts.run(
-      identities.run(partition.run({Service{ServiceHint::name("S")}, slices}, quiet()), quiet()), quiet());
+      identities.run(partition.run({Service{ServiceHint::name("S")}, placed.lists[0]}, quiet()), quiet()), quiet());
   ASSERT_EQ(one.accounts.size(), 1u);
   EXPECT_TRUE(one.unmatched.empty());
   ASSERT_TRUE(one.accounts[0].usage);
@@ -199,14 +249,42 @@ TEST(Aggregate, UnresolvedDomainsOfOneNameShareOneCluster) {
     std::vector<AccountSlice> slices{slice(ServiceHint::domain({"x.org", !wide_first})),
                                      slice(ServiceHint::domain({"x.org", wide_first})),
                                      slice(ServiceHint::name("Name")), slice(ServiceHint::name("name"))};
-    const auto out = clusters.run(std::move(slices), quiet());
+    const SliceStore store(std::move(slices));
+    const auto out = clusters.run(store, quiet());
     ASSERT_EQ(out.size(), 3u) << wide_first;
     EXPECT_EQ(out[0].first, Service{ServiceHint::domain({"x.org", true})});
     ASSERT_EQ(out[0].second.size(), 2u);
-    EXPECT_EQ(out[0].second[0].index, 0u);
-    EXPECT_EQ(out[0].second[1].index, 1u);
+    EXPECT_EQ(out[0].second[0], 0u);
+    EXPECT_EQ(out[0].second[1], 1u);
     // The slices keep their own hints.
-    EXPECT_EQ(out[0].second[0].slice.service_hint, ServiceHint::domain({"x.org", !wide_first}));
+    EXPECT_EQ(store[out[0].second[0]].service_hint, ServiceHint::domain({"x.org", !wide_first}));
+  }
+}
+
+// Many names, as a large export gives: the tables that find a cluster grow
+// many times over and still send each slice to its name's cluster, in the
+// order the names first came.
+TEST(Aggregate, ManyUnresolvedDomainsEachKeepTheirCluster) {
+  AggregateServiceClusterStage clusters(std::make_shared<ServiceRegistry>());
+  constexpr std::size_t names = 5000;
+  std::vector<ServiceHint> shared;
+  std::vector<AccountSlice> slices;
+  for (std::size_t round = 0; round < 3; ++round) {
+    for (std::size_t n = 0; n < names; ++n) {
+      // Round 0 makes a record per name, round 1 reuses it, round 2 makes
+      // an equal record of its own.
+      const std::string name = "site" + std::to_string(n) + ".example";
+      if (round == 0) shared.push_back(ServiceHint::domain({name, true}));
+      ServiceHint hint = round == 1 ? shared[n] : ServiceHint::domain({name, true});
+      slices.push_back(AccountSlice{std::nullopt, std::nullopt, std::move(hint), meta("S"), std::nullopt});
+    }
+  }
+  const SliceStore store(std::move(slices));
+  const auto out = clusters.run(store, quiet());
+  ASSERT_EQ(out.size(), names);
+  for (std::size_t n = 0; n < names; ++n) {
+    EXPECT_EQ(out[n].first, Service{ServiceHint::domain({"site" + std::to_string(n) + ".example", true})});
+    EXPECT_EQ(out[n].second, (SliceIndices{n, names + n, 2 * names + n})) << n;
   }
 }
 

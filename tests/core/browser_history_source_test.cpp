@@ -29,7 +29,7 @@ std::string describe(std::optional<Result<AccountSlice, ds::browser_history::Col
   if (!r) return "<nothing>";
   if (!*r) return json::to_text(r->error()).value();
   const AccountSlice& s = **r;
-  const auto& meta = std::get<ds::browser_history::Meta>(s.meta);
+  const auto& meta = std::get<ds::browser_history::Meta>(s.meta.record());
   return s.service_hint.domain().name + (s.service_hint.domain().include_subdomains ? "+" : "") + " " +
          meta.url.href() + " " + std::to_string(s.last_use->confidence);
 }
@@ -70,7 +70,7 @@ TEST(BrowserHistorySource, ProfileNamesOfSliceOrigins) {
   for (const auto& c : cases) {
     auto r = ds::browser_history::extract_element(visit("https://a.example/"), {bh::Browser::edge, c.profile});
     ASSERT_TRUE(r && *r);
-    EXPECT_EQ(std::get<ds::browser_history::Meta>((**r).meta).profile_name, c.expected);
+    EXPECT_EQ(std::get<ds::browser_history::Meta>((**r).meta.record()).profile_name, c.expected);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(BrowserHistorySource, DiscoversFourBrowsersFromFixtureProfiles) {
 
   std::vector<std::string> unmatched;
   for (const auto& s : d.unmatched_slices) {
-    const auto& meta = std::get<ds::browser_history::Meta>(s.meta);
+    const auto& meta = std::get<ds::browser_history::Meta>(s.meta.record());
     unmatched.push_back(std::string(bh::name_of(meta.browser)) + " " + meta.profile_name.value_or("-") + " " +
                         meta.url.href() + " " + std::to_string(s.last_use->confidence));
   }

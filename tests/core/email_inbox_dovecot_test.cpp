@@ -202,12 +202,19 @@ std::vector<std::string> fetches(const RecordingProxy& proxy) {
 
 TEST_F(EmailDovecot, DiscoversTheAccountsOfAnInboxExactly) {
   const std::vector<std::string> flags_before = flags_of("me");
-  // Checked over TLS, as a user would set it up.
-  ASSERT_TRUE(bootstrap(DataSource{config("me", peer_->tls_port(), false, ei::TlsMode::tls_implicit)}));
+  // Checked and sized on both listeners: 16 messages in INBOX and one in
+  // Archive.2023; the skipped mailboxes are not counted.
+  for (const auto& [port, mode] : {std::pair{peer_->plain_port(), ei::TlsMode::plain},
+                                   std::pair{peer_->tls_port(), ei::TlsMode::tls_implicit}}) {
+    const auto checked = bootstrap(DataSource{config("me", port, false, mode)});
+    EXPECT_TRUE(checked) << json::to_text(checked.error()).value();
+    const auto size = ds::email_inbox::Adapter::estimate_task_size(config("me", port, false, mode));
+    ASSERT_TRUE(size) << json::to_text(size.error()).value();
+    EXPECT_EQ(*size, 17u);
+  }
 
   RecordingProxy proxy(peer_->plain_port());
   const auto me = config("me", proxy.port());
-  EXPECT_EQ(ds::email_inbox::Adapter::estimate_task_size(me).value(), 17u);
   auto registry = load_service_registry(embedded_service_registry_document()).value();
   auto result = discover_online_accounts({{DataSource{me}, 3}}, {}, ProgressSender{}, registry);
   ASSERT_TRUE(result);

@@ -286,6 +286,73 @@ std::string collect_errors(const VantoryDiscovery& d) {
   return out;
 }
 
+// One connection to a server playing `account` (or refusing the login);
+// gives what `operation` answered, as JSON, and the commands the server saw.
+template <class Operation>
+std::pair<std::string, std::vector<std::string>> against(const fake::FakeAccount& account, bool refuse_login,
+                                                         Operation operation) {
+  std::vector<std::string> commands;
+  ScriptedServer server([&](Peer& p) {
+    if (refuse_login) {
+      p.send(fake::fake_greeting);
+      commands.push_back(p.answer("NO [AUTHENTICATIONFAILED] wrong password").substr(0, 5));
+      return;
+    }
+    commands = fake::serve_account(p, account);
+  });
+  ds::email_inbox::Config c = config;
+  c.imap_config = {"127.0.0.1", server.port(), "me", "pw", ei::TlsMode::plain};
+  const auto out = operation(c);
+  server.finish();
+  return {out ? std::string("ok ") + json::to_text(*out).value() : json::to_text(out.error()).value(),
+          std::move(commands)};
+}
+
+TEST(EmailSource, CheckAndSizeReportEachFailureWithItsJson) {
+  fake::FakeAccount account{{mailbox("INBOX", 2), mailbox("Receipts", 1), mailbox("Bin", 4), mailbox("Archive", 0)},
+                            {}};
+  account.mailboxes[2].attributes = "\\Trash";
+  account.mailboxes[3].attributes = "\\Noselect";
+  const auto failing = [&](std::string command, std::string completion) {
+    fake::FakeAccount a = account;
+    a.failures = {{std::move(command), std::move(completion)}};
+    return a;
+  };
+  const auto check = [](const ds::email_inbox::Config& c) -> Result<bool, ds::email_inbox::BootstrapError> {
+    TRY(ds::email_inbox::Adapter::bootstrap(c));
+    return true;
+  };
+  const auto size = [](const ds::email_inbox::Config& c) { return ds::email_inbox::Adapter::estimate_task_size(c); };
+  const std::vector<std::string> checked{"LOGIN \"me\" \"pw\"", "LOGOUT"};
+  const std::vector<std::string> counted{"LOGIN \"me\" \"pw\"", "LIST \"\" *", "EXAMINE \"INBOX\"",
+                                         "EXAMINE \"Receipts\"", "LOGOUT"};
+  const std::string refused = R"({"type":"imap_connect","details":{"type":"invalid_credentials"}})";
+  const std::string logout =
+      R"({"type":"imap_logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}})";
+
+  struct Case {
+    std::string name;
+    std::pair<std::string, std::vector<std::string>> got, expected;
+  };
+  const Case cases[] = {
+      {"a check logs in and out, nothing listed", against(account, false, check), {"ok true", checked}},
+      {"a check refused at login", against(account, true, check), {refused, {"LOGIN"}}},
+      {"a check whose logout fails", against(failing("LOGOUT", "NO cannot"), false, check), {logout, checked}},
+      {"the size: kept mailboxes only, each examined read-only", against(account, false, size), {"ok 3", counted}},
+      {"the size refused at login", against(account, true, size), {refused, {"LOGIN"}}},
+      {"a failed listing ends the count without LOGOUT",
+       against(failing("LIST", "BAD listing broke"), false, size),
+       {R"({"type":"count","details":{"type":"command","details":{"command":"LIST","reason":"bad response: listing broke"}}})",
+        {counted[0], counted[1]}}},
+      {"a failed EXAMINE names the mailbox as listed, without LOGOUT",
+       against(failing("EXAMINE \"Receipts\"", "NO gone"), false, size),
+       {R"({"type":"count","details":{"type":"command","details":{"command":"EXAMINE Receipts","reason":"no response: gone"}}})",
+        {counted[0], counted[1], counted[2], counted[3]}}},
+      {"the size whose logout fails", against(failing("LOGOUT", "NO cannot"), false, size), {logout, counted}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
 TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
   const fake::FakeAccount account{{mailbox("INBOX", 2), mailbox("Receipts", 1)}, {}};
   fake::FakeAccount no_list = account;

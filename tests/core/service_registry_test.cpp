@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "registry_reader.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::core {
@@ -114,6 +115,59 @@ TEST(ServiceRegistryJson, AnyFailureFailsTheWholeDocument) {
       {"{}", "invalid type: map, expected a sequence"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c.document), c.error) << c.document;
+}
+
+// The shipped document is read in one pass; any document that pass reads
+// comes out as the strict reader reads it, and one it gives up on is left to
+// the strict reader (whose errors the cases above show).
+TEST(ServiceRegistryJson, TheOnePassReaderReadsExactlyWhatTheStrictReaderReads) {
+  struct Case {
+    std::string document;
+    bool in_one_pass;
+  };
+  const std::string shipped(embedded_service_registry_document());
+  const Case cases[] = {
+      {shipped, true},
+      {"[]", true},
+      {" \n[\t" + entry("com/a", R"("A")") + " ]\r\n", true},
+      // Keys in any order, absent and null optional fields, escapes.
+      {R"([{"platforms":{"names":["B\u00e4r","\ud83d\ude00"],"domains":[{"include_subdomains":false,"name":"b.x"},)"
+       R"({"name":"c.x"}]},"account_deletion":{"localized":{},"default":"x\n\"y\"\/z\\"},"color":{"b":255,"g":0,"r":10},)"
+       R"("website":null,"id":"com/b","name":{"localized":{"fr":"Bé","de":"Be"},"default":"B"},"description":"About B"}])",
+       true},
+      {"[" + entry("com/c", R"("C")", "[]", R"(,"website":{"default":"HTTPS://C.Example/a/../b","localized":{"de":"https://c.de/"}})") + "]",
+       true},
+      // Forms the one pass leaves to the strict reader, which reads them.
+      {R"([["com/b",{"default":"B","localized":{"de":"Be","de":"Bee"}},"About B","https://b.example/",[0,0,255],)"
+       R"({"default":"x","localized":{}},[[["b.example",false]],["Bee Alias"]]])",
+       false},
+      {"[" + entry("com/a", R"("A")", "[]", R"(,"unknown":{"deep":[1,2]})") + "]", false},
+      {"[" + entry("com/a", R"({"default":"A","localized":{"de":"1","de":"2"}})") + "]", false},
+      {"[" + entry("com/a", R"("A")", R"([{"name":"a.com","include_subdomains":null}])") + "]", false},
+      // Documents the strict reader refuses.
+      {"[" + entry("com/a", R"("A")") + ",]", false},
+      {"[" + entry("com/a", R"("\ud800")") + "]", false},
+      {"[" + entry("com/a", "\"A\x01\"") + "]", false},
+      {"[" + entry("com/a", "\"\xff\"") + "]", false},
+      {R"([{"id":"a","name":"A","color":{"r":07,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])", false},
+      {R"([{"id":"a","name":"A","color":{"r":1.0,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])", false},
+      {R"([{"id":"a","name":"A","color":{"r":1,"g":0,"b":0},"platforms":{"domains":[],"names":[]}}])", false},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.document.substr(0, 120);
+    const auto quick = read_registry_in_one_pass(c.document);
+    EXPECT_EQ(quick.has_value(), c.in_one_pass) << shown;
+    const auto strict = json::read_text<std::vector<ServiceInformation>>(c.document);
+    if (quick) {
+      ASSERT_TRUE(strict) << shown;
+      EXPECT_EQ(json::to_text(*quick).value(), json::to_text(*strict).value()) << shown;
+    }
+    const auto loaded = load_service_registry(c.document);
+    EXPECT_EQ(loaded.has_value(), strict.has_value()) << shown;
+    if (!strict) {
+      EXPECT_EQ(loaded.error().to_string(), strict.error().to_string()) << shown;
+    }
+  }
 }
 
 std::string resolve(const ServiceRegistry& r, const ServiceHint& hint) {

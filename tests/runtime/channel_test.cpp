@@ -8,10 +8,40 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vantory/runtime/oneshot.h"
 
 namespace vantory::runtime {
+namespace {
+
+// Counts that go up by one make one run.
+struct Count {
+  int value = 0;
+  friend bool operator==(const Count&, const Count&) = default;
+};
+
+}  // namespace
+
+template <>
+struct RunTraits<Count> {
+  struct Run {
+    int first = 0;
+    int size = 0;
+  };
+  static Run single(Count c) { return {c.value, 1}; }
+  static bool extend(Run& run, const Count& c) {
+    if (c.value != run.first + run.size) return false;
+    ++run.size;
+    return true;
+  }
+  static Count take_front(Run& run) {
+    --run.size;
+    return Count{run.first++};
+  }
+  static bool empty(const Run& run) { return run.size == 0; }
+};
+
 namespace {
 
 struct Kind {
@@ -165,6 +195,40 @@ TEST(Channel, ADroppedReceiverDropsWhatIsBuffered) {
   ASSERT_TRUE(tx.send(std::move(reply_tx)));
   { auto gone = std::move(rx); }
   EXPECT_EQ(reply_rx.recv(), std::nullopt);
+}
+
+// A one-place channel of runs takes any number of items that continue its
+// last run without waiting, and hands every item out once, in order.
+TEST(Channel, RunsGrowInPlaceAndComeOutItemByItem) {
+  auto [tx, rx] = Channel<Count>::bounded(1);
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(tx.send(Count{i}));
+  EXPECT_TRUE(tx.try_send(Count{1000}));
+  EXPECT_TRUE(tx.try_send(Count{7}).is_full());  // a new run needs room
+  std::thread late([&tx = tx] {
+    EXPECT_TRUE(tx.send(Count{7}));              // waits until the first run is taken
+    EXPECT_TRUE(tx.send_made([] { return Count{8}; }));
+  });
+  for (int i = 0; i <= 1000; ++i) ASSERT_EQ(rx.recv(), Count{i});
+  late.join();
+  EXPECT_EQ(rx.try_recv(), Count{7});
+  tx = {};
+  EXPECT_EQ(rx.recv(), Count{8});
+  EXPECT_EQ(rx.recv(), std::nullopt);
+
+  // Several senders that make their counts with the channel locked keep
+  // one run, and a receiver that reads meanwhile sees every count once.
+  auto [counts, reader] = Channel<Count>::bounded(1);
+  std::atomic<int> next{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&next, counts = counts] {
+      for (int i = 0; i < 5000; ++i) ASSERT_TRUE(counts.send_made([&] { return Count{next++}; }));
+    });
+  }
+  counts = {};
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(reader.recv(), Count{i});
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(reader.recv(), std::nullopt);
 }
 
 TEST(Channel, MisuseAndEmptyEnds) {

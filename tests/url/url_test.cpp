@@ -137,6 +137,42 @@ TEST(Url, SettersKeepOtherComponents) {
   EXPECT_EQ(url.href(), "https://example.com:8080/a/b?https://example.com:8080/a/b?q%23/a/b#/a/b");
 }
 
+TEST(Url, DroppingCredentialsQueryAndFragmentAtOnceEqualsTheFourSetters) {
+  for (const char* address : {
+           "https://user:pw@Shop.Example.COM:8443/account/Sign-In?next=/login#top",
+           "https://:pw@example.com/",
+           "https://user@example.com/a?",
+           "http://example.com/#",
+           "https://example.com",
+           "http://[::1]:8080/x?y#z",
+           "http://192.168.0.1/login?x=1",
+           "file:///home/me/login.html?q#f",
+           "mailto:x@example.com?subject=hi",
+           "sc://u:p@host/p?q#f",
+           "web+x:/.//p?q",
+           "data:text/plain,login#frag",
+       }) {
+    const Url url = parse_ok(address);
+    Url expected = url;
+    expected.set_fragment(std::nullopt);
+    expected.set_query(std::nullopt);
+    expected.set_username("");
+    expected.set_password("");
+    const Url cleaned = url.without_credentials_query_and_fragment();
+    EXPECT_EQ(cleaned.href(), expected.href()) << address;
+    EXPECT_EQ(cleaned.hostname(), expected.hostname()) << address;
+    EXPECT_EQ(cleaned.host(), expected.host()) << address;
+    EXPECT_EQ(cleaned.port(), expected.port()) << address;
+    EXPECT_EQ(cleaned.pathname(), expected.pathname()) << address;
+    EXPECT_EQ(cleaned.username(), "") << address;
+    EXPECT_EQ(cleaned.password(), "") << address;
+    EXPECT_EQ(cleaned.query(), std::nullopt) << address;
+    EXPECT_EQ(cleaned.fragment(), std::nullopt) << address;
+    EXPECT_EQ(cleaned.host_kind(), expected.host_kind()) << address;
+    EXPECT_EQ(cleaned.origin(), expected.origin()) << address;
+  }
+}
+
 TEST(Url, RelativeResolution) {
   const Url base = parse_ok("https://user@example.com/dir/page?x#y");
   const struct {

@@ -52,19 +52,42 @@ Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profil
   return run().map_error(wrap<AccessHistoryError>(profile.browser));
 }
 
-Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile,
-                                                         runtime::Sender<HistoryResult> sender,
-                                                         std::stop_token stop) {
-  // The sender lives in this frame, so it is released when the call returns.
-  const runtime::Sender<HistoryResult> stream = std::move(sender);
+namespace {
+
+Result<void, BrowserCollectHistoryError> collect_into(const Profile& profile, HistorySink sink, std::stop_token stop) {
   auto run = [&]() -> Result<void, HistoryError> {
     const fs::path database = TRY(locate(profile));
-    auto read = query_history(database, schema_of(profile.browser), profile.browser, stream,
-                                      std::move(stop));
+    auto read = query_history(database, schema_of(profile.browser), profile.browser, std::move(sink), std::move(stop));
     if (!read) return Err{SqliteFailure{std::move(read).error()}};
     return ok;
   };
   return run().map_error(wrap<CollectHistoryError>(profile.browser));
+}
+
+}  // namespace
+
+Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile,
+                                                         runtime::Sender<HistoryResult> sender,
+                                                         std::stop_token stop) {
+  // The sink owns the sender, and the sink lives no longer than this call:
+  // the stream ends for the receiver when the call returns.
+  return collect_into(
+      profile,
+      [sender = std::move(sender), stop](HistoryBatch&& batch) {
+        for (HistoryResult& item : batch) {
+          if (!sender.send(std::move(item), stop)) return false;
+        }
+        return true;
+      },
+      stop);
+}
+
+Result<void, BrowserCollectHistoryError> collect_history_batches(const Profile& profile,
+                                                                 runtime::Sender<HistoryBatch> sender,
+                                                                 std::stop_token stop) {
+  return collect_into(
+      profile, [sender = std::move(sender), stop](HistoryBatch&& batch) { return sender.send(std::move(batch), stop); },
+      stop);
 }
 
 }  // namespace vantory::browser_history

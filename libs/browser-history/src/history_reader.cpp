@@ -1,19 +1,28 @@
 #include "history_reader.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlite/connection.h"
+#include "vantory/runtime/join_handle.h"
+#include "vantory/util/text.h"
 
 namespace vantory::browser_history {
 
 namespace fs = std::filesystem;
 using sqlite::AsyncReadonlyConnection;
-using RowResult = Result<HistoryEntry, sqlite::Error>;
-using Batch = std::vector<RowResult>;
 
 namespace {
+
+// Batches of raw rows waiting between the connection thread and the reader.
+constexpr std::size_t raw_batch_queue = 2;
 
 sqlite::Error database_error(const sqlite::AccessError& e) { return sqlite::Database{e.to_string()}; }
 
@@ -22,54 +31,173 @@ std::optional<util::DateTime> visit_time(VisitEpoch epoch, std::int64_t micros) 
                                        : util::DateTime::from_unix_micros(micros);
 }
 
-RowResult map_row(const sqlite::Statement& row, VisitEpoch epoch) {
-  auto address = row.column_url(0);
-  if (!address) return Err{database_error(address.error())};
-  auto micros = row.column_int64(1);
-  if (!micros) return Err{database_error(micros.error())};
-  const std::optional<util::DateTime> date = visit_time(epoch, *micros);
-  if (!date) return Err{sqlite::Error{sqlite::Database{"column 1: visit time out of range"}}};
-  return HistoryEntry{std::move(address).value(), *date};
+HistoryResult entry_error(Browser browser, sqlite::Error error) {
+  return Err{BrowserCollectHistoryEntryError{browser, SqliteFailure{std::move(error)}}};
 }
 
-// The one statement that walks all visits. It lives on the connection
-// thread's side: each batch closure steps it further, and it is finalized
-// there as soon as it is done.
-struct VisitCursor {
-  std::optional<sqlite::Statement> statement;
-  bool finished = false;
+// Rows as the connection thread reads them: the addresses' bytes one after
+// another, not yet checked or parsed. The reader does that, beside the
+// connection thread, and only once for every address.
+struct RawRows {
+  struct Row {
+    std::uint32_t begin = 0;  // the address's bytes in `texts`
+    std::uint32_t size = 0;
+    util::DateTime date;
+    std::int64_t row_id = 0;
+    std::uint32_t error = no_error;  // else its position in `errors`
+  };
+  static constexpr std::uint32_t no_error = UINT32_MAX;
+
+  std::string texts;
+  std::vector<Row> rows;
+  std::vector<sqlite::Error> errors;
+  std::string address_column;  // "column 0 (url)", for the reader's errors
 };
 
-Result<Batch, sqlite::Error> next_batch(const sqlite::Connection& db, VisitCursor& cursor,
-                                        const HistorySchema& schema) {
-  Batch batch;
-  if (cursor.finished) return batch;
-  if (!cursor.statement) {
-    auto prepared = db.prepare(schema.visits_sql);
-    if (!prepared) {
-      cursor.finished = true;
-      return Err{database_error(prepared.error())};
-    }
-    cursor.statement.emplace(std::move(prepared).value());
+// Reads one row; false when it is an error row.
+bool read_row(const sqlite::Statement& statement, VisitEpoch epoch, RawRows& out) {
+  auto fail = [&](sqlite::Error error) {
+    out.rows.push_back({0, 0, {}, 0, static_cast<std::uint32_t>(out.errors.size())});
+    out.errors.push_back(std::move(error));
+    return false;
+  };
+  auto address = statement.column_bytes(0);
+  if (!address) return fail(database_error(address.error()));
+  auto later_column = [&]() -> std::optional<sqlite::Error> {
+    auto micros = statement.column_int64(1);
+    if (!micros) return database_error(micros.error());
+    if (!visit_time(epoch, *micros)) return sqlite::Error{sqlite::Database{"column 1: visit time out of range"}};
+    auto id = statement.column_int64(2);
+    if (!id) return database_error(id.error());
+    return std::nullopt;
+  }();
+  if (later_column) {
+    // The address is checked first, as a whole.
+    auto url = statement.column_url(0);
+    return fail(url ? std::move(*later_column) : database_error(url.error()));
   }
-  batch.reserve(history_batch_size);
-  while (batch.size() < history_batch_size) {
-    auto stepped = cursor.statement->step();
+  const auto date = visit_time(epoch, statement.column_int64(1).value());
+  out.rows.push_back({static_cast<std::uint32_t>(out.texts.size()), static_cast<std::uint32_t>(address->size()), *date,
+                      statement.column_int64(2).value()});
+  out.texts.append(*address);
+  return true;
+}
+
+// The whole walk, on the connection thread: the statement never leaves it,
+// and the rows go to the reader a batch at a time.
+Result<void, sqlite::Error> walk_visits(const sqlite::Connection& db, const HistorySchema& schema,
+                                        const runtime::Sender<RawRows>& reader, const std::stop_token& stop) {
+  auto prepared = db.prepare(schema.visits_sql);
+  if (!prepared) return Err{database_error(prepared.error())};
+  sqlite::Statement statement = std::move(prepared).value();
+  const std::string address_column = statement.column_description(0);
+  auto fresh = [&] {
+    RawRows batch;
+    batch.rows.reserve(history_batch_size);
+    batch.texts.reserve(64 * history_batch_size);
+    batch.address_column = address_column;
+    return batch;
+  };
+  RawRows batch = fresh();
+  while (!stop.stop_requested()) {
+    auto stepped = statement.step();
     if (!stepped) {
       // A failed step ends the walk: stepping on would restart the query.
-      batch.push_back(Err{database_error(stepped.error())});
-      cursor.finished = true;
+      batch.rows.push_back({0, 0, {}, 0, static_cast<std::uint32_t>(batch.errors.size())});
+      batch.errors.push_back(database_error(stepped.error()));
       break;
     }
-    if (!*stepped) {
-      cursor.finished = true;
-      break;
+    if (!*stepped) break;
+    read_row(statement, schema.epoch, batch);
+    if (batch.rows.size() == history_batch_size) {
+      if (!reader.send(std::move(batch), stop)) return ok;  // nobody listens any more
+      batch = fresh();
     }
-    batch.push_back(map_row(*cursor.statement, schema.epoch));
   }
-  if (cursor.finished) cursor.statement.reset();
-  return batch;
+  if (!batch.rows.empty() && !stop.stop_requested()) (void)reader.send(std::move(batch), stop);
+  return ok;
 }
+
+// The addresses a read has parsed, by row id, each with the number that its
+// entries carry. A row id is trusted only with the same bytes: a database
+// whose ids repeat gets a parse per address, never a wrong one.
+class AddressBook {
+ public:
+  HistoryBatch entries(RawRows& raw, Browser browser) {
+    HistoryBatch out;
+    out.reserve(raw.rows.size());
+    for (const RawRows::Row& row : raw.rows) {
+      if (row.error != RawRows::no_error) {
+        out.push_back(entry_error(browser, std::move(raw.errors[row.error])));
+        continue;
+      }
+      const std::string_view text = std::string_view(raw.texts).substr(row.begin, row.size);
+      const std::size_t hash = std::hash<std::string_view>{}(text);
+      const Known* known = find(row.row_id);
+      if (!known || known->hash != hash || known->url_size != text.size()) {
+        if (!util::is_valid_utf8(text)) {
+          out.push_back(entry_error(browser, sqlite::Database{raw.address_column + ": text is not valid UTF-8"}));
+          continue;
+        }
+        auto parsed = url::Url::parse(text);
+        if (!parsed) {
+          out.push_back(entry_error(
+              browser, sqlite::Database{raw.address_column + ": " + sqlite::not_a_web_address(parsed.error())}));
+          continue;
+        }
+        known = &remember(row.row_id, Known{hash, text.size(), next_number_++, std::move(parsed).value()});
+      }
+      out.emplace_back(HistoryEntry{known->url, row.date, known->number});
+    }
+    return out;
+  }
+
+ private:
+  struct Known {
+    std::size_t hash;
+    std::size_t url_size;
+    std::int64_t number;
+    url::Url url;
+  };
+  // Bounded: a history of ever new addresses gains nothing from it.
+  static constexpr std::size_t max_known = std::size_t{1} << 16;
+
+  // Row ids are mostly small and dense: below this they index a table.
+  static constexpr std::int64_t max_indexed_row_id = std::int64_t{1} << 20;
+
+  const Known* find(std::int64_t row_id) const {
+    std::uint32_t at = 0;
+    if (row_id >= 0 && row_id < max_indexed_row_id) {
+      if (static_cast<std::size_t>(row_id) < by_small_row_id_.size()) at = by_small_row_id_[static_cast<std::size_t>(row_id)];
+    } else if (const auto it = by_row_id_.find(row_id); it != by_row_id_.end()) {
+      at = it->second;
+    }
+    return at == 0 ? nullptr : &known_[at - 1];
+  }
+
+  const Known& remember(std::int64_t row_id, Known known) {
+    if (known_.size() >= max_known) {
+      known_.clear();
+      std::fill(by_small_row_id_.begin(), by_small_row_id_.end(), 0);
+      by_row_id_.clear();
+    }
+    known_.push_back(std::move(known));
+    const auto position = static_cast<std::uint32_t>(known_.size());
+    if (row_id >= 0 && row_id < max_indexed_row_id) {
+      const auto at = static_cast<std::size_t>(row_id);
+      if (at >= by_small_row_id_.size()) by_small_row_id_.resize(std::max(at + 1, 2 * by_small_row_id_.size()), 0);
+      by_small_row_id_[at] = position;
+    } else {
+      by_row_id_.insert_or_assign(row_id, position);
+    }
+    return known_.back();
+  }
+
+  std::vector<Known> known_;
+  std::vector<std::uint32_t> by_small_row_id_;  // the position in known_ + 1, or 0
+  std::unordered_map<std::int64_t, std::uint32_t> by_row_id_;
+  std::int64_t next_number_ = 0;
+};
 
 Result<std::int64_t, sqlite::AccessError> read_count(const sqlite::Connection& db, std::string_view sql) {
   sqlite::Statement statement = TRY(db.prepare(sql));
@@ -97,41 +225,25 @@ Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& databas
 }
 
 Result<void, sqlite::Error> query_history(const fs::path& database, const HistorySchema& schema,
-                                          Browser browser, const runtime::Sender<HistoryResult>& sender,
-                                          std::stop_token stop) {
+                                          Browser browser, HistorySink sink, std::stop_token stop) {
   const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
-  auto cursor = std::make_shared<VisitCursor>();
-  bool done = false;
-  Result<void, sqlite::Error> outcome = ok;
-
-  while (!done && !stop.stop_requested()) {
-    auto batch = connection.call([cursor, schema](sqlite::Connection& db) {
-      return next_batch(db, *cursor, schema);
+  auto [raw_sender, raw_rows] = runtime::Channel<RawRows>::bounded(raw_batch_queue);
+  // The connection thread steps through the rows while this thread parses
+  // the last batch's addresses and hands the entries on. The walk ends
+  // before the connection goes: the handle is joined first.
+  auto walk = runtime::spawn([&connection, schema, stop, sender = std::move(raw_sender)]() mutable {
+    return connection.call([schema, stop, sender = std::move(sender)](sqlite::Connection& db) {
+      return walk_visits(db, schema, sender, stop);
     });
-    if (!batch) {
-      outcome = std::move(batch).take_err();
-      break;
-    }
-    // Fewer results than a full batch (a failed row counts as a result):
-    // the walk is over.
-    done = batch->size() < history_batch_size;
-    for (RowResult& row : *batch) {
-      HistoryResult item = row ? HistoryResult(std::move(row).value())
-                               : HistoryResult(Err{BrowserCollectHistoryEntryError{
-                                     browser, SqliteFailure{std::move(row).error()}}});
-      if (!sender.send(std::move(item), stop)) {
-        done = true;  // nobody listens any more, or we are asked to stop
-        break;
-      }
-    }
-  }
-  // A walk that ended early still holds its statement: finalize it on the
-  // connection thread before the connection closes.
-  (void)connection.call([cursor](sqlite::Connection&) -> Result<bool, sqlite::Error> {
-    cursor->statement.reset();
-    return true;
   });
-  return outcome;
+  AddressBook addresses;
+  while (auto raw = raw_rows.recv()) {
+    if (!sink(addresses.entries(*raw, browser))) break;  // nobody listens any more
+  }
+  raw_rows.close();  // a walk still sending stops
+  auto walked = walk.join();
+  if (!walked.has_value()) return Err{sqlite::Error{sqlite::ConnectionClosed{}}};
+  return std::move(walked).value();
 }
 
 }  // namespace vantory::browser_history

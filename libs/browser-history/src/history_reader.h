@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <string_view>
 
@@ -19,7 +20,7 @@ enum class VisitEpoch {
 
 struct HistorySchema {
   std::string_view count_sql;   // one row, one integer column
-  std::string_view visits_sql;  // rows of (address text, visit time integer)
+  std::string_view visits_sql;  // rows of (address text, visit time integer, address row id)
   VisitEpoch epoch;
 };
 
@@ -29,13 +30,17 @@ Result<void, sqlite::Error> try_open_history(const std::filesystem::path& databa
 Result<std::uint64_t, sqlite::Error> query_history_count(const std::filesystem::path& database,
                                                          const HistorySchema& schema);
 
-// Streams every visit into `sender`, `history_batch_size` rows per trip to
-// the connection thread. A row that cannot be read is sent as an entry
-// error of `browser`; a failure of the whole query is the result. Stops
-// with success when the receiver is gone or `stop` is requested.
+// Takes one batch of the stream on the connection thread; false when
+// nobody wants more.
+using HistorySink = std::function<bool(HistoryBatch&&)>;
+
+// Walks every visit on the connection thread, handing `sink` one batch of
+// `history_batch_size` rows after another (the last one may be shorter; none
+// is empty). A row that cannot be read is an entry error of `browser`; a
+// failure of the whole query is the result. Stops with success when the
+// sink refuses a batch or `stop` is requested.
 Result<void, sqlite::Error> query_history(const std::filesystem::path& database,
-                                          const HistorySchema& schema, Browser browser,
-                                          const runtime::Sender<HistoryResult>& sender,
+                                          const HistorySchema& schema, Browser browser, HistorySink sink,
                                           std::stop_token stop);
 
 }  // namespace vantory::browser_history

@@ -9,14 +9,14 @@ namespace json = util::json;
 
 json::Written to_json(const AccountSliceMeta& m) {
   return json::write_tagged("type", data_source::kind_names<data_source::SourceAdapter>[m.index()], "meta",
-                            TRY(std::visit([](const auto& meta) { return json::write(meta); }, m)));
+                            TRY(std::visit([](const auto& meta) { return json::write(meta); }, m.record())));
 }
 
 json::Written write_slice_meta(const AccountSliceMeta& m) { return to_json(m); }
 
 std::size_t hash_slice_meta(const AccountSliceMeta& m) noexcept {
   std::size_t seed = m.index();
-  std::visit([&]<class Meta>(const Meta& meta) { hash_mix(seed, std::hash<Meta>{}(meta)); }, m);
+  std::visit([&]<class Meta>(const Meta& meta) { hash_mix(seed, std::hash<Meta>{}(meta)); }, m.record());
   return seed;
 }
 

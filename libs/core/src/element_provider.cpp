@@ -3,16 +3,28 @@
 namespace vantory::core {
 
 bool ElementProvider::send_result(std::vector<DataSourceElement> elements) const {
-  for (DataSourceElement& element : elements) {
-    reporter_.completed_unit();
-    if (!sender_.send(std::move(element))) return false;
-  }
-  return true;
+  ElementBatch batch;
+  ElementSink sink(batch, reporter_);
+  for (DataSourceElement& element : elements) sink.element(std::move(element));
+  return hand_over(batch);
+}
+
+bool ElementProvider::hand_over(ElementBatch& batch) const {
+  // Every element is counted before it is queued.
+  reporter_.flush();
+  // Ignored items leave nothing to send, but a collector must still learn
+  // that nobody wants its elements any more.
+  if (batch.empty()) return !sender_.is_closed();
+  const bool sent = sender_.send(std::move(batch));
+  batch = ElementBatch();
+  return sent;
 }
 
 ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter) {
-  auto [sender, receiver] = runtime::Channel<DataSourceElement>::bounded(element_channel_capacity);
-  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), std::move(reporter)),
+  auto [sender, receiver] = runtime::Channel<ElementBatch>::bounded(element_channel_capacity);
+  // A provider counts a batch's elements as they are made and reports them
+  // together, just before the batch is queued.
+  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding()),
                         std::move(receiver)};
 }
 

@@ -89,7 +89,7 @@ ExportFileParseFileError wrap(ExportFormat format, ParseFileError error) {
 
 // Every record after the header becomes a row of the file's format.
 util::Result<csv::ReadOutcome, ParseFileError> read_rows(const ExportFile& file,
-                                                         const runtime::Sender<ExportRow>& sender,
+                                                         const runtime::Sender<ExportRows>& sender,
                                                          std::stop_token stop) {
   const csv::RowParser parse_row = std::visit(
       [](auto adapter) -> csv::RowParser {
@@ -102,7 +102,7 @@ util::Result<csv::ReadOutcome, ParseFileError> read_rows(const ExportFile& file,
         };
       },
       adapter_of(file.format));
-  return csv::parse_file(file.path, sender, parse_row, std::move(stop));
+  return csv::parse_file(file.path, sender, parse_row, row_batch_size, std::move(stop));
 }
 
 DeleteFile refused(std::string_view why) { return DeleteFile{"the export file was not deleted: " + std::string(why)}; }
@@ -155,14 +155,14 @@ util::Result<std::uint64_t, ExportFileParseFileError> ExportFile::count_elements
 }
 
 ParseRun ExportFile::parse(bool delete_afterwards) const {
-  auto [sender, receiver] = runtime::Channel<ExportRow>::bounded(row_queue_capacity);
+  auto [sender, receiver] = runtime::Channel<ExportRows>::bounded(row_queue_capacity);
   auto progress = std::make_shared<detail::ConsumerProgress>();
   auto task = runtime::spawn([file = *this, sender = std::move(sender), progress,
                               delete_afterwards](std::stop_token stop) mutable -> ParseOutcome {
     csv::ReadOutcome outcome;
     {
       // The consumer sees the end only once the sender is gone.
-      const runtime::Sender<ExportRow> rows = std::move(sender);
+      const runtime::Sender<ExportRows> rows = std::move(sender);
       auto read = read_rows(file, rows, stop);
       if (!read) return util::Err{wrap(file.format, std::move(read).error())};
       outcome = *read;

@@ -1,5 +1,8 @@
 #include "vantory/util/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vantory::util {
 
 bool is_unicode_white_space(char32_t c) noexcept {
@@ -76,6 +79,18 @@ void append_utf8(std::string& out, char32_t c) {
 bool is_valid_utf8(std::string_view bytes) noexcept {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    // Most text is ASCII: eight bytes at a time while none has its high bit.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      pos += 8;
+    }
+    if (pos == bytes.size()) break;
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const std::size_t len = sequence_length(bytes, pos, nullptr);
     if (len == 0) return false;
     pos += len;

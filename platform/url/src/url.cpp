@@ -239,6 +239,32 @@ std::string Url::origin() const {
   return "null";
 }
 
+Url Url::without_credentials_query_and_fragment() const {
+  Url out;
+  const std::uint32_t end = path_end();
+  if (host_kind_ == HostKind::None || host_begin_ == scheme_end_ + 3) {
+    // No credentials to drop: the address up to its path.
+    out = *this;
+    out.href_.resize(end);
+  } else {
+    // "scheme://" then host, port and path, without "user:password@".
+    const std::uint32_t shift = host_begin_ - (scheme_end_ + 3);
+    out.href_.reserve(end - shift);
+    out.href_.append(href_, 0, scheme_end_ + 3);
+    out.href_.append(href_, host_begin_, end - host_begin_);
+    out.scheme_end_ = scheme_end_;
+    out.username_end_ = out.host_begin_ = scheme_end_ + 3;
+    out.host_end_ = host_end_ - shift;
+    out.path_begin_ = path_begin_ - shift;
+    out.port_ = port_;
+    out.host_kind_ = host_kind_;
+    out.opaque_path_ = opaque_path_;
+  }
+  out.query_begin_ = absent;
+  out.fragment_begin_ = absent;
+  return out;
+}
+
 // Each setter writes the address anew; one that would change nothing
 // returns at once (removing what is not there is common).
 

@@ -47,7 +47,7 @@ bool is_plain_directory_name(std::string_view id) {
 
 const HistorySchema history_schema{
     "\n    SELECT COUNT(*)\n    FROM visits\n",
-    "\n    SELECT urls.url, visits.visit_time\n    FROM urls\n        JOIN visits\n"
+    "\n    SELECT urls.url, visits.visit_time, urls.id\n    FROM urls\n        JOIN visits\n"
     "            ON urls.id = visits.url\n",
     VisitEpoch::chromium_1601,
 };

@@ -161,7 +161,7 @@ Result<std::vector<Profile>, GetProfilesError> query_profiles_ini(const fs::path
 
 const HistorySchema history_schema{
     "\n    SELECT COUNT(*)\n    FROM moz_historyvisits\n",
-    "\n    SELECT moz_places.url, moz_historyvisits.visit_date\n    FROM moz_places\n"
+    "\n    SELECT moz_places.url, moz_historyvisits.visit_date, moz_places.id\n    FROM moz_places\n"
     "        JOIN moz_historyvisits\n            ON moz_places.id = moz_historyvisits.place_id\n",
     VisitEpoch::unix_1970,
 };

@@ -13,7 +13,9 @@ namespace {
 // The copy is private: read-write lets SQLite recover it (roll back a hot
 // journal copied mid-transaction, rebuild the log index); query_only keeps
 // every statement from writing. No SQLITE_OPEN_CREATE: the copy must exist.
-constexpr int open_flags = SQLITE_OPEN_READWRITE;
+// The connection never leaves its thread: SQLite need not lock it on every
+// call (no mutex), which would cost it a lock and an unlock per row.
+constexpr int open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
 // The visits join looks each visit's address up by id; a page cache that
 // holds the address table of a large history (8 MiB) saves a read system

@@ -92,10 +92,15 @@ Result<bool, AccessError> Statement::step() {
   return Err{failure(db_, rc)};
 }
 
-AccessError Statement::column_error(int index, std::string_view problem) const {
+std::string Statement::column_description(int index) const {
   const char* name = sqlite3_column_name(stmt_, index);
-  std::string message = "column " + std::to_string(index);
-  if (name) message += " (" + std::string(name) + ")";
+  std::string description = "column " + std::to_string(index);
+  if (name) description += " (" + std::string(name) + ")";
+  return description;
+}
+
+AccessError Statement::column_error(int index, std::string_view problem) const {
+  std::string message = column_description(index);
   message += ": ";
   message += problem;
   return AccessError{0, std::move(message)};
@@ -113,6 +118,12 @@ Result<std::int64_t, AccessError> Statement::column_int64(int index) const {
 }
 
 Result<std::string_view, AccessError> Statement::column_text(int index) const {
+  const std::string_view text = TRY(column_bytes(index));
+  if (!util::is_valid_utf8(text)) return Err{column_error(index, "text is not valid UTF-8")};
+  return text;
+}
+
+Result<std::string_view, AccessError> Statement::column_bytes(int index) const {
   if (index < 0 || index >= sqlite3_column_count(stmt_)) {
     return Err{AccessError{SQLITE_RANGE, "column index " + std::to_string(index) + " out of range"}};
   }
@@ -122,20 +133,19 @@ Result<std::string_view, AccessError> Statement::column_text(int index) const {
   }
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   const int size = sqlite3_column_bytes(stmt_, index);
-  const std::string_view text(bytes ? bytes : "", bytes ? static_cast<std::size_t>(size) : 0);
-  if (!util::is_valid_utf8(text)) return Err{column_error(index, "text is not valid UTF-8")};
-  return text;
+  return std::string_view(bytes ? bytes : "", bytes ? static_cast<std::size_t>(size) : 0);
 }
 
 Result<url::Url, AccessError> Statement::column_url(int index) const {
   const std::string_view text = TRY(column_text(index));
   auto parsed = url::Url::parse(text);
-  if (!parsed) {
-    // The reason only: the stored address itself may carry credentials.
-    return Err{column_error(index, "not an absolute web address (" +
-                                       std::string(parsed.error().text()) + ")")};
-  }
+  if (!parsed) return Err{AccessError{0, column_description(index) + ": " + not_a_web_address(parsed.error())}};
   return std::move(parsed).value();
+}
+
+std::string not_a_web_address(const url::ParseError& error) {
+  // The reason only: the stored address itself may carry credentials.
+  return "not an absolute web address (" + std::string(error.text()) + ")";
 }
 
 }  // namespace vantory::browser_history::sqlite

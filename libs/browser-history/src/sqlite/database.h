@@ -34,6 +34,9 @@ struct AccessError {
 
 class Statement;
 
+// The problem of a stored address that the URL parser refused.
+std::string not_a_web_address(const url::ParseError& error);
+
 class Connection {
  public:
   // `flags` are SQLite's SQLITE_OPEN_* flags.
@@ -72,6 +75,10 @@ class Statement {
   Result<std::int64_t, AccessError> column_int64(int index) const;
   // Valid only until the next step.
   Result<std::string_view, AccessError> column_text(int index) const;
+  // As column_text, but the bytes are not checked to be UTF-8.
+  Result<std::string_view, AccessError> column_bytes(int index) const;
+  // "column 0 (url)": how errors name a column.
+  std::string column_description(int index) const;
   // The text, parsed as an absolute web address.
   Result<url::Url, AccessError> column_url(int index) const;
 

@@ -1,12 +1,16 @@
 #include "pipeline/aggregate.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
+#include "pipeline/flat_index.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/union_find.h"
 
@@ -14,48 +18,48 @@ namespace vantory::core::pipeline {
 
 // ---------------------------------------------------------------- stage 3
 
-std::vector<ServiceCluster> AggregateServiceClusterStage::run(std::vector<AccountSlice> slices,
-                                                             const ProgressReporter& reporter) const {
-  // First the cluster of every slice, so each cluster's list is sized once
-  // before the (large) slices move into it.
+std::vector<ServiceCluster> AggregateServiceClusterStage::run(const SliceStore& slices,
+                                                             const ProgressReporter& stage_reporter) const {
+  const ProgressReporter reporter = stage_reporter.holding();
   std::vector<ServiceCluster> clusters;
-  std::vector<std::size_t> cluster_of(slices.size());
-  std::vector<std::size_t> sizes;
+  // Registered services and unresolved names, by the service.
   std::unordered_map<Service, std::size_t> position;
-  for (std::size_t i = 0; i < slices.size(); ++i) {
-    Service service = registry_->resolve_hint(slices[i].service_hint);
-    // Unresolved domains of one name share one cluster, keyed with
-    // include_subdomains as soon as any of its slices had it.
-    if (const auto* hint = std::get_if<ServiceHint>(&service); hint && hint->is_domain()) {
-      const ServiceDomain& domain = hint->domain();
-      const Service wide = ServiceHint::domain({domain.name, true});
-      if (domain.include_subdomains) {
-        if (!position.contains(wide)) {
-          const auto narrow = position.find(ServiceHint::domain({domain.name, false}));
-          if (narrow != position.end()) {
-            const std::size_t at = narrow->second;
-            position.erase(narrow);
-            clusters[at].first = wide;
-            position.emplace(wide, at);
-          }
-        }
-      } else if (position.contains(wide)) {
-        service = wide;
+  // Unresolved domains, by name: one cluster per name, keyed with
+  // include_subdomains as soon as any of its slices had it. The names are
+  // those of the hint records, which the slices keep alive.
+  FlatIndex<std::string_view> domain_position;
+  // The cluster a hint went to the first time: it keeps going there, since a
+  // cluster that changes its key keeps its place. Sources share one hint
+  // record among many slices, so most slices are placed by the record alone.
+  FlatIndex<const void*> cluster_of_hint;
+  auto place = [&](const ServiceHint& hint) -> std::size_t {
+    Service service = registry_->resolve_hint(hint);
+    if (const auto* unresolved = std::get_if<ServiceHint>(&service); unresolved && unresolved->is_domain()) {
+      const ServiceDomain& domain = hint.domain();
+      const auto [at, inserted] = domain_position.try_emplace(std::string_view(domain.name), clusters.size());
+      if (inserted) {
+        clusters.emplace_back(std::move(service), SliceIndices{});
+      } else if (domain.include_subdomains) {
+        Service& key = clusters[at].first;
+        if (!std::get<ServiceHint>(key).domain().include_subdomains) key = std::move(service);
       }
+      return at;
     }
     const auto [it, inserted] = position.try_emplace(service, clusters.size());
-    if (inserted) {
-      clusters.emplace_back(std::move(service), std::vector<ClusterSlice>{});
-      sizes.push_back(0);
+    if (inserted) clusters.emplace_back(std::move(service), SliceIndices{});
+    return it->second;
+  };
+  const void* previous_hint = nullptr;
+  std::size_t previous_cluster = 0;
+  slices.for_each([&](SliceIndex i, const AccountSlice& slice) {
+    const void* hint = slice.service_hint.record();
+    if (hint != previous_hint) {
+      previous_cluster = cluster_of_hint.find_or_insert(hint, [&] { return place(slice.service_hint); });
+      previous_hint = hint;
     }
-    cluster_of[i] = it->second;
-    ++sizes[it->second];
-  }
-  for (std::size_t c = 0; c < clusters.size(); ++c) clusters[c].second.reserve(sizes[c]);
-  for (std::size_t i = 0; i < slices.size(); ++i) {
-    clusters[cluster_of[i]].second.push_back(ClusterSlice{std::move(slices[i]), i});
+    clusters[previous_cluster].second.push_back(i);
     reporter.completed_unit();
-  }
+  });
   return clusters;
 }
 
@@ -63,30 +67,45 @@ std::vector<ServiceCluster> AggregateServiceClusterStage::run(std::vector<Accoun
 
 PartitionedServiceCluster AggregatePartitionServiceClusterStage::run(ServiceCluster cluster,
                                                                     const ProgressReporter& reporter) const {
+  const SliceStore& slices = *slices_;
   PartitionedServiceCluster out{{}, {}, {}, std::move(cluster.first)};
+  SliceIndices& all = cluster.second;
   std::size_t identities = 0;
   std::size_t uses = 0;
-  for (const ClusterSlice& slice : cluster.second) {
-    identities += slice.slice.is_identity() ? 1 : 0;
-    uses += !slice.slice.is_identity() && slice.slice.last_use ? 1 : 0;
+  for (const SliceIndex i : all) {
+    const AccountSlice& slice = slices[i];
+    identities += slice.is_identity() ? 1 : 0;
+    uses += !slice.is_identity() && slice.last_use ? 1 : 0;
+  }
+  if (identities == 0) {
+    // Without any account the last uses support nothing: they are unmatched,
+    // after the other slices. Partitioned in place.
+    if (uses != 0 && uses != all.size()) {
+      std::stable_partition(all.begin(), all.end(), [&](SliceIndex i) { return !slices[i].last_use; });
+    }
+    for (std::size_t n = 0; n < all.size(); ++n) reporter.completed_unit();
+    out.other = std::move(all);
+    return out;
+  }
+  if (identities == all.size()) {
+    // Only identities (an exported row on its own): the indices as they are.
+    for (std::size_t n = 0; n < all.size(); ++n) reporter.completed_unit();
+    out.identity = std::move(all);
+    return out;
   }
   out.identity.reserve(identities);
   out.last_use.reserve(uses);
-  out.other.reserve(cluster.second.size() - identities - (identities == 0 ? 0 : uses));
-  for (ClusterSlice& slice : cluster.second) {
-    if (slice.slice.is_identity()) {
-      out.identity.push_back(std::move(slice));
-    } else if (slice.slice.last_use) {
-      out.last_use.push_back(std::move(slice));
+  out.other.reserve(all.size() - identities - uses);
+  for (const SliceIndex i : all) {
+    const AccountSlice& slice = slices[i];
+    if (slice.is_identity()) {
+      out.identity.push_back(i);
+    } else if (slice.last_use) {
+      out.last_use.push_back(i);
     } else {
-      out.other.push_back(std::move(slice));
+      out.other.push_back(i);
     }
     reporter.completed_unit();
-  }
-  // Without any account the last uses support nothing: they are unmatched.
-  if (out.identity.empty()) {
-    std::move(out.last_use.begin(), out.last_use.end(), std::back_inserter(out.other));
-    out.last_use.clear();
   }
   return out;
 }
@@ -95,13 +114,24 @@ PartitionedServiceCluster AggregatePartitionServiceClusterStage::run(ServiceClus
 
 IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster partitioned,
                                                   const ProgressReporter& reporter) const {
-  std::vector<ClusterSlice>& slices = partitioned.identity;
+  const SliceStore& store = *slices_;
+  const SliceIndices& slices = partitioned.identity;
+  if (slices.size() == 1) {
+    // One identity slice (a service seen once with a name): one cluster,
+    // without the maps.
+    reporter.completed_unit();
+    reporter.completed_unit();
+    IdentityCluster out{{}, std::move(partitioned.last_use), std::move(partitioned.other),
+                        std::move(partitioned.service)};
+    out.clusters.push_back(std::move(partitioned.identity));
+    return out;
+  }
   UnionFind sets(slices.size());
   {
     std::unordered_map<std::string_view, std::size_t> first_email;
     std::unordered_map<std::string_view, std::size_t> first_username;
     for (std::size_t i = 0; i < slices.size(); ++i) {
-      const AccountSlice& s = slices[i].slice;
+      const AccountSlice& s = store[slices[i]];
       if (s.email) {
         const auto [it, inserted] = first_email.try_emplace(s.email->value, i);
         if (!inserted) sets.unite(i, it->second);
@@ -121,7 +151,7 @@ IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster par
     const std::size_t root = sets.find(i);
     const auto [it, inserted] = group_of_root.try_emplace(root, out.clusters.size());
     if (inserted) out.clusters.emplace_back();
-    out.clusters[it->second].push_back(std::move(slices[i]));
+    out.clusters[it->second].push_back(slices[i]);
     reporter.completed_unit();
   }
   return out;
@@ -144,24 +174,39 @@ struct UsageRecord {
 
 }  // namespace
 
-IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices) {
+IdentityValues aggregate_confidences(const SliceStore& store, const SliceIndices& slices) {
   struct Gathered {
     std::vector<Confidence> confidences;
     std::vector<SliceIndex> slices;
   };
   // Ordered maps: the values come out in ascending byte order.
+  if (slices.size() == 1) {
+    // One slice (an exported row): its own values, without the maps.
+    const AccountSlice& s = store[slices.front()];
+    IdentityValues out;
+    if (s.email) {
+      out.emails.push_back({AccountValue<std::string>{s.email->value, {slices.front()}},
+                            combine_confidences(std::span(&s.email->confidence, 1))});
+    }
+    if (s.username) {
+      out.usernames.push_back({AccountValue<std::string>{s.username->value, {slices.front()}},
+                               combine_confidences(std::span(&s.username->confidence, 1))});
+    }
+    return out;
+  }
   std::map<std::string, Gathered> emails;
   std::map<std::string, Gathered> usernames;
-  for (const ClusterSlice& s : slices) {
-    if (s.slice.email) {
-      Gathered& g = emails[s.slice.email->value];
-      g.confidences.push_back(s.slice.email->confidence);
-      g.slices.push_back(s.index);
+  for (const SliceIndex index : slices) {
+    const AccountSlice& s = store[index];
+    if (s.email) {
+      Gathered& g = emails[s.email->value];
+      g.confidences.push_back(s.email->confidence);
+      g.slices.push_back(index);
     }
-    if (s.slice.username) {
-      Gathered& g = usernames[s.slice.username->value];
-      g.confidences.push_back(s.slice.username->confidence);
-      g.slices.push_back(s.index);
+    if (s.username) {
+      Gathered& g = usernames[s.username->value];
+      g.confidences.push_back(s.username->confidence);
+      g.slices.push_back(index);
     }
   }
   auto values = [](std::map<std::string, Gathered>& gathered) {
@@ -175,26 +220,25 @@ IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices) {
   return IdentityValues{values(emails), values(usernames)};
 }
 
-std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice>& cluster,
-                                                  const std::vector<ClusterSlice>& last_use,
-                                                  std::size_t cluster_count) {
+std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const SliceIndices& cluster,
+                                                  const SliceIndices& last_use, std::size_t cluster_count) {
   std::vector<UsageRecord> records;
-  for (const ClusterSlice& s : cluster) {
-    const auto& use = s.slice.last_use;
+  for (const SliceIndex index : cluster) {
+    const auto& use = store[index].last_use;
     if (use && use->confidence != 0) {
-      records.push_back({s.index, use->value, static_cast<double>(use->value.unix_seconds()),
+      records.push_back({index, use->value, static_cast<double>(use->value.unix_seconds()),
                          static_cast<double>(use->confidence)});
     }
   }
   if (cluster_count != 0) {
-    for (const ClusterSlice& s : last_use) {
-      const auto& use = s.slice.last_use;
+    for (const SliceIndex index : last_use) {
+      const auto& use = store[index].last_use;
       if (!use) continue;
       // Shared among the service's accounts, halves rounded away from zero.
       const double weight =
           std::round(static_cast<double>(use->confidence) / static_cast<double>(cluster_count));
       if (weight > 0) {
-        records.push_back({s.index, use->value, static_cast<double>(use->value.unix_seconds()), weight});
+        records.push_back({index, use->value, static_cast<double>(use->value.unix_seconds()), weight});
       }
     }
   }
@@ -239,16 +283,24 @@ std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice
 
   // One use per distinct instant: its first slice, and a confidence raised
   // only by a later record of that instant with a greater weight.
+  // A few records are searched; many are found through their second.
+  constexpr std::size_t searched_records = 16;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> by_second;
   for (const UsageRecord& r : records) {
     const Confidence weight = clamp_to_byte(r.weight);
     AccountUsage::Use* existing = nullptr;
-    auto& candidates = by_second[r.instant.unix_seconds()];
-    for (const std::size_t at : candidates) {
-      if (usage.uses[at].instant == r.instant) existing = &usage.uses[at];
+    if (records.size() <= searched_records) {
+      for (AccountUsage::Use& use : usage.uses) {
+        if (use.instant == r.instant) existing = &use;
+      }
+    } else {
+      auto& candidates = by_second[r.instant.unix_seconds()];
+      for (const std::size_t at : candidates) {
+        if (usage.uses[at].instant == r.instant) existing = &usage.uses[at];
+      }
+      if (!existing) candidates.push_back(usage.uses.size());
     }
     if (!existing) {
-      candidates.push_back(usage.uses.size());
       usage.uses.push_back({r.instant, {r.slice}, weight});
     } else if (weight > existing->confidence) {
       const double combined =
@@ -259,38 +311,45 @@ std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice
   return usage;
 }
 
-std::optional<Account> account_from_identity_cluster(const std::vector<ClusterSlice>& cluster,
-                                                     const std::vector<ClusterSlice>& last_use,
-                                                     std::size_t cluster_count, const Service& service) {
+std::optional<Account> account_from_identity_cluster(const SliceStore& store, SliceIndices cluster,
+                                                     const SliceIndices& last_use, std::size_t cluster_count,
+                                                     Service service) {
   const bool has_identity =
-      std::any_of(cluster.begin(), cluster.end(), [](const ClusterSlice& s) { return s.slice.is_identity(); });
+      std::any_of(cluster.begin(), cluster.end(), [&](SliceIndex i) { return store[i].is_identity(); });
   if (!has_identity) return std::nullopt;
-  IdentityValues values = aggregate_confidences(cluster);
+  IdentityValues values = aggregate_confidences(store, cluster);
   Account account;
-  account.usage = extract_account_usage(cluster, last_use, cluster_count);
+  account.usage = extract_account_usage(store, cluster, last_use, cluster_count);
   account.emails = std::move(values.emails);
   account.usernames = std::move(values.usernames);
-  account.service.value = service;
-  account.service.slices.reserve(cluster.size());
-  for (const ClusterSlice& s : cluster) account.service.slices.push_back(s.index);
+  account.service.value = std::move(service);
+  account.service.slices = std::move(cluster);
   return account;
 }
 
 AccountsResult AggregateAccountsStage::run(IdentityCluster clustered, const ProgressReporter& reporter) const {
   AccountsResult out{{}, std::move(clustered.other)};
   const std::size_t count = clustered.clusters.size();
-  for (std::vector<ClusterSlice>& cluster : clustered.clusters) {
-    if (auto account = account_from_identity_cluster(cluster, clustered.last_use, count, clustered.service)) {
-      out.accounts.push_back(std::move(*account));
+  const SliceStore& store = *slices_;
+  out.accounts.reserve(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    SliceIndices& cluster = clustered.clusters[n];
+    const bool has_identity =
+        std::any_of(cluster.begin(), cluster.end(), [&](SliceIndex i) { return store[i].is_identity(); });
+    if (has_identity) {
+      // The last account takes the service; the others copy it.
+      Service service = n + 1 == count ? std::move(clustered.service) : clustered.service;
+      out.accounts.push_back(*account_from_identity_cluster(store, std::move(cluster), clustered.last_use, count,
+                                                            std::move(service)));
     } else {
-      std::move(cluster.begin(), cluster.end(), std::back_inserter(out.unmatched));
+      out.unmatched.insert(out.unmatched.end(), cluster.begin(), cluster.end());
     }
     reporter.completed_unit();
   }
   return out;
 }
 
-AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> results) {
+AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<AccountsResult> results) {
   AggregatedAccounts out;
   std::size_t accounts = 0;
   std::size_t unmatched = 0;
@@ -302,46 +361,47 @@ AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> result
   out.unmatched.reserve(unmatched);
   for (AccountsResult& result : results) {
     std::move(result.accounts.begin(), result.accounts.end(), std::back_inserter(out.accounts));
-    for (ClusterSlice& s : result.unmatched) {
-      out.unmatched.push_back(UnmatchedAccountSlice{std::move(s.slice.service_hint), std::move(s.slice.meta),
-                                                    std::move(s.slice.last_use)});
+    for (const SliceIndex i : result.unmatched) {
+      AccountSlice& s = slices[i];
+      out.unmatched.push_back(
+          UnmatchedAccountSlice{std::move(s.service_hint), std::move(s.meta), std::move(s.last_use)});
     }
   }
   return out;
 }
 
-Aggregation aggregate(std::vector<AccountSlice> slices, std::shared_ptr<const ServiceRegistry> registry,
+Aggregation aggregate(SliceStore slices, std::shared_ptr<const ServiceRegistry> registry,
                       const ProgressSender& progress) {
-
-  // A slice's index is its position here, everywhere after.
+  // A slice's index is its position here, everywhere after. The origins are
+  // shared, not copied.
   std::vector<AccountSliceMeta> slice_metas;
   slice_metas.reserve(slices.size());
-  for (const AccountSlice& slice : slices) slice_metas.push_back(slice.meta);
+  slices.for_each([&](SliceIndex, const AccountSlice& slice) { slice_metas.push_back(slice.meta); });
 
   AggregateServiceClusterStage service_clusters(std::move(registry));
   const std::uint64_t slice_total = slices.size();
-  std::vector<ServiceCluster> clusters = run_stage(progress, TaskType::aggregate_service_cluster,
-                                                  slice_total, service_clusters, std::move(slices));
+  std::vector<ServiceCluster> clusters = run_stage(progress, TaskType::aggregate_service_cluster, slice_total,
+                                                   service_clusters, std::cref(slices));
 
   std::uint64_t slice_count = 0;
   for (const ServiceCluster& c : clusters) slice_count += c.second.size();
   std::vector<PartitionedServiceCluster> partitioned = run_stage_per_element(
       progress, TaskType::aggregate_partition_service_cluster, slice_count,
-      std::make_shared<const AggregatePartitionServiceClusterStage>(), std::move(clusters), Fanout::cpu);
+      std::make_shared<const AggregatePartitionServiceClusterStage>(slices), std::move(clusters), Fanout::cpu);
 
   std::uint64_t identity_count = 0;
   for (const PartitionedServiceCluster& p : partitioned) identity_count += p.identity.size();
   std::vector<IdentityCluster> identity = run_stage_per_element(
       progress, TaskType::aggregate_identity_cluster, 2 * identity_count,
-      std::make_shared<const AggregateIdentityClusterStage>(), std::move(partitioned), Fanout::cpu);
+      std::make_shared<const AggregateIdentityClusterStage>(slices), std::move(partitioned), Fanout::cpu);
 
   std::uint64_t cluster_count = 0;
   for (const IdentityCluster& c : identity) cluster_count += c.clusters.size();
   std::vector<AccountsResult> results =
       run_stage_per_element(progress, TaskType::aggregate_accounts, cluster_count,
-                         std::make_shared<const AggregateAccountsStage>(), std::move(identity), Fanout::cpu);
+                            std::make_shared<const AggregateAccountsStage>(slices), std::move(identity), Fanout::cpu);
 
-  AggregatedAccounts aggregated = aggregate_accounts_results(std::move(results));
+  AggregatedAccounts aggregated = aggregate_accounts_results(slices, std::move(results));
   return Aggregation{std::move(slice_metas), std::move(aggregated.unmatched), std::move(aggregated.accounts)};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/progress_reporter.h"
+#include "pipeline/slice_store.h"
 #include "vantory/core/account.h"
 #include "vantory/core/account_slice.h"
 #include "vantory/core/service_registry.h"
@@ -16,13 +17,11 @@
 
 namespace vantory::core::pipeline {
 
-// A slice with its position in the run's slice list.
-struct ClusterSlice {
-  AccountSlice slice;
-  std::size_t index = 0;
-};
+// The stages below work on the run's slice store and pass slice indices: a
+// slice stays where the merge put it, and a "cluster slice" is its index.
+using SliceIndices = std::vector<SliceIndex>;
 
-using ServiceCluster = std::pair<Service, std::vector<ClusterSlice>>;
+using ServiceCluster = std::pair<Service, SliceIndices>;
 
 // Stage "aggregate_service_cluster": each slice, in order, joins the cluster
 // of the service its hint resolves to. Unresolved domain hints of one name
@@ -31,30 +30,34 @@ class AggregateServiceClusterStage {
  public:
   explicit AggregateServiceClusterStage(std::shared_ptr<const ServiceRegistry> registry)
       : registry_(std::move(registry)) {}
-  // The clusters in no particular order.
-  std::vector<ServiceCluster> run(std::vector<AccountSlice> slices, const ProgressReporter& reporter) const;
+  // The clusters in no particular order; within one, ascending indices.
+  std::vector<ServiceCluster> run(const SliceStore& slices, const ProgressReporter& reporter) const;
 
  private:
   std::shared_ptr<const ServiceRegistry> registry_;
 };
 
 struct PartitionedServiceCluster {
-  std::vector<ClusterSlice> identity;  // an e-mail or a user-name value
-  std::vector<ClusterSlice> last_use;  // no identity, a last use
-  std::vector<ClusterSlice> other;     // neither
+  SliceIndices identity;  // an e-mail or a user-name value
+  SliceIndices last_use;  // no identity, a last use
+  SliceIndices other;     // neither
   Service service;
 };
 
 // Stage "aggregate_partition_service_cluster".
 class AggregatePartitionServiceClusterStage {
  public:
+  explicit AggregatePartitionServiceClusterStage(const SliceStore& slices) : slices_(&slices) {}
   PartitionedServiceCluster run(ServiceCluster cluster, const ProgressReporter& reporter) const;
+
+ private:
+  const SliceStore* slices_;
 };
 
 struct IdentityCluster {
-  std::vector<std::vector<ClusterSlice>> clusters;
-  std::vector<ClusterSlice> last_use;
-  std::vector<ClusterSlice> other;
+  std::vector<SliceIndices> clusters;
+  SliceIndices last_use;
+  SliceIndices other;
   Service service;
 };
 
@@ -62,18 +65,26 @@ struct IdentityCluster {
 // user-name text (byte for byte, transitively) form one cluster.
 class AggregateIdentityClusterStage {
  public:
+  explicit AggregateIdentityClusterStage(const SliceStore& slices) : slices_(&slices) {}
   IdentityCluster run(PartitionedServiceCluster partitioned, const ProgressReporter& reporter) const;
+
+ private:
+  const SliceStore* slices_;
 };
 
 struct AccountsResult {
   std::vector<Account> accounts;
-  std::vector<ClusterSlice> unmatched;
+  SliceIndices unmatched;
 };
 
 // Stage "aggregate_accounts": one account per identity cluster.
 class AggregateAccountsStage {
  public:
+  explicit AggregateAccountsStage(const SliceStore& slices) : slices_(&slices) {}
   AccountsResult run(IdentityCluster clustered, const ProgressReporter& reporter) const;
+
+ private:
+  const SliceStore* slices_;
 };
 
 struct IdentityValues {
@@ -83,24 +94,24 @@ struct IdentityValues {
 
 // One value per distinct text, in byte order, with its slices and combined
 // confidence.
-IdentityValues aggregate_confidences(const std::vector<ClusterSlice>& slices);
+IdentityValues aggregate_confidences(const SliceStore& slices, const SliceIndices& cluster);
 
 // The last use and the uses of an account: its own slices' last uses, and
 // every last-use slice of its service, weighted by 1/n for n accounts.
-std::optional<AccountUsage> extract_account_usage(const std::vector<ClusterSlice>& cluster,
-                                                  const std::vector<ClusterSlice>& last_use,
-                                                  std::size_t cluster_count);
+std::optional<AccountUsage> extract_account_usage(const SliceStore& slices, const SliceIndices& cluster,
+                                                  const SliceIndices& last_use, std::size_t cluster_count);
 
-std::optional<Account> account_from_identity_cluster(const std::vector<ClusterSlice>& cluster,
-                                                     const std::vector<ClusterSlice>& last_use,
-                                                     std::size_t cluster_count, const Service& service);
+std::optional<Account> account_from_identity_cluster(const SliceStore& slices, SliceIndices cluster,
+                                                     const SliceIndices& last_use, std::size_t cluster_count,
+                                                     Service service);
 
 struct AggregatedAccounts {
   std::vector<Account> accounts;
   std::vector<UnmatchedAccountSlice> unmatched;
 };
 
-AggregatedAccounts aggregate_accounts_results(std::vector<AccountsResult> results);
+// Takes the unmatched slices' hints, origins and last uses out of the store.
+AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<AccountsResult> results);
 
 struct Aggregation {
   std::vector<AccountSliceMeta> slice_metas;  // a slice's index is its position here
@@ -109,7 +120,7 @@ struct Aggregation {
 };
 
 // Stages 3 to 6 over the merged slices, then the final composition.
-Aggregation aggregate(std::vector<AccountSlice> slices, std::shared_ptr<const ServiceRegistry> registry,
+Aggregation aggregate(SliceStore slices, std::shared_ptr<const ServiceRegistry> registry,
                       const ProgressSender& progress);
 
 }  // namespace vantory::core::pipeline

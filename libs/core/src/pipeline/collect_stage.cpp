@@ -1,6 +1,7 @@
 #include "pipeline/collect_stage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "vantory/runtime/join_handle.h"
@@ -41,17 +42,11 @@ CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWith
   // rather than grown a million times.
   constexpr std::uint64_t max_reserved_slices = std::uint64_t{1} << 22;
   out.slices.reserve(static_cast<std::size_t>(std::min(input.task_size, max_reserved_slices)));
-  while (auto element = receiver.recv(stop)) {
-    std::visit(
-        [&](auto&& e) {
-          using E = std::remove_cvref_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, AccountSlice>) {
-            out.slices.push_back(std::move(e));
-          } else if constexpr (std::is_same_v<E, DataSourceCollectElementError>) {
-            out.element_errors.push_back(VantoryCollectElementError{source_id, std::move(e)});
-          }
-        },
-        std::move(*element));
+  while (auto batch = receiver.recv(stop)) {
+    std::move(batch->slices.begin(), batch->slices.end(), std::back_inserter(out.slices));
+    for (DataSourceCollectElementError& error : batch->errors) {
+      out.element_errors.push_back(VantoryCollectElementError{source_id, std::move(error)});
+    }
   }
   // A stopped stage no longer wants the elements: closing the receiver makes
   // the collector's next send fail, so it ends.
@@ -80,11 +75,9 @@ CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWith
 MergedCollection CollectMergeStage::run(std::vector<CollectOutput> outputs,
                                        const ProgressReporter& reporter) const {
   MergedCollection merged;
-  std::size_t slice_count = 0;
-  for (const CollectOutput& output : outputs) slice_count += output.slices.size();
-  merged.slices.reserve(slice_count);
   for (CollectOutput& output : outputs) {
-    std::move(output.slices.begin(), output.slices.end(), std::back_inserter(merged.slices));
+    // Each source's slices stay where they are.
+    merged.slices.append(std::move(output.slices));
     std::move(output.element_errors.begin(), output.element_errors.end(),
               std::back_inserter(merged.element_errors));
     if (output.error) merged.collect_errors.push_back(std::move(*output.error));

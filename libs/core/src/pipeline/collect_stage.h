@@ -7,6 +7,7 @@
 #include "filter_predicate.h"
 #include "pipeline/estimate_task_size_stage.h"
 #include "pipeline/progress_reporter.h"
+#include "pipeline/slice_store.h"
 #include "source_operations.h"
 #include "vantory/core/account_slice.h"
 #include "vantory/core/error.h"
@@ -39,7 +40,7 @@ class CollectStage {
 };
 
 struct MergedCollection {
-  std::vector<AccountSlice> slices;
+  SliceStore slices;  // every source's slices, in source order
   std::vector<VantoryCollectElementError> element_errors;
   std::vector<VantoryCollectError> collect_errors;
 };

@@ -87,9 +87,15 @@ auto run_stage_per_element(const ProgressSender& progress, TaskType type, std::u
   auto per_chunk = runtime::run_ordered(
       std::move(chunked), [run_one, reporter, as_stage_task](std::stop_token stop, std::vector<Element> chunk) {
         return as_stage_task(stop, [&] {
+          // The chunk's units reach the channel in runs of up to
+          // max_held_units and at its end, not an element at a time: a
+          // stage of many small elements would otherwise contend for the
+          // channel once per element.
+          const ProgressReporter held = reporter.holding();
           std::vector<Output> outputs;
           outputs.reserve(chunk.size());
-          for (Element& element : chunk) outputs.push_back(run_one(stop, std::move(element), reporter));
+          for (Element& element : chunk) outputs.push_back(run_one(stop, std::move(element), held));
+          held.flush();
           return outputs;
         });
       });

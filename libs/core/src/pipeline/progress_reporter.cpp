@@ -5,10 +5,24 @@
 
 namespace vantory::core::pipeline {
 
-void ProgressReporter::completed_unit() const {
-  const std::uint64_t before = completed_->fetch_add(1, std::memory_order_seq_cst);
-  const std::uint64_t after = before == std::numeric_limits<std::uint64_t>::max() ? before : before + 1;
-  send_update(std::min(total_, after));
+void ProgressReporter::completed_units(std::uint64_t n) const {
+  if (n == 0) return;
+  // Counted with the channel locked, so the counts of all the stage's
+  // tasks are queued in order and continue one run: no hand-off per unit.
+  bool counted = false;
+  auto count = [&] {
+    counted = true;
+    const std::uint64_t before = completed_->fetch_add(n, std::memory_order_seq_cst);
+    const std::uint64_t after = before == std::numeric_limits<std::uint64_t>::max() ? before : before + 1;
+    return ProgressRun{ProgressEvent{task_type_, total_, std::min(total_, after)}, 0, n};
+  };
+  if (stop_.stop_possible()) {
+    (void)sender_.send_run_made(count, stop_);
+  } else {
+    (void)sender_.send_run_made(count);
+  }
+  // Nobody listening: the units still count.
+  if (!counted) completed_->fetch_add(n, std::memory_order_seq_cst);
 }
 
 void ProgressReporter::send_update(std::uint64_t completed) const {

@@ -92,9 +92,13 @@ util::Result<std::uint64_t, std::error_code> count_lines(const std::filesystem::
   }
 }
 
-util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path& path,
-                                                     const runtime::Sender<ExportRow>& sender,
-                                                     const RowParser& parse_row, std::stop_token stop) {
+namespace {
+
+// Every record after the header, parsed, into `take` (false: stop reading);
+// `flush` when the reading ends, before a failure is reported.
+template <class Take, class Flush>
+util::Result<ReadOutcome, ParseFileError> read_records(const std::filesystem::path& path, const RowParser& parse_row,
+                                                       Take&& take, Flush&& flush, const std::stop_token& stop) {
   auto opened = open_for_reading(path);
   if (!opened) return util::Err{parse_file_error(opened.error())};
   const FileDescriptor file = std::move(opened).value();
@@ -113,13 +117,49 @@ util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path
   for (;;) {
     if (stop.stop_requested()) return outcome;
     auto record = reader.next();
-    if (!record) return util::Err{parse_file_error(record.error())};
+    if (!record) {
+      if (!flush()) return outcome;
+      return util::Err{parse_file_error(record.error())};
+    }
     if (!*record) {
+      if (!flush()) return outcome;
       outcome.reached_end = true;
       return outcome;
     }
-    if (!sender.send(parse_row(**record), stop)) return outcome;
+    if (!take(parse_row(**record))) return outcome;
   }
+}
+
+}  // namespace
+
+util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path& path,
+                                                     const runtime::Sender<ExportRow>& sender,
+                                                     const RowParser& parse_row, std::stop_token stop) {
+  return read_records(
+      path, parse_row, [&](ExportRow&& row) { return sender.send(std::move(row), stop); }, [] { return true; }, stop);
+}
+
+util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path& path,
+                                                     const runtime::Sender<ExportRows>& sender,
+                                                     const RowParser& parse_row, std::size_t batch_size,
+                                                     std::stop_token stop) {
+  ExportRows batch;
+  batch.reserve(batch_size);
+  // False when nobody takes the rows any more.
+  auto hand_over = [&] {
+    if (batch.empty()) return true;
+    const bool sent = sender.send(std::move(batch), stop);
+    batch = ExportRows();
+    batch.reserve(batch_size);
+    return sent;
+  };
+  return read_records(
+      path, parse_row,
+      [&](ExportRow&& row) {
+        batch.push_back(std::move(row));
+        return batch.size() < batch_size || hand_over();
+      },
+      hand_over, stop);
 }
 
 bool is_export_with_columns(const std::filesystem::path& path, std::span<const std::string_view> columns) {

@@ -86,5 +86,11 @@ util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path
                                                      const runtime::Sender<ExportRow>& sender,
                                                      const RowParser& parse_row,
                                                      std::stop_token stop = {});
+// The same, the rows sent in batches of up to `batch_size`; the rows read
+// before a failure are sent before it is reported.
+util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path& path,
+                                                     const runtime::Sender<ExportRows>& sender,
+                                                     const RowParser& parse_row, std::size_t batch_size,
+                                                     std::stop_token stop = {});
 
 }  // namespace vantory::password_manager::csv

@@ -22,8 +22,13 @@ class LineParser {
 
   // The next field, or nullopt after the last one.
   std::optional<std::string> next();
+  // Passes over the next field as next() would read it; false after the last.
+  bool skip();
 
  private:
+  template <bool keep>
+  bool scan(std::string& field);
+
   std::string_view line_;
   std::size_t pos_ = 0;
   bool done_ = false;

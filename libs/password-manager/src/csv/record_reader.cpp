@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "csv/file.h"
 #include "vantory/util/text.h"
 
@@ -19,6 +23,27 @@ enum class Quote {
 
 // White space that may stand around a quoted field.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The position of the first quote or line feed in [from, to), or `to`: the
+// only bytes that matter inside a quoted field, where most of an export's
+// bytes are. Sixteen bytes at a time where the processor allows.
+std::size_t next_quote_or_line_feed(const char* data, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  for (; i + 16 <= to; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, line_feed)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < to; ++i) {
+    if (data[i] == '"' || data[i] == '\n') return i;
+  }
+  return to;
+}
 
 }  // namespace
 
@@ -77,6 +102,9 @@ util::Result<std::optional<Record>, std::error_code> RecordReader::scan(bool kee
             line_feeds_before_break = line_feeds;
           }
           ++line_feeds;
+        } else {
+          // Up to the next byte that matters; the loop steps onto it.
+          i = next_quote_or_line_feed(buffer_.data(), i + 1, end_) - 1;
         }
         continue;
       }

@@ -17,17 +17,17 @@ std::optional<std::string> value_of(csv::LineParser& fields) { return csv::prese
 
 util::Result<ExportSlice, ParseElementError> Format::parse_line(std::string_view record) {
   csv::LineParser fields(record);
-  value_of(fields);  // Group
+  fields.skip();  // Group
   const auto title = value_of(fields);
   if (!title) return util::Err{MissingTitle{}};
   const auto username = value_of(fields);
   if (!username) return util::Err{MissingUsername{{*title}}};
-  value_of(fields);  // Password
+  fields.skip();  // Password: never copied
   const auto url = value_of(fields);
   if (!url) return util::Err{MissingUrl{{*title}}};
-  value_of(fields);  // Notes
-  value_of(fields);  // TOTP
-  value_of(fields);  // Icon
+  fields.skip();  // Notes
+  fields.skip();  // TOTP
+  fields.skip();  // Icon
   const auto last_modified = value_of(fields);
   if (!last_modified) return util::Err{MissingLastModified{{*title}}};
 

@@ -8,22 +8,25 @@
 //
 //   count_history(p)        the number of rows of the visits table
 //   try_access_history(p)   whether the database can be copied and opened
-//   collect_history(p, tx)  every visit joined with its address, sent
-//                           through `tx` one result at a time (an entry, or
-//                           the error of one unreadable row); rows travel
-//                           from the connection thread history_batch_size
-//                           at a time, and the next batch is read only once
-//                           the channel has taken the current one. The
-//                           sender is released when the call returns, which
-//                           ends the stream for the receiver.
+//   collect_history_batches(p, tx)
+//                           every visit joined with its address, sent
+//                           through `tx` in batches of history_batch_size
+//                           results (an entry, or the error of one
+//                           unreadable row) straight from the connection
+//                           thread, which reads the next batch while the
+//                           receiver works on the last one. The sender is
+//                           released when the call returns, which ends the
+//                           stream for the receiver.
+//   collect_history(p, tx)  the same stream one result at a time, for
+//                           readers that take few rows.
 //
 // A reader on its own task, as the data source runs it:
 //
-//   auto [tx, rx] = runtime::Channel<HistoryResult>::bounded(10);
+//   auto [tx, rx] = runtime::Channel<HistoryBatch>::bounded(4);
 //   auto reader = runtime::spawn([p, tx = std::move(tx)](std::stop_token stop) mutable {
-//     return collect_history(p, std::move(tx), stop);
+//     return collect_history_batches(p, std::move(tx), stop);
 //   });
-//   while (auto item = rx.recv()) { ... }
+//   while (auto batch = rx.recv()) { for (auto& item : *batch) ... }
 //   rx = {};                       // a reader still sending stops, with success
 //   auto outcome = reader.join();  // Result<void, BrowserCollectHistoryError>
 #pragma once
@@ -31,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
+#include <vector>
 
 #include "vantory/browser_history/error.h"
 #include "vantory/browser_history/profile.h"
@@ -45,13 +49,20 @@ namespace vantory::browser_history {
 struct HistoryEntry {
   url::Url url;  // the stored address as the URL parser parsed it
   util::DateTime date;
+  // The address's number in one read: entries with one number have one
+  // address, and the visits of an address mostly share one, so a consumer
+  // can work on each address once. Numbers count up from 0.
+  std::int64_t address_id = 0;
 };
 
-// Rows per trip from the connection thread to the reader.
-inline constexpr std::size_t history_batch_size = 50;
+// Rows per trip from the connection thread to the reader: one hand-off
+// per batch, never per row.
+inline constexpr std::size_t history_batch_size = 1024;
 
 // One element of the history stream.
 using HistoryResult = Result<HistoryEntry, BrowserCollectHistoryEntryError>;
+// Consecutive elements of the stream, in order.
+using HistoryBatch = std::vector<HistoryResult>;
 
 // Failures: missing_home_directory, or sqlite (the copy, the open, the
 // statement, or a vanished connection thread), wrapped by the browser.
@@ -66,5 +77,9 @@ Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profil
 Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile,
                                                          runtime::Sender<HistoryResult> sender,
                                                          std::stop_token stop = {});
+// The same, a batch at a time; no batch is empty.
+Result<void, BrowserCollectHistoryError> collect_history_batches(const Profile& profile,
+                                                                 runtime::Sender<HistoryBatch> sender,
+                                                                 std::stop_token stop = {});
 
 }  // namespace vantory::browser_history

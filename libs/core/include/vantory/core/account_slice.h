@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,10 +16,40 @@
 
 namespace vantory::core {
 
-// The origin of a slice, by source kind (in the order of
+// The origin of a slice: one record of its source's kind (in the order of
 // data_source::SourceAdapter). Compared and hashed by its whole content.
 // JSON {"type": kind, "meta": the kind's record}; written only.
-using AccountSliceMeta = data_source::MapKindsT<data_source::MetaOf, data_source::SourceAdapter>;
+//
+// The record never changes once made, so every copy shares it: the result
+// of a run lists each slice's origin once more, and a source with many
+// slices of one origin (a page visited a thousand times) makes it once.
+class AccountSliceMeta {
+ public:
+  using Record = data_source::MapKindsT<data_source::MetaOf, data_source::SourceAdapter>;
+
+  // From a kind's record (data_source::<kind>::Meta), or a record of any kind.
+  template <class Meta>
+    requires(data_source::index_of<Meta, Record> < std::variant_size_v<Record>)
+  AccountSliceMeta(Meta meta) : record_(std::make_shared<const Record>(std::in_place_type<Meta>, std::move(meta))) {}
+  explicit AccountSliceMeta(Record record) : record_(std::make_shared<const Record>(std::move(record))) {}
+
+  const Record& record() const noexcept { return *record_; }
+  // The kind's position in data_source::SourceAdapter.
+  std::size_t index() const noexcept { return record_->index(); }
+  // The record of kind Meta, or null for another kind.
+  template <class Meta>
+  const Meta* get_if() const noexcept {
+    return std::get_if<Meta>(record_.get());
+  }
+
+  friend bool operator==(const AccountSliceMeta& a, const AccountSliceMeta& b) {
+    return a.record_ == b.record_ || *a.record_ == *b.record_;
+  }
+
+ private:
+  // Never empty: a moved-from origin may only be assigned to or destroyed.
+  std::shared_ptr<const Record> record_;
+};
 
 // Fails only for an export path that is not valid UTF-8.
 util::json::Written write_slice_meta(const AccountSliceMeta& m);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -54,4 +55,52 @@ struct ProgressEvent {
 // The sending end of a run's progress channel.
 using ProgressSender = runtime::Sender<ProgressEvent>;
 
+// One stage's events in a row, as a progress channel queues them: an event
+// as sent, then events whose count goes up by one, capped at the stage's
+// total ({collect, 2, 0}, {collect, 2, 1}, {collect, 2, 2}, {collect, 2, 2}).
+// A stage thus hands the consumer any number of events without a hand-off
+// for each, and the consumer still receives every one of them.
+struct ProgressRun {
+  ProgressEvent first;
+  std::uint64_t begin = 0;  // events before it were handed out
+  std::uint64_t end = 1;
+
+  // The count of the event at position `i`.
+  std::uint64_t completed_at(std::uint64_t i) const {
+    if (i == 0) return first.completed_tasks;
+    const std::uint64_t raw = first.completed_tasks + i < i ? std::numeric_limits<std::uint64_t>::max() : first.completed_tasks + i;
+    return raw < first.total_tasks ? raw : first.total_tasks;
+  }
+};
+
 }  // namespace vantory::core
+
+template <>
+struct vantory::runtime::RunTraits<vantory::core::ProgressEvent> {
+  using Run = vantory::core::ProgressRun;
+  static Run single(const vantory::core::ProgressEvent& e) { return Run{e}; }
+  static bool extend(Run& run, const vantory::core::ProgressEvent& e) {
+    if (e.task_type != run.first.task_type || e.total_tasks != run.first.total_tasks ||
+        e.completed_tasks != run.completed_at(run.end)) {
+      return false;
+    }
+    ++run.end;
+    return true;
+  }
+  static vantory::core::ProgressEvent take_front(Run& run) {
+    const std::uint64_t completed = run.completed_at(run.begin++);
+    return {run.first.task_type, run.first.total_tasks, completed};
+  }
+  static bool empty(const Run& run) { return run.begin == run.end; }
+  static bool join(Run& run, Run&& next) {
+    if (empty(next)) return true;
+    if (next.first.task_type != run.first.task_type || next.first.total_tasks != run.first.total_tasks ||
+        next.completed_at(next.begin) != run.completed_at(run.end)) {
+      return false;
+    }
+    // The counts after the first go up by one in both runs alike.
+    if (next.begin == 0 && next.end > 1 && next.completed_at(1) != run.completed_at(run.end + 1)) return false;
+    run.end += next.end - next.begin;
+    return true;
+  }
+};

@@ -1,6 +1,9 @@
 #include "vantory/core/data_source/browser_history/adapter.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
 #include <limits>
 
 #include "data_source/browser_history/visit.h"
@@ -14,8 +17,8 @@ namespace vantory::core::data_source::browser_history {
 
 namespace {
 
-// Rows waiting between a profile's reader and its task.
-constexpr std::size_t row_channel_capacity = 10;
+// Batches of rows waiting between a profile's reader and its task.
+constexpr std::size_t row_batch_queue = 4;
 
 std::optional<std::string> profile_name(const bh::Profile& p) {
   if (p.profile.name) return p.profile.name;
@@ -81,23 +84,22 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
   return for_each_profile<void, CollectError>(
       config.browser_profiles,
       [provider](std::stop_token stop, const bh::Profile& profile) -> Result<void, CollectError> {
-        auto [sender, rows] = runtime::Channel<bh::HistoryResult>::bounded(row_channel_capacity);
+        auto [sender, rows] = runtime::Channel<bh::HistoryBatch>::bounded(row_batch_queue);
         // The reader stops with the profile's task.
         auto reader = runtime::spawn([profile, stop, sender = std::move(sender)]() mutable {
-          return bh::collect_history(profile, std::move(sender), stop);
+          return bh::collect_history_batches(profile, std::move(sender), stop);
         });
+        VisitConverter visits(profile);
         provider.provide_channel(
             rows,
-            [&](bh::HistoryEntry entry) {
-              std::vector<DataSourceElement> elements;
-              if (auto result = extract_element(std::move(entry), profile)) {
+            [&](bh::HistoryEntry entry, ElementSink& out) {
+              if (auto result = visits.convert(std::move(entry))) {
                 if (*result) {
-                  elements.emplace_back(std::move(**result));
+                  out.slice(std::move(**result));
                 } else {
-                  elements.push_back(element_error<Adapter>(std::move(*result).error()));
+                  out.error<Adapter>(std::move(*result).error());
                 }
               }
-              return elements;
             },
             [&](bh::BrowserCollectHistoryEntryError e) {
               return element_error<Adapter>(CollectElementError{CollectHistoryEntry{{std::move(e), profile}}});
@@ -118,19 +120,19 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
 }
 
 url::Url clean_url(url::Url address) {
-  address.set_fragment(std::nullopt);
-  address.set_query(std::nullopt);
   // An address that cannot carry credentials keeps them unchanged: none.
-  address.set_username("");
-  address.set_password("");
-  return address;
+  return address.without_credentials_query_and_fragment();
 }
 
 bool is_login_url(const url::Url& address) {
   static constexpr std::array<std::string_view, 4> markers{"login", "signin", "log-in", "sign-in"};
-  const std::string path = util::to_lower_ascii(address.pathname());
+  const std::string_view path = address.pathname();
+  // The markers are lower case: compare the path's letters folded, in place.
   for (const std::string_view marker : markers) {
-    if (path.find(marker) != std::string::npos) return true;
+    if (path.size() < marker.size()) continue;
+    for (std::size_t at = 0; at + marker.size() <= path.size(); ++at) {
+      if (util::iequals_ascii(path.substr(at, marker.size()), marker)) return true;
+    }
   }
   return false;
 }
@@ -150,6 +152,56 @@ std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::His
       AccountSlice{std::nullopt, std::nullopt, std::move(hint),
                    Meta{profile_name(profile), profile.browser, std::move(cleaned)},
                    ConfidentValue<util::DateTime>{entry.date, confidence}});
+}
+
+}  // namespace vantory::core::data_source::browser_history
+
+namespace vantory::core::data_source::browser_history {
+
+const VisitConverter::Page* VisitConverter::find(std::int64_t id) const {
+  if (id >= 0 && id < max_indexed_id) {
+    const auto at = static_cast<std::size_t>(id);
+    if (at >= page_of_id_.size() || page_of_id_[at] == 0) return nullptr;
+    return &pages_[page_of_id_[at] - 1];
+  }
+  const auto it = page_of_large_id_.find(id);
+  return it == page_of_large_id_.end() ? nullptr : &pages_[it->second - 1];
+}
+
+void VisitConverter::remember(std::int64_t id, Page page) {
+  if (pages_.size() >= max_pages) {
+    pages_.clear();
+    std::fill(page_of_id_.begin(), page_of_id_.end(), 0);
+    page_of_large_id_.clear();
+  }
+  pages_.push_back(std::move(page));
+  const auto position = static_cast<std::uint32_t>(pages_.size());
+  if (id >= 0 && id < max_indexed_id) {
+    const auto at = static_cast<std::size_t>(id);
+    if (at >= page_of_id_.size()) page_of_id_.resize(std::max(at + 1, 2 * page_of_id_.size()), 0);
+    page_of_id_[at] = position;
+  } else {
+    page_of_large_id_.insert_or_assign(id, position);
+  }
+}
+
+std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert(bh::HistoryEntry entry) {
+  const std::int64_t id = entry.address_id;
+  if (const Page* page = find(id)) {
+    return Result<AccountSlice, CollectElementError>(AccountSlice{
+        std::nullopt, std::nullopt, page->hint, page->meta, ConfidentValue<util::DateTime>{entry.date, page->confidence}});
+  }
+  auto result = extract_element(std::move(entry), profile_);
+  // Only slices are kept: other schemes and addresses without a domain are
+  // rare in a history, and their errors name the profile anew each time.
+  if (result && *result) {
+    AccountSlice& slice = **result;
+    const std::string& domain = slice.service_hint.domain().name;
+    if (hints_.size() >= max_pages) hints_.clear();
+    slice.service_hint = hints_.try_emplace(domain, slice.service_hint).first->second;
+    remember(id, Page{slice.meta, slice.service_hint, slice.last_use->confidence});
+  }
+  return result;
 }
 
 }  // namespace vantory::core::data_source::browser_history

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "vantory/core/account_slice.h"
 #include "vantory/core/confidence.h"
@@ -24,5 +27,38 @@ bool is_login_url(const url::Url& address);
 // a slice, or url_without_domain when the host is no domain name.
 std::optional<Result<AccountSlice, CollectElementError>> extract_element(::vantory::browser_history::HistoryEntry entry,
                                                                         const bh::Profile& profile);
+
+// extract_element for the visits of one profile, which visit the same pages
+// again and again: the origin and the hint of an address are made the first
+// time it is seen and shared by every later visit of it.
+class VisitConverter {
+ public:
+  explicit VisitConverter(bh::Profile profile) : profile_(std::move(profile)) {}
+
+  std::optional<Result<AccountSlice, CollectElementError>> convert(::vantory::browser_history::HistoryEntry entry);
+
+ private:
+  // What a visit of an address becomes, but for its time.
+  struct Page {
+    AccountSliceMeta meta;
+    ServiceHint hint;
+    Confidence confidence;
+  };
+  // Bounded: a history of ever new addresses gains nothing from it.
+  static constexpr std::size_t max_pages = std::size_t{1} << 16;
+  // Address numbers count up from 0: below this they index a table.
+  static constexpr std::int64_t max_indexed_id = std::int64_t{1} << 20;
+
+  const Page* find(std::int64_t id) const;
+  void remember(std::int64_t id, Page page);
+
+  bh::Profile profile_;
+  std::vector<Page> pages_;
+  std::vector<std::uint32_t> page_of_id_;  // by address number: the page's position + 1, or 0
+  std::unordered_map<std::int64_t, std::uint32_t> page_of_large_id_;
+  // One hint per domain, shared by all its pages: a few thousand hints that
+  // stay in the cache, however many pages.
+  std::unordered_map<std::string, ServiceHint> hints_;
+};
 
 }  // namespace vantory::core::data_source::browser_history

@@ -59,17 +59,20 @@ Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, c
 
 Result<void, CollectError> Adapter::collect(Config config, ElementProvider provider) {
   pm::ParseRun run = config.export_file.parse(config.delete_afterwards);
+  // The rows a batch at a time, as the reader sends them.
+  struct Batches {
+    pm::RowReceiver& rows;
+    std::optional<pm::ExportRows> recv() { return rows.recv_batch(); }
+  } batches{run.rows};
   provider.provide_channel(
-      run.rows,
-      [&](pm::ExportSlice row) {
-        std::vector<DataSourceElement> elements;
+      batches,
+      [&](pm::ExportSlice row, ElementSink& out) {
         auto result = extract_element(std::move(row), config.export_file);
         if (result) {
-          elements.emplace_back(std::move(*result));
+          out.slice(std::move(*result));
         } else {
-          elements.push_back(element_error<Adapter>(std::move(result).error()));
+          out.error<Adapter>(std::move(result).error());
         }
-        return elements;
       },
       [](pm::ExportFileParseElementError e) { return element_error<Adapter>(CollectElementError{ParseElement{std::move(e)}}); });
 

@@ -30,8 +30,12 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
 struct ParseRun;  // parse_run.h
 
-// The number of rows a queue between the reader and its consumer holds.
+// The number of entries a queue between the reader and its consumer holds:
+// rows, or batches of rows.
 inline constexpr std::size_t row_queue_capacity = 10;
+// ExportFile::parse hands its consumer batches of up to this many rows: one
+// hand-off per batch, never per row.
+inline constexpr std::size_t row_batch_size = 256;
 
 // JSON {"type": "apple_passwords" | "keepass_xc", "details": {"path": text}}.
 struct ExportFile {
@@ -47,8 +51,9 @@ struct ExportFile {
   // them, so a complete reading delivers exactly this many.
   util::Result<std::uint64_t, ExportFileParseFileError> count_elements() const;
 
-  // Starts reading the rows on a task of its own, which sends them through a
-  // queue of row_queue_capacity and stops when the consumer is gone. With
+  // Starts reading the rows on a task of its own, which sends them in
+  // batches through a queue of row_queue_capacity batches and stops when the
+  // consumer is gone. With
   // `delete_afterwards` the task removes the file once the consumer has
   // taken every row, and only when the path still names the same regular
   // file (device and inode as when it was opened) whose header is still this

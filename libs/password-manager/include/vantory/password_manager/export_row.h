@@ -5,9 +5,13 @@
 #include "vantory/password_manager/export_slice.h"
 #include "vantory/util/result.h"
 
+#include <vector>
+
 namespace vantory::password_manager {
 
 // A parsed row, or why the row could not be parsed. Every row gives one.
 using ExportRow = util::Result<ExportSlice, ExportFileParseElementError>;
+// Consecutive rows, in file order.
+using ExportRows = std::vector<ExportRow>;
 
 }  // namespace vantory::password_manager

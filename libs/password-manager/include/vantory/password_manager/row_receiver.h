@@ -23,7 +23,7 @@ struct ConsumerProgress;
 class RowReceiver {
  public:
   RowReceiver() = default;  // connected to nothing; recv answers the end
-  RowReceiver(runtime::Receiver<ExportRow> receiver, std::shared_ptr<detail::ConsumerProgress> progress);
+  RowReceiver(runtime::Receiver<ExportRows> receiver, std::shared_ptr<detail::ConsumerProgress> progress);
   RowReceiver(RowReceiver&&) noexcept = default;
   RowReceiver& operator=(RowReceiver&& other) noexcept;
   RowReceiver(const RowReceiver&) = delete;
@@ -36,6 +36,9 @@ class RowReceiver {
   // As above; also nullopt when `stop` is requested while waiting (which
   // does not count as having seen the end).
   std::optional<ExportRow> recv(std::stop_token stop);
+  // The next rows, as many as have arrived (never none); nullopt at the end
+  // as for recv. For consumers that work on many rows at a time.
+  std::optional<ExportRows> recv_batch();
 
   // Takes no more rows: the reader stops at its next send.
   void close();
@@ -43,8 +46,13 @@ class RowReceiver {
  private:
   void stopped_early() noexcept;
 
-  runtime::Receiver<ExportRow> receiver_;
+  // The next row of `batch_`, or its end.
+  std::optional<ExportRow> take();
+
+  runtime::Receiver<ExportRows> receiver_;
   std::shared_ptr<detail::ConsumerProgress> progress_;
+  ExportRows batch_;  // the batch being handed out row by row
+  std::size_t next_ = 0;
 };
 
 }  // namespace vantory::password_manager

@@ -5,14 +5,25 @@
 // (nullopt) once the buffered items are drained. When the receiver is
 // closed or destroyed, every blocked and every later `send` fails at once:
 // that is how a producer learns to stop, so none is ever left blocked.
+//
+// Runs: a channel of many small items that follow a pattern (progress
+// counts) keeps consecutive items as one queued run when RunTraits<T> is
+// specialised. A send that continues the last queued run only extends it:
+// it never waits for room and never wakes a receiver that is awake. The
+// receiver takes a whole run at once and hands its items out one by one
+// without touching the channel; when nothing is queued it lingers briefly
+// before it asks to be woken, so a producer that is slower than its
+// consumer is not made to wake it for every item.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstddef>
-#include <thread>
 #include <deque>
+#include <thread>
+#include <type_traits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +33,36 @@
 
 namespace vantory::runtime {
 
+// Specialise for T to keep consecutive items as runs:
+//   using Run = ...;                        several items in a row
+//   static Run single(T item);
+//   static bool extend(Run& run, const T& item);  item continues run: run grows
+//   static T take_front(Run& run);          the first item; the run loses it
+//   static bool empty(const Run& run);
+//   static bool join(Run& run, Run&& next); next continues run: run grows
+template <class T>
+struct RunTraits;
+
+template <class T>
+concept Runs = requires { typename RunTraits<T>::Run; };
+
 namespace detail {
+
+template <class T>
+struct QueuedOf {
+  using type = T;
+};
+template <Runs T>
+struct QueuedOf<T> {
+  using type = typename RunTraits<T>::Run;
+};
+template <class T>
+using Queued = typename QueuedOf<T>::type;
+
+struct NoRun {};
+
+// How long a receiver of runs waits for more before it asks to be woken.
+inline constexpr std::chrono::microseconds run_linger{500};
 
 // A waiter first watches the channel for a short while before it sleeps: a
 // producer and a consumer that keep pace with each other then hand items
@@ -77,7 +117,7 @@ struct ChannelState {
   // announced with notify_all so a waiter that gave up cannot swallow it.
   std::condition_variable_any readable;  // an item arrived, or the senders are gone
   std::condition_variable_any writable;  // room appeared, or the receiver is gone
-  std::deque<T> items;
+  std::deque<Queued<T>> items;
   const std::size_t capacity;  // 0: unbounded
   std::size_t senders = 1;
   bool receiver_closed = false;
@@ -146,31 +186,41 @@ class Sender {
   // Queues `value`, waiting while a bounded channel is full. False when the
   // receiver is closed or gone (the value is dropped).
   bool send(T value) const {
-    if (!state_) return false;
-    std::unique_lock lock(state_->mutex);
-    auto room = [&] { return state_->receiver_closed || !state_->full(); };
-    detail::spin_until(lock, state_->changes, room);
-    if (!room()) {
-      ++state_->writers_sleeping;
-      state_->writable.wait(lock, room);
-      --state_->writers_sleeping;
-    }
-    return push(std::move(lock), std::move(value));
+    auto make = [&]() -> T { return std::move(value); };
+    return deliver(make, nullptr);
   }
 
   // As above; also false when `stop` is requested while waiting for room.
   bool send(T value, std::stop_token stop) const {
-    if (!state_) return false;
-    std::unique_lock lock(state_->mutex);
-    auto room = [&] { return state_->receiver_closed || !state_->full(); };
-    detail::spin_until(lock, state_->changes, room);
-    if (!room()) {
-      ++state_->writers_sleeping;
-      const bool has_room = state_->writable.wait(lock, stop, room);
-      --state_->writers_sleeping;
-      if (!has_room) return false;
-    }
-    return push(std::move(lock), std::move(value));
+    auto make = [&]() -> T { return std::move(value); };
+    return deliver(make, &stop);
+  }
+
+  // Queues the item that `make()` returns. `make` runs with the channel
+  // locked and only while the receiver is there (for a channel without runs,
+  // once there is room), so the items of concurrent senders are made in the
+  // order in which they are queued: counts made so continue one run.
+  template <class Make>
+  bool send_made(Make&& make) const {
+    return deliver(make, nullptr);
+  }
+  template <class Make>
+  bool send_made(Make&& make, std::stop_token stop) const {
+    return deliver(make, &stop);
+  }
+
+  // For a channel of runs: queues the run of items that `make()` returns,
+  // made as send_made makes an item; it joins the last queued run when it
+  // continues it. Many items, one hand-off.
+  template <class Make>
+    requires Runs<T>
+  bool send_run_made(Make&& make) const {
+    return deliver_run(make, nullptr);
+  }
+  template <class Make>
+    requires Runs<T>
+  bool send_run_made(Make&& make, std::stop_token stop) const {
+    return deliver_run(make, &stop);
   }
 
   // Queues `value` only when it can be done without waiting.
@@ -179,6 +229,12 @@ class Sender {
     std::unique_lock lock(state_->mutex);
     if (state_->receiver_closed) {
       return TrySendResult<T>::refused(TrySendStatus::closed, std::move(value));
+    }
+    if constexpr (Runs<T>) {
+      if (!state_->items.empty() && RunTraits<T>::extend(state_->items.back(), value)) {
+        state_->wake_readers();
+        return TrySendResult<T>::sent();
+      }
     }
     if (state_->full()) return TrySendResult<T>::refused(TrySendStatus::full, std::move(value));
     push(std::move(lock), std::move(value));
@@ -196,9 +252,69 @@ class Sender {
   friend struct Channel<T>;
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
+  template <class Make>
+  bool deliver(Make& make, const std::stop_token* stop) const {
+    if (!state_) return false;
+    std::unique_lock lock(state_->mutex);
+    if constexpr (Runs<T>) {
+      if (state_->receiver_closed) return false;
+      T value = make();
+      // Continuing the last run needs no room.
+      if (!state_->items.empty() && RunTraits<T>::extend(state_->items.back(), value)) {
+        state_->wake_readers();
+        return true;
+      }
+      if (!wait_for_room(lock, stop)) return false;
+      return push(std::move(lock), std::move(value));
+    } else {
+      if (!wait_for_room(lock, stop)) return false;
+      if (state_->receiver_closed) return false;
+      return push(std::move(lock), make());
+    }
+  }
+
+  template <class Make>
+  bool deliver_run(Make& make, const std::stop_token* stop) const {
+    if (!state_) return false;
+    std::unique_lock lock(state_->mutex);
+    if (state_->receiver_closed) return false;
+    detail::Queued<T> run = make();
+    if (!state_->items.empty() && RunTraits<T>::join(state_->items.back(), std::move(run))) {
+      state_->wake_readers();
+      return true;
+    }
+    if (!wait_for_room(lock, stop)) return false;
+    if (state_->receiver_closed) return false;
+    state_->items.push_back(std::move(run));
+    state_->wake_readers();
+    return true;
+  }
+
+  // False when `stop` was requested first.
+  bool wait_for_room(std::unique_lock<std::mutex>& lock, const std::stop_token* stop) const {
+    auto room = [&] { return state_->receiver_closed || !state_->full(); };
+    // A full channel of runs has a receiver that is behind: watching it
+    // would not help.
+    if constexpr (!Runs<T>) detail::spin_until(lock, state_->changes, room);
+    if (room()) return true;
+    ++state_->writers_sleeping;
+    bool has_room = true;
+    if (stop) {
+      has_room = state_->writable.wait(lock, *stop, room);
+    } else {
+      state_->writable.wait(lock, room);
+    }
+    --state_->writers_sleeping;
+    return has_room;
+  }
+
   bool push([[maybe_unused]] std::unique_lock<std::mutex> lock, T&& value) const {
     if (state_->receiver_closed) return false;
-    state_->items.push_back(std::move(value));
+    if constexpr (Runs<T>) {
+      state_->items.push_back(RunTraits<T>::single(std::move(value)));
+    } else {
+      state_->items.push_back(std::move(value));
+    }
     state_->wake_readers();
     return true;
   }
@@ -229,6 +345,7 @@ class Receiver {
     if (this != &other) {
       release();
       state_ = std::move(other.state_);
+      taken_ = std::move(other.taken_);
     }
     return *this;
   }
@@ -238,32 +355,19 @@ class Receiver {
 
   // The next item, waiting for one; nullopt once the channel is closed and
   // drained.
-  std::optional<T> recv() {
-    if (!state_) return std::nullopt;
-    std::unique_lock lock(state_->mutex);
-    auto is_ready = [&] { return ready(); };
-    detail::spin_until(lock, state_->changes, is_ready);
-    if (!ready()) {
-      ++state_->readers_sleeping;
-      state_->readable.wait(lock, is_ready);
-      --state_->readers_sleeping;
-    }
-    return pop(std::move(lock));
-  }
+  std::optional<T> recv() { return receive(nullptr); }
 
   // As above; also nullopt when `stop` is requested while waiting (no item
   // is lost: a later recv still gets it).
-  std::optional<T> recv(std::stop_token stop) {
+  std::optional<T> recv(std::stop_token stop) { return receive(&stop); }
+
+  // The next item when one is queued, else nullopt at once.
+  std::optional<T> try_recv() {
     if (!state_) return std::nullopt;
-    std::unique_lock lock(state_->mutex);
-    auto is_ready = [&] { return ready(); };
-    detail::spin_until(lock, state_->changes, is_ready);
-    if (!ready()) {
-      ++state_->readers_sleeping;
-      const bool got = state_->readable.wait(lock, stop, is_ready);
-      --state_->readers_sleeping;
-      if (!got) return std::nullopt;
+    if constexpr (Runs<T>) {
+      if (taken_ && !RunTraits<T>::empty(*taken_)) return RunTraits<T>::take_front(*taken_);
     }
+    std::unique_lock lock(state_->mutex);
     return pop(std::move(lock));
   }
 
@@ -287,17 +391,60 @@ class Receiver {
     return !state_->items.empty() || state_->senders == 0 || state_->receiver_closed;
   }
 
-  std::optional<T> pop([[maybe_unused]] std::unique_lock<std::mutex> lock) {
+  std::optional<T> receive(const std::stop_token* stop) {
+    if (!state_) return std::nullopt;
+    if constexpr (Runs<T>) {
+      if (taken_ && !RunTraits<T>::empty(*taken_)) return RunTraits<T>::take_front(*taken_);
+    }
+    std::unique_lock lock(state_->mutex);
+    auto is_ready = [&] { return ready(); };
+    if constexpr (Runs<T>) {
+      // Lingers without asking to be woken: the runs grow meanwhile, and the
+      // senders go on without a wake-up call for each item.
+      if (!ready()) {
+        if (stop) {
+          state_->readable.wait_for(lock, *stop, detail::run_linger, is_ready);
+        } else {
+          state_->readable.wait_for(lock, detail::run_linger, is_ready);
+        }
+      }
+    } else {
+      detail::spin_until(lock, state_->changes, is_ready);
+    }
+    if (!ready()) {
+      ++state_->readers_sleeping;
+      bool got = true;
+      if (stop) {
+        got = state_->readable.wait(lock, *stop, is_ready);
+      } else {
+        state_->readable.wait(lock, is_ready);
+      }
+      --state_->readers_sleeping;
+      if (!got) return std::nullopt;
+    }
+    return pop(std::move(lock));
+  }
+
+  std::optional<T> pop(std::unique_lock<std::mutex> lock) {
     if (state_->items.empty()) return std::nullopt;
-    std::optional<T> item(std::move(state_->items.front()));
-    state_->items.pop_front();
-    if (state_->capacity != 0) state_->wake_writers();
-    return item;
+    if constexpr (Runs<T>) {
+      // The whole run: its items are handed out without the lock.
+      taken_.emplace(std::move(state_->items.front()));
+      state_->items.pop_front();
+      if (state_->capacity != 0) state_->wake_writers();
+      lock.unlock();
+      return RunTraits<T>::take_front(*taken_);
+    } else {
+      std::optional<T> item(std::move(state_->items.front()));
+      state_->items.pop_front();
+      if (state_->capacity != 0) state_->wake_writers();
+      return item;
+    }
   }
 
   void release() noexcept {
     if (!state_) return;
-    std::deque<T> dropped;
+    std::deque<detail::Queued<T>> dropped;
     {
       std::lock_guard lock(state_->mutex);
       state_->receiver_closed = true;
@@ -309,9 +456,12 @@ class Receiver {
     // Buffered items die here, not when the last sender goes: an item may
     // hold the sending end of someone's reply, who must learn now.
     dropped.clear();
+    if constexpr (Runs<T>) taken_.reset();
   }
 
   std::shared_ptr<detail::ChannelState<T>> state_;
+  // The run being handed out (channels of runs only).
+  [[no_unique_address]] std::conditional_t<Runs<T>, std::optional<detail::Queued<T>>, detail::NoRun> taken_;
 };
 
 // Both ends of a new channel: `auto [tx, rx] = Channel<int>::bounded(10);`

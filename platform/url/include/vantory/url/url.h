@@ -75,6 +75,10 @@ class Url {
   void set_query(std::optional<std::string_view> value);
   void set_fragment(std::optional<std::string_view> value);
 
+  // The address without user name, password, query and fragment: what the
+  // four setters given "", "", nullopt and nullopt leave, written once.
+  Url without_credentials_query_and_fragment() const;
+
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.href_ == b.href_; }
 
  private:
