@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +21,7 @@
 #include "vantory/app/app.h"
 #include "vantory/app/commands/dispatch.h"
 #include "vantory/app/config.h"
+#include "vantory/app/discovery/progress_clock.h"
 #include "vantory/app/registry.h"
 #include "vantory/app/setup.h"
 #include "vantory/app/versioned_persistence.h"
@@ -51,6 +57,18 @@ Value error_line(std::string message) {
   Value v = line("error");
   v.add("message", Value(std::move(message)));
   return v;
+}
+
+// The discoveries' progress forwarders from now on read a clock that moves
+// `step` with every reading; from reading `fail_from` on (counted from 0)
+// each reading throws, as a forwarder that stops on a broken invariant.
+void set_progress_clock(std::chrono::milliseconds step, std::optional<std::uint64_t> fail_from) {
+  auto readings = std::make_shared<std::atomic<std::uint64_t>>(0);
+  vantory::app::discovery::testing::set_progress_clock([step, fail_from, readings] {
+    const std::uint64_t reading = readings->fetch_add(1);
+    if (fail_from && reading >= *fail_from) throw std::runtime_error("the progress clock stopped");
+    return std::chrono::steady_clock::time_point() + step * static_cast<std::int64_t>(reading);
+  });
 }
 
 }  // namespace
@@ -138,6 +156,16 @@ int main(int argc, char** argv) {
       fake.push_dialog_answers(*answers);
     } else if (const Value* files = input.find("files"); files != nullptr && files->is_array()) {
       fake.push_file_answers(*files);
+    } else if (const Value* clock = input.find("progressClock"); clock != nullptr && clock->is_object()) {
+      const auto count = [](const Value* v) { return v != nullptr && v->kind() == vantory::util::json::Kind::unsigned_integer; };
+      const Value* step = clock->find("stepMs");
+      const Value* fail_from = clock->find("failFrom");
+      if (!count(step) || (fail_from != nullptr && !count(fail_from))) {
+        out.write(error_line("progressClock needs a stepMs and may have a failFrom, both whole numbers"));
+        continue;
+      }
+      set_progress_clock(std::chrono::milliseconds(step->as_unsigned()),
+                         fail_from ? std::optional<std::uint64_t>(fail_from->as_unsigned()) : std::nullopt);
     } else if (const Value* failing = input.find("fail"); failing != nullptr && failing->is_array()) {
       std::set<std::string> operations;
       for (const Value& op : failing->as_array()) {

@@ -30,6 +30,14 @@
 //                         (the dialog goes away without an answer); with
 //                         none scripted, a dialog goes away unanswered.
 //   {"files": [a, …]}     answers of the next file choosers: [path, …] or null.
+//   {"progressClock": {"stepMs": MS, "failFrom": N}}
+//                         the progress forwarders of later discoveries read a
+//                         clock that moves MS milliseconds with every reading
+//                         (0: it stands still, so only the first and the last
+//                         message of each stage reach the page; 50: every
+//                         message does). With "failFrom", its readings from
+//                         the N-th on (counted from 0) throw, as a forwarder
+//                         that stops on a broken invariant.
 //   {"fail": [op, …]}     shell operations that fail from now on ("title",
 //                         "focus", "open", "background", "menu").
 //   Each line but a call ends with {"kind":"done"} once everything it
