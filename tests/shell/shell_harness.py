@@ -176,6 +176,13 @@ class ControlledProgram:
     def eval(self, script, window="main"):
         return self.value("eval", window=window, script=script)
 
+    def reload(self, window="main", before=""):
+        """Reloads a window's page. The answer of the script that asks for it
+        can be lost with the page it ran in, so only a refused request counts."""
+        answer = self.request("eval", window=window, script=before + "setTimeout(() => location.reload(), 0); return true")
+        if not answer["ok"] and "Unsupported result type" not in str(answer.get("error")):
+            raise RuntimeError(f"reload failed: {answer['error']}")
+
     def wait_for(self, script, window="main", timeout=30):
         """Polls an async function body until it returns a true value."""
         deadline = time.monotonic() + timeout

@@ -51,7 +51,7 @@ class DiscoveryErrorsPageTest(unittest.TestCase):
         p = self.page
         p.answers(COMMAND, *answers)
         reads = len(p.calls(COMMAND))
-        p.js("setTimeout(() => location.reload(), 0); return true")
+        p.host.reload(p.label)
         p.host.wait_until(lambda: len(p.calls(COMMAND)) > reads)
         p.wait_js("return deep('app-view-discovery-errors').length === 1 && !deep('app-loader').length")
 

@@ -61,7 +61,7 @@ class FilterRulesPageTest(unittest.TestCase):
         p.answers(SAVE, {"resolve": None})
         before = len(p.calls(SAVE))
         loads = len(p.calls(RULES))
-        p.js("setTimeout(() => location.reload(), 0); return true")
+        p.host.reload(p.label)
         p.host.wait_until(lambda: len(p.calls(RULES)) > loads)
         p.wait_js("return deep('app-view-filter-rules-tree').length === 1")
         return before

@@ -95,7 +95,7 @@ class MainPage(unittest.TestCase):
 
     def setUp(self):
         self.host.value("answers", commands=DEFAULT_ANSWERS)
-        self.host.eval("window.leaving = true; setTimeout(() => location.reload(), 0); return true")
+        self.host.reload(before="window.leaving = true; ")
         try:
             self.wait("return !window.leaving && !!$('app-view-bootstrap-topbar >> #discover-accounts')", timeout=30)
         except AssertionError:
