@@ -56,15 +56,17 @@ const ServiceInformation* ServiceRegistry::get_service(std::string_view id) cons
   return it == contents_->by_id.end() ? nullptr : &contents_->entries[it->second];
 }
 
-Service ServiceRegistry::resolve_hint(const ServiceHint& hint) const {
+const ServiceInformation* ServiceRegistry::resolve_entry(const ServiceHint& hint) const {
   if (hint.is_name()) {
     const auto it = contents_->names.find(std::string_view(hint.name()));
-    if (it != contents_->names.end()) return RegisteredService{contents_->entries[it->second].id};
-    return hint;
+    return it == contents_->names.end() ? nullptr : &contents_->entries[it->second];
   }
-  if (const Contents::Position* at = contents_->domains.get(hint.domain().name)) {
-    return RegisteredService{contents_->entries[*at].id};
-  }
+  const Contents::Position* at = contents_->domains.get(hint.domain().name);
+  return at ? &contents_->entries[*at] : nullptr;
+}
+
+Service ServiceRegistry::resolve_hint(const ServiceHint& hint) const {
+  if (const ServiceInformation* entry = resolve_entry(hint)) return RegisteredService{entry->id};
   return hint;
 }
 
