@@ -75,6 +75,15 @@ class DomainMap {
     nodes_[node].emplace(std::move(value), domain.include_subdomains);
   }
 
+  // Room for `paths` nodes (a domain makes one per label, shared with the
+  // domains of the same suffix) without growing.
+  void reserve(std::size_t paths) {
+    nodes_.reserve(paths);
+    std::size_t slots = slots_.empty() ? 64 : slots_.size();
+    while (paths * 2 > slots) slots *= 2;
+    if (slots > slots_.size()) rehash(slots);
+  }
+
   const V* get(std::string_view domain) const {
     if (slots_.empty()) return nullptr;
     std::size_t node = no_node;
@@ -125,8 +134,10 @@ class DomainMap {
     }
   }
 
-  void grow() {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : slots_.size() * 2));
+  void grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+  void rehash(std::size_t slots) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.node == no_node) continue;

@@ -36,6 +36,10 @@ ServiceRegistry::ServiceRegistry(std::vector<ServiceInformation> entries) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     contents->by_id.insert_or_assign(std::string_view(all[i].id), static_cast<Contents::Position>(i));
   }
+  std::size_t domains = 0;
+  for (const ServiceInformation& info : all) domains += info.platforms.domains.size();
+  // Most domains have two labels, and most first labels are shared.
+  contents->domains.reserve(domains + domains / 4);
   // The indices meet the entries in the order of the id map, as they always
   // have: where two entries share a name or a domain, the same one wins.
   for (const auto& [id, at] : contents->by_id) {
