@@ -3,9 +3,15 @@
 // through Node's URL for comparison.
 //
 //   url_bench <url-list> [Google Benchmark flags]
+//   url_bench <url-list> rate [seconds]   one figure measured the way
+//                           url_bench_node.mjs measures Node's (warm-up
+//                           rounds, then whole rounds for about that long,
+//                           default 1), for runs paired with it
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -27,6 +33,31 @@ std::vector<std::string> read_lines(const std::string& path) {
   return lines;
 }
 
+// new URL(text).href over the list, as the Node side does: three rounds
+// of warm-up, then whole rounds until `seconds` have passed.
+int rate(const std::vector<std::string>& urls, double seconds) {
+  std::size_t sink = 0;
+  auto round = [&] {
+    for (const auto& text : urls) {
+      auto url = vantory::url::Url::parse(text);
+      if (url) sink += url->href().size();
+    }
+  };
+  for (int i = 0; i < 3; ++i) round();
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t rounds = 0;
+  double elapsed = 0;
+  do {
+    round();
+    ++rounds;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  } while (elapsed < seconds);
+  benchmark::DoNotOptimize(sink);
+  std::cout << "vantory_url parse: " << static_cast<long long>(static_cast<double>(rounds * urls.size()) / elapsed)
+            << " URLs/s (peak memory " << vantory::bench::peak_rss_mib() << " MiB)\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +68,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> urls = read_lines(argv[1]);
   std::size_t failures = 0;
   for (const auto& url : urls) failures += vantory::url::Url::parse(url).has_value() ? 0 : 1;
+  if (argc > 2 && std::string(argv[2]) == "rate") return rate(urls, argc > 3 ? std::atof(argv[3]) : 1.0);
   std::cout << urls.size() << " URLs from " << argv[1] << ", " << failures << " fail to parse\n";
 
   // Parse each address and read its href, as Node's side does.

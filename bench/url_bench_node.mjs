@@ -1,5 +1,7 @@
 // Node's built-in URL over the same list url_bench parses: new URL(text).href
-// for every line, repeated for about two seconds after a warm-up.
+// for every line, repeated for about that many seconds (default 2) after a
+// warm-up.
+//   node url_bench_node.mjs <url-list> [seconds]
 import { readFileSync } from "node:fs";
 
 const path = process.argv[2];
@@ -9,7 +11,7 @@ if (!path) {
 }
 const urls = readFileSync(path, "utf8").split("\n").filter((line) => line.length > 0);
 const kWarmUpRounds = 3;
-const kMeasureNanoseconds = 2_000_000_000n;
+const kMeasureNanoseconds = BigInt(Math.round(Number(process.argv[3] ?? 2) * 1e9));
 
 let sink = 0;
 let failures = 0;

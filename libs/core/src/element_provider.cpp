@@ -15,8 +15,12 @@ bool ElementProvider::hand_over(ElementBatch& batch) const {
   // Ignored items leave nothing to send, but a collector must still learn
   // that nobody wants its elements any more.
   if (batch.empty()) return !sender_.is_closed();
+  // The next batch is made room for as the last one came to be, rather
+  // than grown (and its slices moved) a doubling at a time.
+  const std::size_t slices = batch.slices.size();
   const bool sent = sender_.send(std::move(batch));
   batch = ElementBatch();
+  batch.slices.reserve(slices);
   return sent;
 }
 

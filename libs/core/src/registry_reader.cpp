@@ -22,8 +22,9 @@ class OnePassReader {
 
   std::optional<std::vector<ServiceInformation>> document() {
     std::vector<ServiceInformation> entries;
-    // The shipped document holds about one entry per kilobyte.
-    entries.reserve(text_.size() / 1024 + 16);
+    // The shipped document holds a little more than one entry per kilobyte;
+    // room for a tenth more, so that the entries are never moved.
+    entries.reserve(text_.size() / 900 + 16);
     skip_white_space();
     if (!consume('[')) return std::nullopt;
     skip_white_space();

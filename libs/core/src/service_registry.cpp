@@ -36,6 +36,10 @@ ServiceRegistry::ServiceRegistry(std::vector<ServiceInformation> entries) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     contents->by_id.insert_or_assign(std::string_view(all[i].id), static_cast<Contents::Position>(i));
   }
+  std::size_t domains = 0;
+  for (const ServiceInformation& info : all) domains += info.platforms.domains.size();
+  // Most domains have two labels, and most first labels are shared.
+  contents->domains.reserve(domains + domains / 4);
   // The indices meet the entries in the order of the id map, as they always
   // have: where two entries share a name or a domain, the same one wins.
   for (const auto& [id, at] : contents->by_id) {
@@ -56,15 +60,17 @@ const ServiceInformation* ServiceRegistry::get_service(std::string_view id) cons
   return it == contents_->by_id.end() ? nullptr : &contents_->entries[it->second];
 }
 
-Service ServiceRegistry::resolve_hint(const ServiceHint& hint) const {
+const ServiceInformation* ServiceRegistry::resolve_entry(const ServiceHint& hint) const {
   if (hint.is_name()) {
     const auto it = contents_->names.find(std::string_view(hint.name()));
-    if (it != contents_->names.end()) return RegisteredService{contents_->entries[it->second].id};
-    return hint;
+    return it == contents_->names.end() ? nullptr : &contents_->entries[it->second];
   }
-  if (const Contents::Position* at = contents_->domains.get(hint.domain().name)) {
-    return RegisteredService{contents_->entries[*at].id};
-  }
+  const Contents::Position* at = contents_->domains.get(hint.domain().name);
+  return at ? &contents_->entries[*at] : nullptr;
+}
+
+Service ServiceRegistry::resolve_hint(const ServiceHint& hint) const {
+  if (const ServiceInformation* entry = resolve_entry(hint)) return RegisteredService{entry->id};
   return hint;
 }
 

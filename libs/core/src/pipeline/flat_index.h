@@ -32,8 +32,14 @@ class FlatIndex {
   // make() must not use this table.
   template <class Make>
   std::size_t find_or_insert(const Key& key, Make&& make) {
+    return find_or_insert_hashed(key, mixed(Hash{}(key)), std::forward<Make>(make));
+  }
+
+  // The same with the key's hash already taken (by hashed(), perhaps on
+  // another thread).
+  template <class Make>
+  std::size_t find_or_insert_hashed(const Key& key, std::size_t hash, Make&& make) {
     if ((size_ + 1) * 2 > slots_.size()) grow();
-    const std::size_t hash = mixed(Hash{}(key));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
@@ -48,6 +54,15 @@ class FlatIndex {
   }
 
   std::size_t size() const noexcept { return size_; }
+
+  // Room for `keys` keys without growing.
+  void reserve(std::size_t keys) {
+    std::size_t slots = slots_.empty() ? 64 : slots_.size();
+    while (keys * 2 > slots) slots *= 2;
+    if (slots != slots_.size()) rehash(slots);
+  }
+
+  static std::size_t hashed(const Key& key) noexcept { return mixed(Hash{}(key)); }
 
  private:
   static constexpr std::size_t empty = static_cast<std::size_t>(-1);
@@ -66,8 +81,10 @@ class FlatIndex {
     return h;
   }
 
-  void grow() {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : slots_.size() * 2));
+  void grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+  void rehash(std::size_t slots) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
     const std::size_t mask = slots_.size() - 1;
     for (Slot& slot : old) {
       if (slot.position == empty) continue;

@@ -34,6 +34,9 @@ class ServiceRegistry {
   // through the exact names (an entry's extra lookup names, then its own
   // names), a domain through the domain trie.
   Service resolve_hint(const ServiceHint& hint) const;
+  // The entry resolve_hint answers with, or null when the hint stays
+  // unresolved; one entry per id, so its address stands for the service.
+  const ServiceInformation* resolve_entry(const ServiceHint& hint) const;
 
   std::size_t size() const;
 
