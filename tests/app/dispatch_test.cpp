@@ -16,42 +16,39 @@ const std::vector<std::string> windows{"main", "notices", "preferences", "filter
 TEST(CommandDispatch, EachWindowReachesExactlyItsGrantedCommands) {
   const std::set<std::string> all(windows.begin(), windows.end());
   const std::set<std::string> main{"main"};
-  // Commands that are granted but whose bodies come with a later part of
-  // the program answer "not found" until then.
   const struct {
     std::string command;
     std::set<std::string> allowed;
-    bool built;
   } grants[] = {
-      {"vantory_discover", main, false},
-      {"vantory_bootstrap_data_source", main, false},
-      {"vantory_clear_discovery_errors", main, false},
-      {"vantory_browser_history_is_installed", main, false},
-      {"vantory_browser_history_get_profiles", main, false},
-      {"vantory_password_manager_select_files", main, false},
-      {"vantory_password_manager_detect", main, false},
-      {"vantory_email_inbox_llm_get_availability", main, false},
-      {"vantory_get_discovery_errors", {"discovery_errors"}, false},
-      {"app_open_url", main, true},
-      {"app_filter_rules_open_window", main, true},
-      {"app_filter_rules_get_limits", {"filter_rules"}, true},
-      {"app_filter_rules_get_filter_rules", {"filter_rules"}, true},
-      {"app_filter_rules_set_filter_rules", {"filter_rules"}, true},
-      {"app_preferences_set_preference_advanced_mode", {"preferences"}, true},
-      {"app_preferences_set_preference_locale", {"preferences"}, true},
-      {"app_preferences_set_preference_minimum_confidence", {"preferences"}, true},
-      {"app_preferences_set_preference_rarely_used_account_max_different_days", {"preferences"}, true},
-      {"app_preferences_set_preference_unused_account_threshold_days", {"preferences"}, true},
-      {"app_preferences_get_preferences", all, true},
-      {"app_window_set_background_color", all, true},
-      {"plugin:dialog|confirm", all, true},
-      {"plugin:dialog|message", main, true},
-      {"plugin:event|listen", all, true},
-      {"plugin:event|unlisten", all, true},
+      {"vantory_discover", main},
+      {"vantory_bootstrap_data_source", main},
+      {"vantory_clear_discovery_errors", main},
+      {"vantory_browser_history_is_installed", main},
+      {"vantory_browser_history_get_profiles", main},
+      {"vantory_password_manager_select_files", main},
+      {"vantory_password_manager_detect", main},
+      {"vantory_email_inbox_llm_get_availability", main},
+      {"vantory_get_discovery_errors", {"discovery_errors"}},
+      {"app_open_url", main},
+      {"app_filter_rules_open_window", main},
+      {"app_filter_rules_get_limits", {"filter_rules"}},
+      {"app_filter_rules_get_filter_rules", {"filter_rules"}},
+      {"app_filter_rules_set_filter_rules", {"filter_rules"}},
+      {"app_preferences_set_preference_advanced_mode", {"preferences"}},
+      {"app_preferences_set_preference_locale", {"preferences"}},
+      {"app_preferences_set_preference_minimum_confidence", {"preferences"}},
+      {"app_preferences_set_preference_rarely_used_account_max_different_days", {"preferences"}},
+      {"app_preferences_set_preference_unused_account_threshold_days", {"preferences"}},
+      {"app_preferences_get_preferences", all},
+      {"app_window_set_background_color", all},
+      {"plugin:dialog|confirm", all},
+      {"plugin:dialog|message", main},
+      {"plugin:event|listen", all},
+      {"plugin:event|unlisten", all},
       // Not granted to anyone: the page reaches the desktop's handler only
       // through app_open_url's confirmation.
-      {"plugin:opener|open_url", {}, true},
-      {"app_no_such_command", {}, true},
+      {"plugin:opener|open_url", {}},
+      {"app_no_such_command", {}},
   };
 
   TempDir home;
@@ -66,8 +63,6 @@ TEST(CommandDispatch, EachWindowReachesExactlyItsGrantedCommands) {
       const Value unknown = answer_line(false, Value("Command " + g.command + " not found"));
       if (!g.allowed.contains(window)) {
         EXPECT_EQ(answer, refused) << g.command << " from " << window;
-      } else if (!g.built) {
-        EXPECT_EQ(answer, unknown) << g.command << " from " << window;
       } else {
         EXPECT_NE(answer, refused) << g.command << " from " << window;
         EXPECT_NE(answer, unknown) << g.command << " from " << window;
@@ -94,6 +89,8 @@ TEST(CommandDispatch, UnreadableArgumentsRefuseTheCallBeforeItsBodyRuns) {
   const std::string locale = "app_preferences_set_preference_locale";
   const std::string rules = "app_filter_rules_set_filter_rules";
   const std::string color = "app_window_set_background_color";
+  const std::string discover = "vantory_discover";
+  const std::string select = "vantory_password_manager_select_files";
   const struct {
     std::string window, command, args, text;
   } cases[] = {
@@ -119,6 +116,16 @@ TEST(CommandDispatch, UnreadableArgumentsRefuseTheCallBeforeItsBodyRuns) {
       {"main", "app_open_url", "{}", missing("app_open_url", "url")},
       {"main", "app_open_url", R"({"url":["https://example.com"]})", refusal("app_open_url", "url", "invalid type: sequence, expected a string")},
       {"main", color, "{}", missing(color, "color")},
+      {"main", discover, "{}", missing(discover, "bootstrappedDataSources")},
+      {"main", discover, R"({"bootstrappedDataSources":[]})", missing(discover, "onProgress")},
+      {"main", discover, R"({"bootstrappedDataSources":[],"onProgress":5})",
+       refusal(discover, "onProgress", "invalid type: integer `5`, expected struct PageChannel")},
+      {"main", discover, R"({"bootstrappedDataSources":[{"source_id":-1}],"onProgress":{"__channel":1}})",
+       refusal(discover, "bootstrappedDataSources", "invalid value: integer `-1`, expected usize")},
+      {"main", select, R"({"formatFilters":{"CSV":"csv"},"isSingleFile":true})",
+       refusal(select, "formatFilters", "invalid type: string, expected a sequence")},
+      {"main", select, R"({"formatFilters":{},"isSingleFile":1})",
+       refusal(select, "isSingleFile", "invalid type: integer `1`, expected a boolean")},
   };
   TempDir home;
   Driver driver(home.path());

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,6 +19,7 @@
 #include "vantory/app/app.h"
 #include "vantory/app/commands/dispatch.h"
 #include "vantory/app/config.h"
+#include "vantory/app/discovery/progress_clock.h"
 #include "vantory/app/registry.h"
 #include "vantory/app/setup.h"
 #include "vantory/app/versioned_persistence.h"
@@ -65,16 +69,26 @@ int main(int argc, char** argv) {
 
   Output out;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) != "--stop-before-rename") {
-      std::fprintf(stderr, "usage: %s [--stop-before-rename]\n", argv[0]);
+    const std::string_view arg(argv[i]);
+    constexpr std::string_view clock_step = "--progress-clock-step=";
+    if (arg == "--stop-before-rename") {
+      app::versioned_persistence::testing::set_before_rename([&out](const std::filesystem::path& temporary) {
+        Value v = line("before_rename");
+        v.add("temporary", Value(temporary.string()));
+        out.write(v);
+        for (;;) ::pause();
+      });
+    } else if (arg.starts_with(clock_step)) {
+      // Each reading of the clock is `step` milliseconds after the previous.
+      const std::chrono::milliseconds step(std::stoll(std::string(arg.substr(clock_step.size()))));
+      auto readings = std::make_shared<std::atomic<std::int64_t>>(0);
+      app::discovery::testing::set_progress_clock([step, readings] {
+        return std::chrono::steady_clock::time_point() + step * readings->fetch_add(1);
+      });
+    } else {
+      std::fprintf(stderr, "usage: %s [--stop-before-rename] [--progress-clock-step=MS]\n", argv[0]);
       return 2;
     }
-    app::versioned_persistence::testing::set_before_rename([&out](const std::filesystem::path& temporary) {
-      Value v = line("before_rename");
-      v.add("temporary", Value(temporary.string()));
-      out.write(v);
-      for (;;) ::pause();
-    });
   }
 
   auto registry = app::create_service_registry();

@@ -12,6 +12,12 @@
 //                         is written and flushed, reports
 //                         {"kind":"before_rename","temporary":path} and
 //                         waits there for ever (a test then kills it).
+//   --progress-clock-step=MS
+//                         the discoveries' progress forwarders read a clock
+//                         that advances MS milliseconds with every reading
+//                         (0: a clock that stands still, so only the first
+//                         and the last message of each stage reach the page;
+//                         50: every message does).
 //
 // Start-up writes what the setup step did (the main window's "title", the
 // "menu") and then {"kind":"ready"}. A failed setup step writes its message

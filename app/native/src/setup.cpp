@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "vantory/app/discovery/errors_store.h"
 #include "vantory/app/filter_rules/manager.h"
 #include "vantory/app/localize/manager.h"
 #include "vantory/app/preferences/manager.h"
@@ -15,6 +16,7 @@ Result<void, Error> setup(App& app) {
   localize::LocalizationStore store = localize::load_localizations(loaded.locale);
   TRY(setup_localized(app, {std::make_shared<const localize::LocalizationStore>(store), 0}));
   TRY(filter_rules::setup_filter_rules(app));
+  discovery::setup_vantory_errors(app);
   app.manage(std::make_shared<localize::LocalizationManager>(std::move(store)));
   app.manage(TRY(preferences::PreferencesManager::create(std::move(loaded), app)));
   return ok;

@@ -3,6 +3,8 @@
 // listed here is answered "not found" by the shell.
 #include <array>
 
+#include "data_source/commands.h"
+#include "discovery/commands.h"
 #include "filter_rules/commands.h"
 #include "open/commands.h"
 #include "preferences/commands.h"
@@ -13,10 +15,21 @@ namespace vantory::app::commands {
 
 namespace {
 
+namespace ds = data_source::commands;
+namespace dc = discovery::commands;
 namespace fr = filter_rules::commands;
 namespace pr = preferences::commands;
 
 constexpr std::array commands{
+    Command{"vantory_discover", dc::discover},
+    Command{"vantory_bootstrap_data_source", ds::bootstrap_data_source},
+    Command{"vantory_get_discovery_errors", dc::get_discovery_errors},
+    Command{"vantory_clear_discovery_errors", dc::clear_discovery_errors},
+    Command{"vantory_browser_history_is_installed", ds::browser_history_is_installed},
+    Command{"vantory_browser_history_get_profiles", ds::browser_history_get_profiles},
+    Command{"vantory_password_manager_select_files", ds::password_manager_select_files},
+    Command{"vantory_password_manager_detect", ds::password_manager_detect},
+    Command{"vantory_email_inbox_llm_get_availability", ds::email_inbox_llm_get_availability},
     Command{"app_filter_rules_get_limits", fr::get_limits},
     Command{"app_filter_rules_get_filter_rules", fr::get_filter_rules},
     Command{"app_filter_rules_set_filter_rules", fr::set_filter_rules},

@@ -12,9 +12,10 @@ namespace vantory::app {
 
 // Loads the preferences (the defaults when the file does not read), the
 // native catalogue of their locale, sets the window titles and the menu, and
-// registers the filter-rules manager, the localization manager and the
-// preferences manager as shared state. Fails when there is no data
-// directory, or when the shell cannot set a title or the menu.
+// registers the filter-rules manager, the discovery errors store, the
+// localization manager and the preferences manager as shared state. Fails
+// when there is no data directory, or when the shell cannot set a title or
+// the menu.
 Result<void, Error> setup(App& app);
 
 // What the process says on standard error before it ends after a failed

@@ -3,9 +3,12 @@
 // An argument that cannot be read refuses the call before the body runs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "vantory/app/app.h"
 #include "vantory/app/error.h"
@@ -45,18 +48,34 @@ class Invocation {
   // A page argument by its key, read as T.
   template <class T>
   Result<T, Rejection> arg(std::string_view key) const {
+    return arg<T>(key, [](const util::json::Value& v) { return util::json::read<T>(v); });
+  }
+
+  // A page argument whose form is not T's own JSON form: `read` takes the
+  // value and gives a Result<T, json::Error>.
+  template <class T, class Read>
+  Result<T, Rejection> arg(std::string_view key, Read&& read) const {
     const util::json::Value* value = call_.args.is_object() ? call_.args.find(key) : nullptr;
     if (value == nullptr) {
       return Err{Rejection(invalid_args_text(command(), key, missing_key_reason(command(), key)))};
     }
-    auto read = util::json::read<T>(*value);
-    if (!read) return Err{Rejection(invalid_args_text(command(), key, read.error().message()))};
-    return std::move(read).value();
+    Result<T, util::json::Error> got = std::forward<Read>(read)(*value);
+    if (!got) return Err{Rejection(invalid_args_text(command(), key, got.error().message()))};
+    return std::move(got).value();
   }
 
  private:
   App& app_;
   const shell::Call& call_;
+};
+
+// A channel the page opened and passed as an argument ({"__channel": id});
+// messages for it go through the shell's send_channel.
+struct PageChannel {
+  std::uint64_t id = 0;
+
+  static constexpr std::string_view json_name = "PageChannel";
+  static constexpr auto json_fields() { return std::tuple{util::json::field("__channel", &PageChannel::id)}; }
 };
 
 // A failure's display text as the rejection.

@@ -1,0 +1,436 @@
+// Discoveries through the test driver over real sources: a KeePassXC export
+// written by keepassxc-cli, a Chromium profile's history and, where the
+// e-mail source is part of the build, a Dovecot inbox. The answer, the
+// progress messages the page receives and the errors the discovery-errors
+// window reads.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dovecot_peer.h"
+#include "driver.h"
+#include "sources.h"
+#include "watchdog.h"
+
+namespace vantory::app::testing {
+namespace {
+
+const std::string discover = "vantory_discover";
+
+util::DateTime at(std::string_view rfc3339) { return *util::parse_rfc3339(rfc3339); }
+
+Value errors_in_store(Driver& driver) {
+  const Value answer = driver.answer("discovery_errors", "vantory_get_discovery_errors");
+  EXPECT_TRUE(answer.find("ok")->as_bool()) << answer.dump();
+  Value stored = json(answer.find("value")->as_string());
+  if (stored.is_array()) {
+    Value sorted = canonical(stored);
+    auto& records = sorted.as_array();
+    std::sort(records.begin(), records.end(), [](const Value& a, const Value& b) { return a.dump() < b.dump(); });
+    return sorted;
+  }
+  return stored;
+}
+
+void set_preference(Driver& driver, std::string_view name, int value) {
+  EXPECT_EQ(driver.answer("preferences", "app_preferences_set_preference_" + std::string(name),
+                          json(R"~({"value":)~" + std::to_string(value) + "}")),
+            answer_line(true, Value()));
+}
+
+// A port on which nothing listens.
+std::uint16_t closed_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+// Whether this build reads e-mail: its check of an inbox on a closed port
+// then fails as a connection failure, not as a missing part.
+bool email_source_built(Driver& driver) {
+  Value args = Value::object();
+  args.add("dataSource", email_source(closed_port(), "nobody", "none"));
+  args.add("sourceId", Value(1));
+  const Value answer = driver.answer("main", "vantory_bootstrap_data_source", args);
+  return answer != answer_line(false, Value("the check for the source kind email_inbox is not part of this build"));
+}
+
+std::string meta(std::string_view type, std::string_view meta_json) {
+  return R"~({"type":")~" + std::string(type) + R"~(","meta":)~" + std::string(meta_json) + "}";
+}
+std::string path_text(const fs::path& p) { return Value(p.string()).dump(); }
+
+// The registry's entries as the results page receives them.
+constexpr std::string_view github =
+    R"~({"name":"GitHub","color":"rgb(24, 23, 23)","website":"https://github.com/","description":{"default":)~"
+    R"~("GitHub is an online service for software development (github.com).","localized":{"de":"GitHub ist ein )~"
+    R"~(Onlinedienst für Softwareentwicklung (github.com)."}},"account_deletion":{"default":"You can delete your )~"
+    R"~(account with GitHub yourself in a few simple steps: [go to the deletion page](https://github.com/settings/)~"
+    R"~(admin#:~:text=Delete%20account).","localized":{"de":"Ihr Konto bei GitHub können Sie ganz einfach selbst )~"
+    R"~(löschen: [zur Löschseite](https://github.com/settings/admin#:~:text=Delete%20account)."}}})~";
+constexpr std::string_view ok_ru =
+    R"~({"name":"OK","color":"rgb(52, 178, 55)","website":"https://ok.ru/","description":{"default":"OK is an )~"
+    R"~(online service (ok.ru).","localized":{"de":"OK ist ein Onlinedienst (ok.ru)."}},"account_deletion":)~"
+    R"~({"default":"You can delete your account with OK yourself in a few simple steps: [go to the deletion )~"
+    R"~(page](https://ok.ru/regulations).","localized":{"de":"Ihr Konto bei OK können Sie ganz einfach selbst )~"
+    R"~(löschen: [zur Löschseite](https://ok.ru/regulations)."}}})~";
+
+constexpr std::string_view planted_password = "Pl4nted-Passw0rd";
+
+// A message that scores 45 (a no-reply sender, a subject of two words, one
+// recipient): an account at OK.
+constexpr std::string_view welcome_message =
+    "From: OK <noreply@ok.ru>\r\nTo: alice@example.com\r\nSubject: Welcome aboard\r\n"
+    "Date: Tue, 05 Mar 2024 10:00:00 +0000\r\nMessage-ID: <1@ok.ru>\r\n\r\nHello\r\n";
+// 38 (a no-reply sender, one bulk header, one recipient): a question for the
+// language model, which this platform does not have.
+constexpr std::string_view borderline_message =
+    "From: noreply@shop.example\r\nTo: alice@example.com\r\nSubject: Receipt\r\n"
+    "List-Unsubscribe: <https://shop.example/u>\r\nDate: Wed, 06 Mar 2024 10:00:00 +0000\r\n"
+    "Message-ID: <2@shop.example>\r\n\r\nThanks\r\n";
+
+TEST(Discovery, ADiscoveryOverEverySourceKindAnswersExactRecordsAfterItsProgress) {
+  vantory::testing::set_test_time_limit(std::chrono::minutes(2));
+  TempDir home;
+  std::string why_not;
+  const auto keepassxc =
+      keepassxc_export(home.path() / "scratch", home.path() / "exports/keepassxc.csv",
+                       {{"GitHub", "octo", "https://github.com/login", "2023-05-06T07:08:09Z"},
+                        {"Nowhere", "alice@example.com", "https://accounts.nowhere.example/", "2024-01-02T03:04:05Z"}},
+                       why_not);
+  if (!keepassxc) GTEST_SKIP() << why_not;
+  const fs::path chromium = home.path() / ".config/chromium";
+  write_file(chromium / "Local State", R"~({"profile":{"info_cache":{"Default":{"name":"Person 1"}}}})~");
+  write_chromium_history(chromium, "Default",
+                         {{"https://github.com/", at("2024-02-10T10:00:00Z")},
+                          {"https://github.com/login?next=x#top", at("2024-02-11T10:00:00Z")},
+                          {"http://192.168.1.1/", at("2024-02-11T11:00:00Z")},
+                          {"https://unmatched.example/page", at("2024-02-12T10:00:00Z")}});
+  const std::string profile =
+      R"~({"browser":"chromium","profile":{"name":"Person 1","id":"Default","is_default":true}})~";
+
+  Driver driver(home.path(), {.args = {"--progress-clock-step=0"}});
+  // Exact answers must not depend on today's date.
+  set_preference(driver, "unused_account_threshold_days", 65535);
+
+  std::vector<Value> sources{bootstrapped(export_source("keepass_xc", *keepassxc), 1),
+                             bootstrapped(history_source({profile}), 2)};
+  std::unique_ptr<email_inbox::testing::DovecotPeer> dovecot;
+  const bool with_email = email_source_built(driver);
+  if (with_email) {
+    dovecot = email_inbox::testing::DovecotPeer::start(
+        {{"alice",
+          std::string(planted_password),
+          {{"INBOX", {{"", std::string(welcome_message)}, {"", std::string(borderline_message)}}}}}},
+        why_not);
+    ASSERT_TRUE(dovecot) << why_not;
+    sources.push_back(bootstrapped(email_source(dovecot->plain_port(), "alice", planted_password, true), 3));
+  } else {
+    std::printf("The e-mail source is not part of this build: the discovery reads the other two kinds.\n");
+  }
+  const std::uint64_t kinds = sources.size();
+  const auto lines = driver.call("main", discover, discover_args(sources));
+
+  // Each stage's first and last message (the clock stands still), then the
+  // request for attention and the answer.
+  const std::uint64_t elements = with_email ? 8 : 6, slices = with_email ? 6 : 5, accounts = with_email ? 3 : 2;
+  std::vector<Value> expected_lines;
+  for (const auto& [stage, total] :
+       std::vector<std::pair<std::string, std::uint64_t>>{{"estimate_task_size", kinds},
+                                                          {"collect", elements},
+                                                          {"collect_merge", kinds},
+                                                          {"aggregate_service_cluster", slices},
+                                                          {"aggregate_partition_service_cluster", slices},
+                                                          {"aggregate_identity_cluster", 2 * accounts},
+                                                          {"aggregate_accounts", accounts}}) {
+    for (const std::uint64_t completed : {std::uint64_t{0}, total}) {
+      Value line = json(R"~({"kind":"channel","window":"main","channel":1})~");
+      line.add("message", progress(stage, total, completed));
+      expected_lines.push_back(std::move(line));
+    }
+  }
+  expected_lines.push_back(json(R"~({"kind":"attention","window":"main"})~"));
+  ASSERT_EQ(lines.size(), expected_lines.size() + 1) << lines.back().dump();
+  EXPECT_EQ(std::vector<Value>(lines.begin(), lines.end() - 1), expected_lines);
+
+  const std::string export_meta = R"~({"type":"keepass_xc","details":)~" + path_text(*keepassxc) + "}";
+  const std::string octo =
+      meta("password_manager",
+           R"~({"export":)~" + export_meta + R"~(,"service":"https://github.com/login","identity":"octo"})~");
+  const std::string alice = meta(
+      "password_manager", R"~({"export":)~" + export_meta +
+                              R"~(,"service":"https://accounts.nowhere.example/","identity":"alice@example.com"})~");
+  const auto visit = [](std::string_view url) {
+    return meta("browser_history",
+                R"~({"profile_name":"Person 1","browser":{"type":"chromium"},"url":")~" + std::string(url) + "\"}");
+  };
+  std::string accounts_json =
+      // The export's e-mail address at a service the registry does not know.
+      R"~([{"identifier":{"confidence":255,"sources":[)~" + alice +
+      R"~(],"value":"alice@example.com"},)~"
+      R"~("emails":[{"confidence":255,"sources":[)~" +
+      alice +
+      R"~(],"value":"alice@example.com"}],"usernames":[],)~"
+      R"~("service":{"sources":[)~" +
+      alice +
+      R"~(],"value":{"name":"accounts.nowhere.example",)~"
+      R"~("color":"hsl(122, 60%, 50%)","website":"https://accounts.nowhere.example","description":null,)~"
+      R"~("account_deletion":null}},"last_used":{"confidence":100,"sources":[)~" +
+      alice + R"~(],"value":1704164645000},"usage_status":{"rarely_used":{"confidence":100,"sources":[)~" + alice +
+      R"~(],"value":{"different_days":1}},"unused":null,"highest_confidence":100},"highest_confidence":255},)~"
+      // The export's user name at GitHub, last used on the login page the
+      // day after a visit, and on three days in all.
+      R"~({"identifier":{"confidence":255,"sources":[)~" +
+      octo +
+      R"~(],"value":"octo"},"emails":[],)~"
+      R"~("usernames":[{"confidence":255,"sources":[)~" +
+      octo +
+      R"~(],"value":"octo"}],)~"
+      R"~("service":{"sources":[)~" +
+      octo + R"~(],"value":)~" + std::string(github) +
+      "},"
+      R"~("last_used":{"confidence":220,"sources":[)~" +
+      visit("https://github.com/login") +
+      R"~(],"value":1707645600000},"usage_status":{"rarely_used":{"confidence":100,"sources":[)~" +
+      visit("https://github.com/") + "," + visit("https://github.com/login") + "," + octo +
+      R"~(],"value":{"different_days":3}},"unused":null,"highest_confidence":100},"highest_confidence":255})~";
+  const std::string mail =
+      meta("email_inbox", R"~({"host":"127.0.0.1","username":"alice","mailbox":"INBOX","subject":"Welcome aboard",)~"
+                          R"~("used_llm":false})~");
+  if (with_email) {
+    // The recipient at the sender's service, last used when the message came.
+    accounts_json +=
+        R"~(,{"identifier":{"confidence":95,"sources":[)~" + mail +
+        R"~(],"value":"alice@example.com"},"emails":[{"confidence":95,"sources":[)~" + mail +
+        R"~(],"value":"alice@example.com"}],"usernames":[],"service":{"sources":[)~" + mail + R"~(],"value":)~" +
+        std::string(ok_ru) + R"~(},"last_used":{"confidence":129,"sources":[)~" + mail +
+        R"~(],"value":1709632800000},"usage_status":{"rarely_used":{"confidence":129,"sources":[)~" + mail +
+        R"~(],"value":{"different_days":1}},"unused":null,"highest_confidence":129},)~"
+        R"~("highest_confidence":129})~";
+  }
+  const Value expected_answer =
+      json(R"~({"accounts":)~" + accounts_json + R"~(],"unmatched_slices":[{"service":{"name":"unmatched.example",)~" +
+           R"~("color":"hsl(311, 60%, 50%)","website":"https://unmatched.example","description":null,)~"
+           R"~("account_deletion":null},"sources":[)~" +
+           visit("https://unmatched.example/page") + "]}]}");
+  EXPECT_EQ(canonical(lines.back()), canonical(answer_line(true, expected_answer)));
+
+  // The errors, per source; the e-mail source without its password.
+  const Value raw = driver.answer("discovery_errors", "vantory_get_discovery_errors");
+  EXPECT_EQ(raw.dump().find(planted_password), std::string::npos) << raw.dump();
+  std::string errors =
+      R"~([{"data_source":)~" + history_source({profile}).dump() +
+      R"~(,"collect_element_errors":[{"source_id":2,"reason":{"type":"data_source_browser_history","details":{)~"
+      R"~("type":"url_without_domain","details":{"url":"http://192.168.1.1/","profile":)~" +
+      profile + "}}}}],\"collect_errors\":[]}";
+  if (with_email) {
+    errors += R"~(,{"data_source":)~" + email_source(dovecot->plain_port(), "alice", "", true).dump() +
+              R"~(,"collect_element_errors":[{"source_id":3,"reason":{"type":"data_source_email_inbox","details":{)~"
+              R"~("type":"llm_not_available","details":"device_not_eligible"}}}],"collect_errors":[]})~";
+  }
+  Value expected_errors = canonical(json(errors + "]"));
+  std::sort(expected_errors.as_array().begin(), expected_errors.as_array().end(),
+            [](const Value& a, const Value& b) { return a.dump() < b.dump(); });
+  EXPECT_EQ(errors_in_store(driver), expected_errors);
+}
+
+TEST(Discovery, TheErrorsStoreKeepsTheErrorsOfTheLastSuccessfulRun) {
+  TempDir home;
+  const fs::path apple = home.path() / "apple.csv";
+  write_file(apple, std::string(apple_passwords_header) + "\nRouter,http://192.168.1.1/,admin,pw,,\n");
+  Driver driver(home.path(), {.args = {"--progress-clock-step=0"}});
+  EXPECT_EQ(errors_in_store(driver), Value());
+
+  // A row whose address has no domain is an element error.
+  const Value apple_run = discover_args({bootstrapped(export_source("apple_passwords", apple), 4)});
+  ASSERT_TRUE(driver.answer("main", discover, apple_run).find("ok")->as_bool());
+  const Value stored = errors_in_store(driver);
+  ASSERT_TRUE(stored.is_array());
+  EXPECT_EQ(stored.as_array().size(), 1u);
+
+  // A run whose size estimate fails answers that failure after the progress
+  // it made, asks for no attention and leaves the store as it was.
+  const fs::path gone = home.path() / "gone.csv";
+  EXPECT_EQ(driver.call("main", discover, discover_args({bootstrapped(export_source("keepass_xc", gone), 9)})),
+            (std::vector<Value>{
+                json(R"~({"kind":"channel","window":"main","channel":1,"message":{"task_type":"estimate_task_size",)~"
+                     R"~("total_tasks":1,"completed_tasks":0}})~"),
+                answer_line(false,
+                            json(R"~({"type":"estimate_task_size","details":{"source_id":9,"reason":{"type":)~"
+                                 R"~("data_source_password_manager","details":{"type":"parse_file","details":{"type":)~"
+                                 R"~("keepass_xc","details":{"type":"not_found","details":"No such file or directory )~"
+                                 R"~((os error 2)"}}}}}})~"))}));
+  EXPECT_EQ(errors_in_store(driver), stored);
+
+  EXPECT_EQ(driver.answer("main", "vantory_clear_discovery_errors"), answer_line(true, Value()));
+  EXPECT_EQ(errors_in_store(driver), Value());
+
+  // A run without errors stores none ("null", not an empty list).
+  ASSERT_TRUE(driver.answer("main", discover, apple_run).find("ok")->as_bool());
+  write_file(apple, std::string(apple_passwords_header) + "\nGitHub,https://github.com/,octo,pw,,\n");
+  ASSERT_TRUE(driver.answer("main", discover, apple_run).find("ok")->as_bool());
+  EXPECT_EQ(errors_in_store(driver), Value());
+}
+
+util::DateTime now() {
+  const auto seconds =
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return *util::DateTime::from_unix(seconds);
+}
+
+util::DateTime seconds_before(const util::DateTime& t, std::int64_t seconds) {
+  return *util::DateTime::from_unix(t.unix_seconds() - seconds);
+}
+
+TEST(Discovery, TheUsageStatusFollowsThePreferences) {
+  constexpr std::int64_t day = 86'400;
+  TempDir home;
+  const fs::path apple = home.path() / "apple.csv";
+  write_file(apple, std::string(apple_passwords_header) + "\nGitHub,https://github.com/,octo,pw,,\n");
+  // Visits on three UTC days, the last 400 days and an hour ago; two on
+  // the day of the last.
+  const util::DateTime last = seconds_before(now(), 400 * day + 3600);
+  const util::DateTime day_start = *util::DateTime::from_unix(last.unix_seconds() - last.unix_seconds() % day);
+  const fs::path chromium = home.path() / ".config/chromium";
+  write_chromium_history(chromium, "Default",
+                         {{"https://github.com/a", last},
+                          {"https://github.com/b", day_start},
+                          {"https://github.com/c", seconds_before(last, day)},
+                          {"https://github.com/d", seconds_before(last, 5 * day)}});
+  const Value sources =
+      discover_args({bootstrapped(export_source("apple_passwords", apple), 1),
+                     bootstrapped(history_source({R"~({"browser":"chromium","profile":{"name":null,"id":"Default",)~"
+                                                  R"~("is_default":true}})~"}),
+                                  2)});
+  const auto visit = [](char page) {
+    return R"~({"type":"browser_history","meta":{"profile_name":null,"browser":{"type":"chromium"},)~"
+           R"~("url":"https://github.com/)~" +
+           std::string(1, page) + "\"}}";
+  };
+  const std::string unused = R"~({"confidence":160,"sources":[)~" + visit('a') + R"~(],"value":)~";
+  const std::string rarely = R"~({"confidence":160,"sources":[)~" + visit('a') + "," + visit('b') + "," + visit('c') +
+                             "," + visit('d') + R"~(],"value":{"different_days":3}})~";
+
+  Driver driver(home.path(), {.args = {"--progress-clock-step=0"}});
+  const struct {
+    int threshold_days, max_days;
+    std::string unused, rarely_used;
+    int highest;
+  } cases[] = {
+      {356, 3, unused + R"~({"years":1,"months":1,"days":5}})~", rarely, 160},  // the defaults
+      {400, 3, unused + R"~({"years":1,"months":1,"days":5}})~", rarely, 160},
+      {401, 3, "null", rarely, 160},
+      {401, 2, "null", "null", 0},
+      {0, 0, unused + R"~({"years":1,"months":1,"days":5}})~", "null", 160},
+      {0, 255, unused + R"~({"years":1,"months":1,"days":5}})~", rarely, 160},
+  };
+  bool defaults = true;
+  for (const auto& c : cases) {
+    if (!defaults) {
+      set_preference(driver, "unused_account_threshold_days", c.threshold_days);
+      set_preference(driver, "rarely_used_account_max_different_days", c.max_days);
+    }
+    defaults = false;
+    const Value answer = driver.answer("main", discover, sources);
+    ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump();
+    const Value& accounts = *answer.find("value")->find("accounts");
+    ASSERT_EQ(accounts.as_array().size(), 1u);
+    EXPECT_EQ(canonical(*accounts.as_array()[0].find("usage_status")),
+              canonical(json(R"~({"rarely_used":)~" + c.rarely_used + R"~(,"unused":)~" + c.unused +
+                             R"~(,"highest_confidence":)~" + std::to_string(c.highest) + "}")))
+        << c.threshold_days << " days, at most " << c.max_days << " days";
+  }
+}
+
+TEST(Discovery, WithAClockThatMoves50MsPerReadingEveryProgressMessageReachesThePage) {
+  TempDir home;
+  const fs::path keepassxc = home.path() / "keepassxc.csv";
+  // Three rows of one account at one service: every stage has one task, so
+  // its messages come in order.
+  std::string rows(keepassxc_header);
+  for (const char* url : {"https://github.com/login", "https://github.com/settings", "https://gist.github.com/"}) {
+    rows += "\n\"Root\",\"GitHub\",\"octo\",\"pw\",\"" + std::string(url) +
+            "\",\"\",\"\",\"0\",\"2023-05-06T07:08:09Z\",\"2022-01-02T03:04:05Z\"";
+  }
+  write_file(keepassxc, rows + "\n");
+  Driver driver(home.path(), {.args = {"--progress-clock-step=50"}});
+  const auto lines =
+      driver.call("main", discover, discover_args({bootstrapped(export_source("keepass_xc", keepassxc), 1)}));
+  std::vector<Value> expected;
+  for (const auto& [stage, total] :
+       std::vector<std::pair<std::string, std::uint64_t>>{{"estimate_task_size", 1},
+                                                          {"collect", 3},
+                                                          {"collect_merge", 1},
+                                                          {"aggregate_service_cluster", 3},
+                                                          {"aggregate_partition_service_cluster", 3},
+                                                          {"aggregate_identity_cluster", 6},
+                                                          {"aggregate_accounts", 1}}) {
+    for (std::uint64_t completed = 0; completed <= total; ++completed) {
+      expected.push_back(progress(stage, total, completed));
+    }
+  }
+  EXPECT_EQ(channel_messages(lines), expected);
+  EXPECT_TRUE(lines.back().find("ok")->as_bool());
+}
+
+TEST(Discovery, ARunThatStopsInsideAStageRejectsWithItsTextAfterItsProgress) {
+  TempDir home;
+  Driver driver(home.path(), {.args = {"--progress-clock-step=0"}});
+  if (email_source_built(driver)) GTEST_SKIP() << "every source kind is part of this build";
+  // The e-mail source's size estimate is a missing part of this build: a
+  // broken invariant inside the run's first stage.
+  const auto lines = driver.call(
+      "main", discover,
+      discover_args({bootstrapped(history_source({}), 1), bootstrapped(email_source(closed_port(), "u", "p"), 2)}));
+  EXPECT_EQ(lines, (std::vector<Value>{
+                       json(R"~({"kind":"channel","window":"main","channel":1,"message":{"task_type":)~"
+                            R"~("estimate_task_size","total_tasks":2,"completed_tasks":0}})~"),
+                       answer_line(false, Value("the size estimate for the source kind email_inbox is not part of "
+                                                "this build"))}));
+  EXPECT_EQ(errors_in_store(driver), Value());
+}
+
+TEST(Discovery, AnInboxIsCheckedByLoggingInAndOut) {
+  vantory::testing::set_test_time_limit(std::chrono::minutes(1));
+  TempDir home;
+  Driver driver(home.path());
+  if (!email_source_built(driver)) GTEST_SKIP() << "the e-mail source is not part of this build";
+  std::string why_not;
+  const auto dovecot = email_inbox::testing::DovecotPeer::start(
+      {{"alice", std::string(planted_password), {{"INBOX", {{"", std::string(welcome_message)}}}}}}, why_not);
+  if (!dovecot) GTEST_SKIP() << why_not;
+  const auto check = [&](Value source) {
+    Value args = Value::object();
+    args.add("dataSource", std::move(source));
+    args.add("sourceId", Value(5));
+    return driver.answer("main", "vantory_bootstrap_data_source", args);
+  };
+  const Value good = email_source(dovecot->plain_port(), "alice", planted_password, true);
+  EXPECT_EQ(check(good), answer_line(true, bootstrapped(good, 5)));
+
+  const Value refused = check(email_source(dovecot->plain_port(), "alice", "wrong"));
+  EXPECT_EQ(refused, answer_line(false, json(R"~({"type":"data_source_email_inbox","details":{"type":"imap_connect",)~"
+                                             R"~("details":{"type":"invalid_credentials"}}})~")));
+  const Value closed = check(email_source(closed_port(), "alice", planted_password));
+  ASSERT_FALSE(closed.find("ok")->as_bool());
+  EXPECT_EQ(closed.find("value")->find("details")->find("type")->as_string(), "imap_connect") << closed.dump();
+  EXPECT_EQ(closed.dump().find(planted_password), std::string::npos) << closed.dump();
+}
+
+}  // namespace
+}  // namespace vantory::app::testing

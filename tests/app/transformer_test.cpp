@@ -1,0 +1,268 @@
+// The conversion of a run's result into the records the main page shows,
+// and of its errors into what the errors store keeps: on results built by
+// hand, with a small registry.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discovery/transform.h"
+#include "discovery/transformer/account.h"
+#include "discovery/transformer/service.h"
+#include "driver.h"
+#include "vantory/app/discovery/errors_store.h"
+#include "vantory/core/service_registry.h"
+
+namespace vantory::app::discovery {
+namespace {
+
+using testing::json;
+using util::json::Value;
+
+constexpr std::string_view registry_document = R"~([
+  {"id":"test/plain","name":"Plain","color":{"r":12,"g":34,"b":255},"account_deletion":"Write to support.",
+   "platforms":{"domains":[{"name":"plain.example","include_subdomains":true}],"names":["Plain Service"]}},
+  {"id":"test/localized","name":{"default":"Local","localized":{"de":"Lokal"}},"description":"A service.",
+   "website":{"default":"https://local.example","localized":{"de":"https://local.example/de"}},
+   "color":{"r":0,"g":0,"b":0},"account_deletion":{"default":"Ask.","localized":{"de":"Fragen."}},
+   "platforms":{"domains":[{"name":"local.example"}],"names":[]}}
+])~";
+
+std::shared_ptr<const core::ServiceRegistry> registry() {
+  static const auto loaded = core::load_service_registry(registry_document);
+  EXPECT_TRUE(loaded) << loaded.error().to_string();
+  return loaded.value();
+}
+
+// Distinct origins: e-mail messages by subject.
+core::AccountSliceMeta meta(std::string subject) {
+  return core::data_source::email_inbox::Meta{"imap.example", "me", "INBOX", std::move(subject), false};
+}
+std::string meta_json(std::string_view subject) {
+  return R"~({"type":"email_inbox","meta":{"host":"imap.example","username":"me","mailbox":"INBOX","subject":")~" +
+         std::string(subject) + R"~(","used_llm":false}})~";
+}
+
+core::ConfidentValue<core::AccountValue<std::string>> value(std::string text, core::Confidence c,
+                                                            std::vector<std::size_t> slices = {0}) {
+  return {{std::move(text), std::move(slices)}, c};
+}
+
+core::Service registered(std::string id) { return core::RegisteredService{std::move(id)}; }
+
+core::ServiceHint domain_hint(std::string name, bool subdomains) {
+  return core::ServiceHint::domain({std::move(name), subdomains});
+}
+
+util::DateTime at(std::int64_t seconds, std::uint32_t nanos = 0) { return *util::DateTime::from_unix(seconds, nanos); }
+
+transformer::Context context(std::vector<core::AccountSliceMeta> metas, util::DateTime now = at(86'400)) {
+  return transformer::Context::make(registry(), preferences::Preferences{}, {}, std::move(metas), {},
+                                    [now] { return now; });
+}
+
+std::string dump(const util::json::Written& w) { return w ? w->dump() : "write failed: " + w.error().message; }
+
+core::Account account(std::vector<core::ConfidentValue<core::AccountValue<std::string>>> emails,
+                      std::vector<core::ConfidentValue<core::AccountValue<std::string>>> usernames) {
+  return core::Account{std::nullopt, std::move(emails), std::move(usernames), {registered("test/plain"), {0}}};
+}
+
+TEST(Transformer, TheIdentifierIsTheSurestEmailAddressElseTheSurestUserName) {
+  const auto c = context({meta("a")});
+  const struct {
+    core::Account account;
+    std::string identifier;
+    int highest;
+  } cases[] = {
+      {account({value("first@example.com", 200), value("second@example.com", 200)}, {}), "second@example.com", 200},
+      {account({value("sure@example.com", 120), value("less@example.com", 90)}, {}), "sure@example.com", 120},
+      {account({value("mail@example.com", 90)}, {value("user", 250)}), "mail@example.com", 250},
+      {account({}, {value("u1", 10), value("u2", 30), value("u3", 20)}), "u2", 30},
+  };
+  for (const auto& k : cases) {
+    const auto converted = transformer::from_core(c, k.account);
+    EXPECT_EQ(converted.identifier.value, k.identifier);
+    EXPECT_EQ(converted.highest_confidence, k.highest) << k.identifier;
+  }
+
+  // Without usage: no last use, no status.
+  EXPECT_EQ(
+      dump(transformer::to_json(transformer::from_core(c, account({value("m", 90)}, {value("u", 250)})))),
+      R"~({"identifier":{"confidence":90,"sources":[)~" + meta_json("a") + R"~(],"value":"m"},)~" +
+          R"~("emails":[{"confidence":90,"sources":[)~" + meta_json("a") + R"~(],"value":"m"}],)~" +
+          R"~("usernames":[{"confidence":250,"sources":[)~" + meta_json("a") + R"~(],"value":"u"}],)~" +
+          R"~("service":{"sources":[)~" + meta_json("a") +
+          R"~(],"value":{"name":"Plain","color":"rgb(12, 34, 255)","website":null,"description":null,)~"
+          R"~("account_deletion":"Write to support."}},"last_used":null,"usage_status":null,"highest_confidence":250})~");
+}
+
+TEST(Transformer, AValueCarriesEachDistinctOriginOfItsSlicesOnceAndTheLastUseInMilliseconds) {
+  // Slices 0 and 1 have equal origins; 9 is beyond the run's slices.
+  const auto c = context({meta("a"), meta("a"), meta("b")}, at(2 * 86'400));
+  core::Account a = account({value("m@example.com", 200, {0, 1, 9})}, {});
+  a.service = {registered("test/localized"), {2, 0}};
+  const util::DateTime last = at(1, 999'999'999);  // 1970-01-01T00:00:01.999999999Z
+  a.usage = core::AccountUsage{{last, {2}, 77}, {{last, {2}, 77}}};
+
+  EXPECT_EQ(dump(transformer::to_json(transformer::from_core(c, a))),
+            R"~({"identifier":{"confidence":200,"sources":[)~" + meta_json("a") + R"~(],"value":"m@example.com"},)~" +
+                R"~("emails":[{"confidence":200,"sources":[)~" + meta_json("a") + R"~(],"value":"m@example.com"}],)~" +
+                R"~("usernames":[],"service":{"sources":[)~" + meta_json("b") + "," + meta_json("a") +
+                R"~(],"value":{"name":{"default":"Local","localized":{"de":"Lokal"}},"color":"rgb(0, 0, 0)",)~"
+                R"~("website":{"default":"https://local.example/","localized":{"de":"https://local.example/de"}},)~"
+                R"~("description":"A service.","account_deletion":{"default":"Ask.","localized":{"de":"Fragen."}}}},)~"
+                R"~("last_used":{"confidence":77,"sources":[)~" +
+                meta_json("b") + R"~(],"value":1999},)~" +
+                R"~("usage_status":{"rarely_used":{"confidence":77,"sources":[)~" + meta_json("b") +
+                R"~(],"value":{"different_days":1}},"unused":null,"highest_confidence":77},)~" +
+                R"~("highest_confidence":200})~");
+}
+
+TEST(Transformer, AServiceKnownOnlyByItsHintIsNamedAndColouredAfterIt) {
+  const auto c = context({});
+  const auto hint_json = [](std::string name, int hue, std::string website) {
+    return R"~({"name":")~" + name + R"~(","color":"hsl()~" + std::to_string(hue) + R"~(, 60%, 50%)","website":)~" +
+           website + R"~(,"description":null,"account_deletion":null})~";
+  };
+  const struct {
+    core::Service service;
+    std::string expected;
+  } cases[] = {
+      {domain_hint("abc", true), hint_json("abc", 234, R"~("https://abc")~")},
+      {domain_hint("abc", false), hint_json("abc", 234, "null")},
+      {core::ServiceHint::name("abc"), hint_json("abc", 234, "null")},
+      {core::ServiceHint::name(""), hint_json("", 0, "null")},
+      // Code points, not bytes; the sum wraps at 2^32.
+      {core::ServiceHint::name("日本"), hint_json("日本", 207, "null")},
+      {domain_hint("accounts.example.com", true),
+       hint_json("accounts.example.com", 325, R"~("https://accounts.example.com")~")},
+  };
+  for (const auto& k : cases) EXPECT_EQ(transformer::to_json(transformer::from_core(c, k.service)).dump(), k.expected);
+}
+
+preferences::PreferencesManager preferences_manager() {
+  return preferences::PreferencesManager("unused/preferences.json", preferences::Preferences{});
+}
+
+core::UnmatchedAccountSlice unmatched(core::ServiceHint hint, std::string subject) {
+  return {std::move(hint), meta(std::move(subject)), std::nullopt};
+}
+
+TEST(Transformer, UnmatchedSlicesBecomeOneRecordPerServiceAsTheRegistryResolvesTheirHints) {
+  core::VantoryDiscovery result;
+  result.unmatched_slices = {
+      unmatched(domain_hint("www.plain.example", true), "a"),   unmatched(domain_hint("elsewhere.example", false), "c"),
+      unmatched(core::ServiceHint::name("Plain Service"), "b"), unmatched(domain_hint("plain.example", true), "a"),
+      unmatched(domain_hint("elsewhere.example", false), "d"),
+  };
+  const auto manager = preferences_manager();
+  const Transformed t = transform_discovery(std::move(result), registry(), manager, {});
+  EXPECT_EQ(dump(transformer::to_json(t.discovery)),
+            R"~({"accounts":[],"unmatched_slices":[{"service":{"name":"Plain","color":"rgb(12, 34, 255)",)~"
+            R"~("website":null,"description":null,"account_deletion":"Write to support."},"sources":[)~" +
+                meta_json("a") + "," + meta_json("b") +
+                R"~(]},{"service":{"name":"elsewhere.example","color":"hsl(18, 60%, 50%)","website":null,)~"
+                R"~("description":null,"account_deletion":null},"sources":[)~" +
+                meta_json("c") + "," + meta_json("d") + "]}]}");
+}
+
+// A message the conversion stops with.
+template <class F>
+std::string invariant_of(F&& f) {
+  try {
+    f();
+  } catch (const BrokenInvariant& e) {
+    return e.what();
+  }
+  return "(no broken invariant)";
+}
+
+TEST(Transformer, ResultsTheCoreNeverGivesAreBrokenInvariants) {
+  const auto c = context({meta("a")});
+  EXPECT_EQ(invariant_of([&] { (void)transformer::from_core(c, core::Service(registered("test/unknown"))); }),
+            "Expected known service id");
+  EXPECT_EQ(invariant_of([&] { (void)transformer::from_core(c, account({}, {})); }),
+            "Valid account must have at least one identifier");
+
+  core::VantoryDiscovery result;
+  result.collect_errors.push_back(core::Join{{5, "task was cancelled"}});
+  const auto manager = preferences_manager();
+  EXPECT_EQ(invariant_of([&] { (void)transform_discovery(std::move(result), registry(), manager, {}); }),
+            "Expected valid resolveable source id");
+}
+
+core::BootstrappedDataSource source(std::uint64_t id, std::string_view data_source) {
+  auto read = core::read_data_source(json(data_source));
+  EXPECT_TRUE(read) << read.error().to_string();
+  return {std::move(read).value(), id};
+}
+
+constexpr std::string_view planted_password = "pl4nted-Secret";
+
+std::string email_source_json(std::string_view password) {
+  return R"~({"type":"email_inbox","config":{"imap_config":{"host":"imap.example","port":993,"username":"me",)~"
+         R"~("password":")~" +
+         std::string(password) + R"~(","tls_mode":"tls_implicit"},"include_trash":false,"use_llm":true}})~";
+}
+constexpr std::string_view browser_source_json =
+    R"~({"type":"browser_history","config":{"browser_profiles":[{"browser":"chromium","profile":{"name":"Work","id":"Profile 1","is_default":false}}]}})~";
+
+core::VantoryCollectElementError email_element_error(std::uint64_t id, std::uint32_t uid) {
+  namespace e = core::data_source::email_inbox;
+  return {id, core::data_source::CollectElementFailure<e::Adapter>{e::NoBody{uid}}};
+}
+
+TEST(DiscoveryErrors, ErrorsAreGroupedPerSourceInTheRunsOrderWithTheImapPasswordEmptied) {
+  namespace bh = core::data_source::browser_history;
+  core::VantoryDiscovery result;
+  result.element_errors.push_back(email_element_error(1, 7));
+  result.element_errors.push_back(
+      {2, core::data_source::CollectElementFailure<bh::Adapter>{bh::UrlWithoutDomain{
+              {"http://192.168.1.1/", {browser_history::Browser::chromium, {"Work", "Profile 1", false}}}}}});
+  result.element_errors.push_back(email_element_error(1, 9));
+  result.collect_errors.push_back(core::Join{{1, "task was cancelled"}});
+  const auto manager = preferences_manager();
+  Transformed t = transform_discovery(std::move(result), registry(), manager,
+                                      {source(1, email_source_json(planted_password)), source(2, browser_source_json),
+                                       source(3, email_source_json("never-in-error"))});
+
+  ASSERT_EQ(t.errors.size(), 2u);
+  EXPECT_EQ(
+      dump(to_json(t.errors[0])),
+      R"~({"data_source":)~" + email_source_json("") +
+          R"~(,"collect_element_errors":[{"source_id":1,"reason":{"type":"data_source_email_inbox",)~"
+          R"~("details":{"type":"no_body","details":7}}},{"source_id":1,"reason":{"type":"data_source_email_inbox",)~"
+          R"~("details":{"type":"no_body","details":9}}}],)~"
+          R"~("collect_errors":[{"type":"join","details":{"source_id":1,"reason":"task was cancelled"}}]})~");
+  EXPECT_EQ(dump(to_json(t.errors[1])),
+            R"~({"data_source":)~" + std::string(browser_source_json) +
+                R"~(,"collect_element_errors":[{"source_id":2,"reason":{"type":"data_source_browser_history",)~"
+                R"~("details":{"type":"url_without_domain","details":{"url":"http://192.168.1.1/","profile":)~"
+                R"~({"browser":"chromium","profile":{"name":"Work","id":"Profile 1","is_default":false}}}}}}],)~"
+                R"~("collect_errors":[]})~");
+
+  DiscoveryErrorsStore store;
+  EXPECT_EQ(store.errors_json().value(), "null");
+  store.set_errors(std::move(t.errors));
+  const std::string stored = store.errors_json().value();
+  EXPECT_EQ(stored.find(planted_password), std::string::npos) << stored;
+  EXPECT_EQ(json(stored).as_array().size(), 2u);
+  store.set_errors({});
+  EXPECT_EQ(store.errors_json().value(), "null");
+}
+
+TEST(DiscoveryErrors, OnlyAnEmailSourceLosesItsPassword) {
+  for (const std::string& text :
+       {std::string(browser_source_json),
+        std::string(R"~({"type":"password_manager","config":{"export_file":{"type":)~"
+                    R"~("keepass_xc","details":{"path":"/x/password.csv"}},"delete_afterwards":true}})~")}) {
+    EXPECT_EQ(dump(core::write_data_source(redact_data_source(source(1, text).data_source))), text);
+  }
+  EXPECT_EQ(dump(core::write_data_source(redact_data_source(source(1, email_source_json("pw")).data_source))),
+            email_source_json(""));
+}
+
+}  // namespace
+}  // namespace vantory::app::discovery
