@@ -405,11 +405,11 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
             self.assertIn(service, names)
         app.screenshot("main", "e2e-5-results")
 
-        # Search: only GitHub is left, and the count says so.
+        # Search: what matches "git" is left.
         app.type_into("#search", "git")
-        app.wait_js("return deep('app-view-discovery-element-card').map((c) => text(one('.name', c))).join() "
-                    "=== 'GitHub,GitLab' || deep('app-view-discovery-element-card').length === 2")
+        app.wait_js("return deep('app-view-discovery-element-card').length === 2")
         self.assertEqual(sorted(card_names(app)), ["GitHub", "GitLab"])
+        self.assertEqual(app.js("return one('input', one('#search')).placeholder"), "Search 2 accounts...")
         app.type_into("#search", "")
         app.wait_js(f"return deep('app-view-discovery-element-card').length === {len(names)}")
 
