@@ -334,6 +334,45 @@ class FileChooserTest(unittest.TestCase):
                 host.stop()
 
 
+class PageProcessTest(unittest.TestCase):
+    def test_a_page_whose_process_ends_starts_again_once(self):
+        host = h.PageHost(display.display, os.path.join(FIXTURES, "bridge.json"), ARTEFACTS,
+                          env={"VANTORY_LOG": "warning"})
+        try:
+            host.wait_for("return await window.pageReady()")
+            host.eval("window.before = true; return true")
+            _kill_page_processes(host.process.pid)
+            # A fresh page: what the old one held is gone, the bridge works again.
+            host.wait_for("return window.before === undefined && await window.pageReady()")
+            self.assertEqual(host.eval("return await vantoryShell.invoke('record', {a: 2})"), "recorded")
+            self.assertIn('the page of window "main" ended (it crashed); loading it again', host.output())
+            # Ending again moments later is not met with endless restarts.
+            _kill_page_processes(host.process.pid)
+            host.wait_until(lambda: "so it stays closed" in host.output(), timeout=20)
+        finally:
+            host.stop()
+
+
+def _kill_page_processes(parent):
+    """Kills the web engine's page processes of a program, as a crash would."""
+    killed = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        if ppid == parent and name.startswith("WebKitWebProces"):
+            os.kill(int(entry), 9)
+            killed += 1
+    if not killed:
+        raise AssertionError("no page process found")
+
+
 class WebDriverTest(unittest.TestCase):
     def test_webdriver_drives_the_host_window(self):
         import webdriver

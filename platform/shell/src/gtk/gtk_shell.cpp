@@ -13,6 +13,7 @@
 #include "gtk/main_thread.h"
 #include "vantory/shell/route.h"
 #include "vantory/util/json/parse.h"
+#include "vantory/util/log.h"
 
 namespace vantory::shell {
 
@@ -95,6 +96,8 @@ struct Window {
   GtkCssProvider* background = nullptr;
   // Event name -> the page's listener ids. Emptied when a new page commits.
   std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;
+  // When the page last started again after its process ended (monotonic µs).
+  gint64 page_restarted_at = 0;
 
   // Native file drop.
   bool dragging = false;
@@ -238,8 +241,23 @@ struct GtkShell::Impl {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->listeners.clear();
   }
 
-  static void web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<Window*>(data)->listeners.clear();  // nobody is left to veto a close
+  // The page's process ended (it crashed, ran out of memory, or the web
+  // engine gave up on it while it did not respond): the window would stay
+  // blank for good, so its page starts again — unless it did so moments ago
+  // and would only end again.
+  static void web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    w->listeners.clear();  // nobody is left to veto a close
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                           : "the web engine ended it";
+    const gint64 now = g_get_monotonic_time();
+    const bool again = w->page_restarted_at == 0 || now - w->page_restarted_at > 10 * G_USEC_PER_SEC;
+    util::log::warning("the page of window \"" + w->config.label + "\" ended (" + why + ")" +
+                       (again ? "; loading it again" : "; it ended moments after its last start, so it stays closed"));
+    if (!again || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    w->page_restarted_at = now;
+    webkit_web_view_reload(view);
   }
 
   void deliver(Window& w, std::string script) {
