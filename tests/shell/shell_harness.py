@@ -193,7 +193,7 @@ class ControlledProgram:
                 return answer["value"]
             last = answer
             time.sleep(0.1)
-        raise AssertionError(f"timed out waiting for {script!r}: {last}")
+        raise AssertionError(f"timed out waiting for {script!r}; last answer: {json.dumps(last)}")
 
     def wait_until(self, predicate, timeout=30):
         deadline = time.monotonic() + timeout

@@ -115,8 +115,9 @@ class MainPage(unittest.TestCase):
     def wait(self, body, timeout=20):
         try:
             return self.host.wait_for(HELPERS + body, timeout=timeout)
-        except AssertionError:
-            raise AssertionError(f"timed out waiting for: {body.strip()}") from None
+        except AssertionError as failure:
+            last = str(failure).rsplit("; last answer: ", 1)[-1]
+            raise AssertionError(f"timed out waiting for: {body.strip()} (last answer: {last})") from None
 
     def eventually(self, get, expected, timeout=20):
         """Waits until `get()` gives `expected`; fails showing the last difference."""

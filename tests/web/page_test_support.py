@@ -131,7 +131,7 @@ class PageHost:
         try:
             return self.host.wait_for(PRELUDE + body, window=self.label, timeout=timeout)
         except AssertionError as failure:
-            last = str(failure).rsplit(": ", 1)[-1]
+            last = str(failure).rsplit("; last answer: ", 1)[-1]
             raise AssertionError(f"timed out waiting for {body!r}: {last}") from None
 
     def calls(self, command):
