@@ -109,6 +109,31 @@ NOTICES_HEADING = """
 """
 
 
+NOTICE_ENTRIES = """
+    const view = document.querySelector('vantory-notices').shadowRoot.querySelector('app-view-notices');
+    return [...view.shadowRoot.querySelectorAll('app-view-notices-license')].map((entry) => entry.license.name);
+"""
+
+OPEN_NOTICE = """
+    const view = document.querySelector('vantory-notices').shadowRoot.querySelector('app-view-notices');
+    const entry = [...view.shadowRoot.querySelectorAll('app-view-notices-license')]
+        .find((e) => e.license.name === %s);
+    entry.scrollIntoView();
+    const details = entry.shadowRoot.querySelector('details');
+    details.open = %s;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const body = details.querySelector('pre');
+    return {heading: details.querySelector('h2').textContent.trim(), text: body?.textContent ?? null,
+            width: body?.clientWidth ?? 0, scrollWidth: body?.scrollWidth ?? 0};
+"""
+
+# The libraries the native program links: the web view, the windows, the
+# e-mail parser, the browser histories' database, TLS, URLs, Brotli.
+NATIVE_PACKAGES = {"libwebkit2gtk-4.1-0", "libjavascriptcoregtk-4.1-0", "libsoup-3.0-0", "libgtk-3-0",
+                   "libgdk-pixbuf-2.0-0", "libglib2.0-0", "libgmime-3.0-0", "libsqlite3-0", "libssl3",
+                   "libbrotli1"}
+
+
 class NoticesPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -157,6 +182,25 @@ class NoticesPageTest(unittest.TestCase):
             self.assertGreater(len(colours(png)), 20, "the notices page looks blank")
         assert_page_background(self, light, LIGHT_BACKGROUND, DARK_BACKGROUND)
         assert_page_background(self, dark, DARK_BACKGROUND, LIGHT_BACKGROUND)
+
+    def test_the_native_programs_packages_are_listed_with_the_pages_packages_in_name_order(self):
+        self.host.wait_for(NOTICES_HEADING, window="notices")
+        names = self.host.eval(NOTICE_ENTRIES, window="notices")
+        self.assertLessEqual(NATIVE_PACKAGES | {"lit", "micromark"}, set(names))
+        self.assertTrue(any(name.startswith("libicu") for name in names), names)
+        self.assertEqual([n.lower() for n in names], sorted(n.lower() for n in names))
+
+        opened = self.host.eval(OPEN_NOTICE % (json.dumps("libwebkit2gtk-4.1-0"), "true"), window="notices")
+        try:
+            # The package's copyright file (where the system keeps it), its
+            # long lines wrapped inside the card.
+            self.assertTrue(opened["heading"], opened)
+            if opened["text"] is not None:
+                self.assertGreater(len(opened["text"]), 1000, opened["heading"])
+                self.assertLessEqual(opened["scrollWidth"], opened["width"] + 1, opened["heading"])
+            screenshot(self.host, "notices", "pages-notices-native-package.png")
+        finally:
+            self.host.eval(OPEN_NOTICE % (json.dumps("libwebkit2gtk-4.1-0"), "false"), window="notices")
 
 
 class KitPageTest(unittest.TestCase):

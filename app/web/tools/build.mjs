@@ -12,7 +12,7 @@ import { constants, brotliCompressSync } from 'node:zlib';
 import * as esbuild from 'esbuild';
 import { renderAssetsSource } from './cpp-assets.mjs';
 import { buildCatalogue } from './localize.mjs';
-import { collectNotices } from './notices.mjs';
+import { collectNotices, nativeNotices } from './notices.mjs';
 import { DATA_SET_NOTICES, GENERATED_DIR, WEB_DIR } from './paths.mjs';
 
 /** The pages: file name under screen/ and page element. */
@@ -103,10 +103,11 @@ export async function buildPages({ out, cpp }) {
   await buildCatalogue();
 
   // The notices name the packages whose code ends up in the pages, so the
-  // bundle is planned once before the list is written into it.
+  // bundle is planned once before the list is written into it; the native
+  // program's packages are read from the system it is built on.
   if (!existsSync(NOTICES_MODULE)) writeIfChanged(NOTICES_MODULE, '[]\n');
   const plan = await esbuild.build({ ...bundleOptions(join(out, 'assets')), write: false });
-  const notices = collectNotices(WEB_DIR, Object.keys(plan.metafile.inputs), DATA_SET_NOTICES);
+  const notices = collectNotices(WEB_DIR, Object.keys(plan.metafile.inputs), DATA_SET_NOTICES, nativeNotices());
   writeIfChanged(NOTICES_MODULE, `${JSON.stringify(notices, null, 1)}\n`);
 
   typecheck();
