@@ -68,6 +68,7 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
   struct Batches {
     pm::RowReceiver& rows;
     std::optional<pm::ExportRows> recv() { return rows.recv_batch(); }
+    void recycle(pm::ExportRows batch) { rows.recycle(std::move(batch)); }
   } batches{run.rows};
   provider.provide_channel(
       batches,
