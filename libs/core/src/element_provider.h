@@ -123,7 +123,9 @@ class ElementProvider {
       }
     };
     while (auto next = items.recv()) {
-      take(std::move(*next));
+      take(*next);
+      // A source that wants its emptied batches back gets them.
+      if constexpr (requires { items.recycle(std::move(*next)); }) items.recycle(std::move(*next));
       if constexpr (requires { items.try_recv(); }) {
         while (batch.slices.size() + batch.errors.size() < element_batch_size) {
           auto more = items.try_recv();

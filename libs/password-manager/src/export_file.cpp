@@ -90,7 +90,7 @@ ExportFileParseFileError wrap(ExportFormat format, ParseFileError error) {
 // Every record after the header becomes a row of the file's format.
 util::Result<csv::ReadOutcome, ParseFileError> read_rows(const ExportFile& file,
                                                          const runtime::Sender<ExportRows>& sender,
-                                                         std::stop_token stop) {
+                                                         runtime::Receiver<ExportRows>& spares, std::stop_token stop) {
   const csv::RowParser parse_row = std::visit(
       [](auto adapter) -> csv::RowParser {
         using F = decltype(adapter);
@@ -102,7 +102,7 @@ util::Result<csv::ReadOutcome, ParseFileError> read_rows(const ExportFile& file,
         };
       },
       adapter_of(file.format));
-  return csv::parse_file(file.path, sender, parse_row, row_batch_size, std::move(stop));
+  return csv::parse_file(file.path, sender, parse_row, row_batch_size, std::move(stop), &spares);
 }
 
 DeleteFile refused(std::string_view why) { return DeleteFile{"the export file was not deleted: " + std::string(why)}; }
@@ -156,14 +156,16 @@ util::Result<std::uint64_t, ExportFileParseFileError> ExportFile::count_elements
 
 ParseRun ExportFile::parse(bool delete_afterwards) const {
   auto [sender, receiver] = runtime::Channel<ExportRows>::bounded(row_queue_capacity);
+  // Emptied batches on their way back; at most as many as can be on the way.
+  auto [spare_sender, spare_receiver] = runtime::Channel<ExportRows>::bounded(row_queue_capacity + 2);
   auto progress = std::make_shared<detail::ConsumerProgress>();
-  auto task = runtime::spawn([file = *this, sender = std::move(sender), progress,
+  auto task = runtime::spawn([file = *this, sender = std::move(sender), spares = std::move(spare_receiver), progress,
                               delete_afterwards](std::stop_token stop) mutable -> ParseOutcome {
     csv::ReadOutcome outcome;
     {
       // The consumer sees the end only once the sender is gone.
       const runtime::Sender<ExportRows> rows = std::move(sender);
-      auto read = read_rows(file, rows, stop);
+      auto read = read_rows(file, rows, spares, stop);
       if (!read) return util::Err{wrap(file.format, std::move(read).error())};
       outcome = *read;
     }
@@ -178,7 +180,7 @@ ParseRun ExportFile::parse(bool delete_afterwards) const {
     if (!deleted) return util::Err{std::move(deleted).error()};
     return util::ok;
   });
-  return ParseRun{std::move(task), RowReceiver(std::move(receiver), std::move(progress))};
+  return ParseRun{std::move(task), RowReceiver(std::move(receiver), std::move(progress), std::move(spare_sender))};
 }
 
 }  // namespace vantory::password_manager

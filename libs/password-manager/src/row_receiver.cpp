@@ -9,14 +9,16 @@ namespace vantory::password_manager {
 
 using detail::ConsumerProgress;
 
-RowReceiver::RowReceiver(runtime::Receiver<ExportRows> receiver, std::shared_ptr<ConsumerProgress> progress)
-    : receiver_(std::move(receiver)), progress_(std::move(progress)) {}
+RowReceiver::RowReceiver(runtime::Receiver<ExportRows> receiver, std::shared_ptr<ConsumerProgress> progress,
+                         runtime::Sender<ExportRows> spares)
+    : receiver_(std::move(receiver)), progress_(std::move(progress)), spares_(std::move(spares)) {}
 
 RowReceiver& RowReceiver::operator=(RowReceiver&& other) noexcept {
   if (this != &other) {
     stopped_early();
     receiver_ = std::move(other.receiver_);
     progress_ = std::move(other.progress_);
+    spares_ = std::move(other.spares_);
     batch_ = std::move(other.batch_);
     next_ = std::exchange(other.next_, 0);
   }
@@ -67,6 +69,11 @@ std::optional<ExportRows> RowReceiver::recv_batch() {
   if (auto batch = receiver_.recv()) return batch;
   if (progress_) progress_->settle(ConsumerProgress::State::saw_end);
   return std::nullopt;
+}
+
+void RowReceiver::recycle(ExportRows rows) {
+  rows.clear();
+  (void)spares_.try_send(std::move(rows));
 }
 
 void RowReceiver::close() {

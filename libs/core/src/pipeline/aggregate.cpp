@@ -314,7 +314,13 @@ IdentityValues aggregate_confidences(const SliceStore& store, const SliceIndices
 
 std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const SliceIndices& cluster,
                                                   const SliceIndices& last_use, std::size_t cluster_count) {
-  std::vector<UsageRecord> records;
+  // Scratch space of the pool thread, reused from one account to the next:
+  // most accounts have a use or two, and allocating for them cost more than
+  // the rest of the work.
+  thread_local std::vector<UsageRecord> records;
+  thread_local std::vector<Confidence> last_use_weights;
+  records.clear();
+  last_use_weights.clear();
   for (const SliceIndex index : cluster) {
     const auto& use = store[index].last_use;
     if (use && use->confidence != 0) {
@@ -364,7 +370,6 @@ std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const
 
   AccountUsage usage;
   usage.last_use.instant = records[best].instant;
-  std::vector<Confidence> last_use_weights;
   for (const UsageRecord& r : records) {
     if (r.instant == records[best].instant) {
       usage.last_use.slices.push_back(r.slice);

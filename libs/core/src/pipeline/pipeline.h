@@ -81,6 +81,10 @@ auto run_stage_per_element(const ProgressSender& progress, TaskType type, std::u
   using Output = decltype(run_one(std::stop_token{}, std::declval<Element>(), reporter));
   const std::size_t chunks = std::min(elements.size(), 4 * runtime::ThreadPool::shared().size());
   std::vector<std::vector<Element>> chunked(chunks);
+  // Each chunk made room for once: growing it would move its elements again.
+  if (chunks != 0) {
+    for (auto& chunk : chunked) chunk.reserve(elements.size() / chunks + 1);
+  }
   for (std::size_t i = 0; i < elements.size(); ++i) {
     chunked[i * chunks / elements.size()].push_back(std::move(elements[i]));
   }

@@ -142,14 +142,18 @@ util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path
 util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path& path,
                                                      const runtime::Sender<ExportRows>& sender,
                                                      const RowParser& parse_row, std::size_t batch_size,
-                                                     std::stop_token stop) {
+                                                     std::stop_token stop, runtime::Receiver<ExportRows>* spares) {
   ExportRows batch;
   batch.reserve(batch_size);
   // False when nobody takes the rows any more.
   auto hand_over = [&] {
     if (batch.empty()) return true;
     const bool sent = sender.send(std::move(batch), stop);
-    batch = ExportRows();
+    // A batch's room made by this thread and given up by the consumer's
+    // would be taken apart and made again for every batch.
+    std::optional<ExportRows> spare = spares ? spares->try_recv() : std::nullopt;
+    batch = spare ? std::move(*spare) : ExportRows();
+    batch.clear();
     batch.reserve(batch_size);
     return sent;
   };

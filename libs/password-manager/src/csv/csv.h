@@ -87,10 +87,12 @@ util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path
                                                      const RowParser& parse_row,
                                                      std::stop_token stop = {});
 // The same, the rows sent in batches of up to `batch_size`; the rows read
-// before a failure are sent before it is reported.
+// before a failure are sent before it is reported. A batch is made in an
+// emptied one from `spares` when the consumer has handed one back.
 util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path& path,
                                                      const runtime::Sender<ExportRows>& sender,
                                                      const RowParser& parse_row, std::size_t batch_size,
-                                                     std::stop_token stop = {});
+                                                     std::stop_token stop = {},
+                                                     runtime::Receiver<ExportRows>* spares = nullptr);
 
 }  // namespace vantory::password_manager::csv

@@ -22,12 +22,18 @@ class LineParser {
 
   // The next field, or nullopt after the last one.
   std::optional<std::string> next();
+  // The same field as a view: into the record where the field is one run of
+  // it (a quoted value, most often), else into `scratch`. Valid while both
+  // are.
+  std::optional<std::string_view> next_view(std::string& scratch);
   // Passes over the next field as next() would read it; false after the last.
   bool skip();
 
  private:
-  template <bool keep>
-  bool scan(std::string& field);
+  // Sink: append(begin, end) for each run of the record that is part of the
+  // field, in order.
+  template <class Sink>
+  bool scan(Sink& field);
 
   std::string_view line_;
   std::size_t pos_ = 0;

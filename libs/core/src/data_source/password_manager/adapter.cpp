@@ -37,11 +37,9 @@ Result<std::uint64_t, EstimateTaskSizeError> Adapter::estimate_task_size(const C
   return *count;
 }
 
-Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, const pm::ExportFile& file) {
+Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, const ExportMeta& origin) {
   std::optional<std::string> identity;
   if (const auto id = row.identity()) identity = std::string(*id);
-  std::optional<std::string> service;
-  if (const auto text = row.service_text()) service = std::string(*text);
 
   // The address's domain comes first; the name only when there is none.
   std::optional<ServiceHint> hint;
@@ -52,22 +50,30 @@ Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, c
   }
   if (!hint) return Err{CollectElementError{NoServiceHint{{std::move(identity)}}}};
 
+  // The service's text is the row's own: its name, else its address, taken
+  // over rather than copied.
+  std::string service = row.service.name ? std::move(*row.service.name) : std::move(*row.service.url).into_href();
   return AccountSlice{confident(std::move(row.email)), confident(std::move(row.username)), std::move(*hint),
-                      Meta{ExportMeta::from(file), std::move(*service), std::move(identity)},
-                      confident(std::move(row.last_used))};
+                      Meta{origin, std::move(service), std::move(identity)}, confident(std::move(row.last_used))};
+}
+
+Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, const pm::ExportFile& file) {
+  return extract_element(std::move(row), ExportMeta::from(file));
 }
 
 Result<void, CollectError> Adapter::collect(Config config, ElementProvider provider) {
   pm::ParseRun run = config.export_file.parse(config.delete_afterwards);
+  const ExportMeta origin = ExportMeta::from(config.export_file);
   // The rows a batch at a time, as the reader sends them.
   struct Batches {
     pm::RowReceiver& rows;
     std::optional<pm::ExportRows> recv() { return rows.recv_batch(); }
+    void recycle(pm::ExportRows batch) { rows.recycle(std::move(batch)); }
   } batches{run.rows};
   provider.provide_channel(
       batches,
       [&](pm::ExportSlice row, ElementSink& out) {
-        auto result = extract_element(std::move(row), config.export_file);
+        auto result = extract_element(std::move(row), origin);
         if (result) {
           out.slice(std::move(*result));
         } else {

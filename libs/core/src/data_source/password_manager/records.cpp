@@ -34,7 +34,7 @@ std::optional<Value> Adapter::get_value(FilterField field, const Item& row) {
 }
 
 json::Written to_json(const ExportMeta& m) {
-  return json::write_tagged("type", pm::name_of(m.format), "details", TRY(json::write_path(m.path)));
+  return json::write_tagged("type", pm::name_of(m.format), "details", TRY(json::write_path(m.path())));
 }
 
 }  // namespace vantory::core::data_source::password_manager

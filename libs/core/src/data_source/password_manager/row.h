@@ -13,6 +13,8 @@ inline constexpr Confidence inferred_confidence = 100;
 
 // One kept row: an account slice, or no_service_hint for a row whose address
 // has no domain name and that has no service name.
+// `origin` is the export's, shared by all its rows.
+Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, const ExportMeta& origin);
 Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, const pm::ExportFile& file);
 
 }  // namespace vantory::core::data_source::password_manager

@@ -23,7 +23,8 @@ struct ConsumerProgress;
 class RowReceiver {
  public:
   RowReceiver() = default;  // connected to nothing; recv answers the end
-  RowReceiver(runtime::Receiver<ExportRows> receiver, std::shared_ptr<detail::ConsumerProgress> progress);
+  RowReceiver(runtime::Receiver<ExportRows> receiver, std::shared_ptr<detail::ConsumerProgress> progress,
+              runtime::Sender<ExportRows> spares = {});
   RowReceiver(RowReceiver&&) noexcept = default;
   RowReceiver& operator=(RowReceiver&& other) noexcept;
   RowReceiver(const RowReceiver&) = delete;
@@ -40,6 +41,10 @@ class RowReceiver {
   // as for recv. For consumers that work on many rows at a time.
   std::optional<ExportRows> recv_batch();
 
+  // Hands a batch that recv_batch gave, its rows taken, back to the reader
+  // to make its next batch in; dropped when the reader has no use for it.
+  void recycle(ExportRows rows);
+
   // Takes no more rows: the reader stops at its next send.
   void close();
 
@@ -51,6 +56,7 @@ class RowReceiver {
 
   runtime::Receiver<ExportRows> receiver_;
   std::shared_ptr<detail::ConsumerProgress> progress_;
+  runtime::Sender<ExportRows> spares_;
   ExportRows batch_;  // the batch being handed out row by row
   std::size_t next_ = 0;
 };

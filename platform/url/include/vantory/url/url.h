@@ -32,6 +32,8 @@ class Url {
 
   // The whole address, serialized.
   const std::string& href() const noexcept { return href_; }
+  // The whole address, taken from a Url that goes away: no copy of it.
+  std::string into_href() && noexcept { return std::move(href_); }
   // Scheme with its colon ("https:"), and without it ("https").
   std::string_view protocol() const noexcept;
   std::string_view scheme() const noexcept;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,12 +16,32 @@ namespace pm = ::vantory::password_manager;
 
 // Format and path of the export a slice came from.
 // JSON {"type": format, "details": the path as text}.
-struct ExportMeta {
-  pm::ExportFormat format = pm::ExportFormat::apple_passwords;
-  std::filesystem::path path;
+//
+// Every slice of an export names the same file: the path is made once and
+// its copies share it.
+class ExportMeta {
+ public:
+  ExportMeta() : path_(empty_path()) {}
+  ExportMeta(pm::ExportFormat export_format, std::filesystem::path path)
+      : format(export_format), path_(std::make_shared<const std::filesystem::path>(std::move(path))) {}
 
   static ExportMeta from(const pm::ExportFile& f) { return {f.format, f.path}; }
-  friend bool operator==(const ExportMeta&, const ExportMeta&) = default;
+
+  const std::filesystem::path& path() const noexcept { return *path_; }
+
+  friend bool operator==(const ExportMeta& a, const ExportMeta& b) {
+    return a.format == b.format && (a.path_ == b.path_ || *a.path_ == *b.path_);
+  }
+
+  pm::ExportFormat format = pm::ExportFormat::apple_passwords;
+
+ private:
+  static const std::shared_ptr<const std::filesystem::path>& empty_path() {
+    static const auto empty = std::make_shared<const std::filesystem::path>();
+    return empty;
+  }
+  // Never null.
+  std::shared_ptr<const std::filesystem::path> path_;
 };
 
 util::json::Written to_json(const ExportMeta& m);
@@ -45,7 +66,7 @@ struct Meta {
 template <>
 struct std::hash<vantory::core::data_source::password_manager::ExportMeta> {
   std::size_t operator()(const vantory::core::data_source::password_manager::ExportMeta& m) const noexcept {
-    return std::filesystem::hash_value(m.path) * 2 + static_cast<std::size_t>(m.format);
+    return std::filesystem::hash_value(m.path()) * 2 + static_cast<std::size_t>(m.format);
   }
 };
 
