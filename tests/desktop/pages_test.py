@@ -27,10 +27,7 @@ display = None
 
 def setUpModule():
     global display
-    try:
-        display = h.VirtualDisplay()
-    except h.Skip as skip:
-        raise unittest.SkipTest(str(skip))
+    display = h.start_virtual_display()
 
 
 def tearDownModule():

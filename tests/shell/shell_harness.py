@@ -15,6 +15,7 @@ import subprocess
 import tempfile
 import time
 import zlib
+import unittest
 
 
 class Skip(Exception):
@@ -121,6 +122,15 @@ def shown_windows(display):
         return shown
     finally:
         x11.XCloseDisplay(connection)
+
+
+def start_virtual_display():
+    """A test module's virtual display; where none can start, the module's
+    tests are skipped with the reason."""
+    try:
+        return VirtualDisplay()
+    except Skip as skip:
+        raise unittest.SkipTest(str(skip))
 
 
 class ControlledProgram:

@@ -78,10 +78,7 @@ display = None
 
 def start_display():
     global display
-    try:
-        display = h.VirtualDisplay()
-    except h.Skip as skip:
-        raise unittest.SkipTest(str(skip))
+    display = h.start_virtual_display()
     return display
 
 
