@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "dovecot_peer.h"
+#include "dovecot_suite.h"
 #include "recording_proxy.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
@@ -127,23 +128,8 @@ std::vector<ei::testing::MailUser> users() {
   };
 }
 
-constexpr auto dovecot_time_limit = std::chrono::minutes(2);
-
-class EmailDovecot : public ::testing::Test {
+class EmailDovecot : public ei::testing::DovecotSuite<users, 120> {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = DovecotPeer::start(users(), why_not_).release();
-    if (peer_) ::setenv("SSL_CERT_FILE", (peer_->tls_dir() / "ca.pem").c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-  void SetUp() override {
-    if (!peer_) GTEST_SKIP() << why_not_;
-    ::vantory::testing::set_test_time_limit(dovecot_time_limit);
-  }
-
   static ds::email_inbox::Config config(std::string user, std::uint16_t port, bool use_llm = false,
                                         ei::TlsMode mode = ei::TlsMode::plain) {
     return {{"localhost", port, std::move(user), "pw", mode}, false, use_llm};
@@ -161,8 +147,6 @@ class EmailDovecot : public ::testing::Test {
     return flags;
   }
 
-  static inline DovecotPeer* peer_ = nullptr;
-  static inline std::string why_not_;
 };
 
 std::string service_of(const Service& s) {

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "dovecot_peer.h"
+#include "dovecot_suite.h"
 #include "scripted_server.h"
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/util/json/mapping.h"
@@ -58,24 +59,9 @@ std::string json_of(const E& error) {
 
 const ConnectOptions quick{.timeouts = {.connect = 5s, .response = 10s}};
 // A real server answers within the connection's time-outs; a test makes a
-// few connections.
-constexpr auto dovecot_time_limit = std::chrono::minutes(1);
-
-class Dovecot : public ::testing::Test {
+// few connections: a minute each.
+class Dovecot : public testing::DovecotSuite<users, 60> {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = DovecotPeer::start(users(), why_not_).release();
-    if (peer_) ::setenv("SSL_CERT_FILE", (peer_->tls_dir() / "ca.pem").c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-  void SetUp() override {
-    if (!peer_) GTEST_SKIP() << why_not_;
-    ::vantory::testing::set_test_time_limit(dovecot_time_limit);
-  }
-
   static ImapConfig alice(std::string host = "127.0.0.1", TlsMode mode = TlsMode::plain) {
     const std::uint16_t port = mode == TlsMode::plain ? peer_->plain_port() : peer_->tls_port();
     return ImapConfig{std::move(host), port, "alice", std::string(alice_password), mode};
@@ -87,8 +73,6 @@ class Dovecot : public ::testing::Test {
     return std::move(c).value();
   }
 
-  static inline DovecotPeer* peer_ = nullptr;
-  static inline std::string why_not_;
 };
 
 TEST_F(Dovecot, ConnectsLogsInAndOutOnBothListeners) {
