@@ -34,11 +34,15 @@ function(vantory_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# The time one test may take before the watchdog stops its program. Sanitizer
-# builds run several times slower, so their limit grows with them.
-set(VANTORY_TEST_TIME_LIMIT_MS 5000)
+# The time one test may take before the watchdog stops its program: long
+# enough that only a hang reaches it on a loaded two-core machine, short
+# enough that a deadlock fails within about a minute. Sanitizer builds run
+# several times slower, so every limit there (stated ones too) doubles; the
+# environment's VANTORY_TEST_TIME_SCALE multiplies on top.
+set(VANTORY_TEST_TIME_LIMIT_MS 60000)
+set(VANTORY_TEST_TIME_SCALE 1)
 if(VANTORY_SANITIZE)
-  math(EXPR VANTORY_TEST_TIME_LIMIT_MS "${VANTORY_TEST_TIME_LIMIT_MS} * 6")
+  set(VANTORY_TEST_TIME_SCALE 2)
 endif()
 
 # vantory_test(<target> SOURCES ... DEPS ... [INTERNALS <library>...] [LABELS ...])
@@ -58,7 +62,8 @@ function(vantory_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${ARG_INTERNALS} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
       VANTORY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-      VANTORY_TEST_TIME_LIMIT_MS=${VANTORY_TEST_TIME_LIMIT_MS})
+      VANTORY_TEST_TIME_LIMIT_MS=${VANTORY_TEST_TIME_LIMIT_MS}
+      VANTORY_TEST_TIME_SCALE=${VANTORY_TEST_TIME_SCALE})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -35,14 +35,14 @@ std::vector<std::string> item_texts(const Value& menu_line, std::size_t submenu)
   return out;
 }
 
-// The fake launcher runs on its own; wait for its line.
+// The fake launcher runs on its own; wait for its line (the watchdog bounds
+// the wait).
 std::string wait_for_launch(const fs::path& log) {
-  for (int i = 0; i < 500; ++i) {
+  for (;;) {
     const std::string text = read_file(log);
     if (!text.empty() && text.back() == '\n') return text;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return read_file(log);
 }
 
 TEST(Localization, TheLocaleTagChoosesTheCatalogueByItsFirstPart) {

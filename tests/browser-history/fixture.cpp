@@ -28,11 +28,8 @@ ScopedEnv::~ScopedEnv() {
 }
 
 TestHome::TestHome() {
-  std::string pattern = (fs::temp_directory_path() / "vantory-bh-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  home_ = root_ / "home";
-  tmp_ = root_ / "tmp";
+  home_ = root_.path() / "home";
+  tmp_ = root_.path() / "tmp";
   fs::create_directories(home_);
   fs::create_directories(tmp_);
   home_env_.emplace("HOME", home_.string());
@@ -44,8 +41,6 @@ TestHome::~TestHome() {
   xdg_env_.reset();
   tmp_env_.reset();
   home_env_.reset();
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 fs::path TestHome::chromium_dir(Browser b) const {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "temp_dir.h"
 #include "vantory/browser_history/browser.h"
 #include "vantory/browser_history/history.h"
 
@@ -53,7 +54,8 @@ class TestHome {
   std::vector<fs::path> private_copies() const;
 
  private:
-  fs::path root_, home_, tmp_;
+  ::vantory::testing::TempDir root_;
+  fs::path home_, tmp_;
   std::optional<ScopedEnv> home_env_, tmp_env_, xdg_env_;
 };
 

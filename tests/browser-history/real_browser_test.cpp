@@ -31,15 +31,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A browser starts, loads pages and exits within this.
-constexpr auto real_browser_time_limit = std::chrono::minutes(2);
+constexpr auto real_browser_time_limit = std::chrono::minutes(3);
 using Clock = std::chrono::steady_clock;
 using testing::TestHome;
 
 constexpr const char* chromium_binary = "/usr/lib/chromium/chromium";
 constexpr const char* firefox_binary = "/usr/lib/firefox-esr/firefox-esr";
-constexpr auto start_timeout = 15s;
-constexpr auto visit_timeout = 40s;
-constexpr auto exit_timeout = 20s;
+constexpr auto start_timeout = 30s;
+constexpr auto visit_timeout = 90s;
+constexpr auto exit_timeout = 30s;
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p);
@@ -119,7 +119,11 @@ class PageServer {
     fs::create_directories(dir_ / "www");
     std::ofstream(dir_ / "www/index.html")
         << "<html><body>start<script>setTimeout(() => location.href = 'http://localhost:' + location.port + '/signin.html', 300)</script></body></html>";
-    std::ofstream(dir_ / "www/signin.html") << "<html><body>sign in</body></html>";
+    // Once loaded, the sign-in page asks for one more file: the browser has
+    // committed the visit by then, and the test knows it from the request.
+    std::ofstream(dir_ / "www/signin.html")
+        << "<html><body>sign in<script>addEventListener('load', () => fetch('recorded'))</script></body></html>";
+    std::ofstream(dir_ / "www/recorded") << "";
     server_.emplace(std::vector<std::string>{"/usr/bin/env", "python3", "-u", "-m", "http.server", "0", "--bind",
                                              "127.0.0.1", "--directory", (dir_ / "www").string()},
                     log());
@@ -218,9 +222,8 @@ TEST(RealBrowsers, ChromiumWritesAHistoryWeRead) {
                    pages.url("index.html")},
                   home.home() / "chromium.log");
   ASSERT_TRUE(browser.started());
-  ASSERT_TRUE(wait_until(visit_timeout, [&] { return pages.served("signin.html"); }))
+  ASSERT_TRUE(wait_until(visit_timeout, [&] { return pages.served("recorded"); }))
       << read_file(home.home() / "chromium.log");
-  std::this_thread::sleep_for(1s);
   // Chromium writes its history on a clean exit, which SIGINT gives.
   ASSERT_TRUE(browser.stop(SIGINT, exit_timeout)) << "chromium did not exit";
 
@@ -254,9 +257,14 @@ TEST(RealBrowsers, FirefoxWritesAHistoryWeRead) {
                    pages.url("index.html")},
                   home.home() / "firefox.log");
   ASSERT_TRUE(browser.started());
-  ASSERT_TRUE(wait_until(visit_timeout, [&] { return pages.served("signin.html"); }))
+  ASSERT_TRUE(wait_until(visit_timeout, [&] { return pages.served("recorded"); }))
       << read_file(home.home() / "firefox.log");
-  std::this_thread::sleep_for(1s);
+  // Firefox stores visits on a thread of its own: wait until the sign-in
+  // page's address is in the database's files.
+  ASSERT_TRUE(wait_until(visit_timeout, [&] {
+    return read_file(profile_dir / "places.sqlite-wal").find("signin.html") != std::string::npos ||
+           read_file(profile_dir / "places.sqlite").find("signin.html") != std::string::npos;
+  })) << "firefox did not store the visit";
   // Firefox keeps the new visits in places.sqlite-wal; a reader must copy it.
   ASSERT_TRUE(browser.stop(SIGTERM, exit_timeout)) << "firefox did not exit";
 

@@ -27,7 +27,6 @@ struct Script {
   std::vector<pm::ExportSlice> rows;  // handed through the provider with the filter
   bool fail = false;                  // the collector reports an error after sending
   bool throws = false;                // the collector dies after sending
-  std::chrono::milliseconds pause{0};
 };
 
 class FakeSources final : public SourceOperations {
@@ -46,7 +45,6 @@ class FakeSources final : public SourceOperations {
   Result<void, DataSourceCollectError> collect(DataSource source, ElementProvider provider) const override {
     const Script& s = script(source);
     for (const AccountSlice& slice : s.slices) {
-      if (s.pause.count()) std::this_thread::sleep_for(s.pause);
       if (!provider.send_result({slice})) return ok;
     }
     if (!s.rows.empty()) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "data_source/password_manager/row.h"
+#include "temp_dir.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/json/mapping.h"
 
@@ -17,21 +18,7 @@ namespace pm = ::vantory::password_manager;
 namespace ds = data_source;
 namespace json = util::json;
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/vantory-pm-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-    return path_ / name;
-  }
-
- private:
-  fs::path path_;
-};
+using ::vantory::testing::TempDir;
 
 pm::ExportSlice row(std::optional<std::string> user, std::optional<std::string> email, std::optional<std::string> url,
                     std::optional<std::string> name, pm::Origin origin = pm::Origin::explicit_) {

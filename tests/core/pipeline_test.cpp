@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <future>
+#include <condition_variable>
+#include <latch>
+#include <mutex>
 #include <stdexcept>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 #include "pipeline/pipeline.h"
@@ -48,21 +49,26 @@ TEST(ProgressReporter, ADroppedReceiverIsHarmless) {
   auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
   rx = {};
   ProgressReporter r(tx, TaskType::collect, 5);
-  // More events than the channel holds: none may block or throw.
-  auto reporting = std::async(std::launch::async, [r] {
+  // More events than the channel holds: none may block (the watchdog would
+  // stop the test) or throw.
+  EXPECT_NO_THROW({
     r.send_current_state();
     for (int i = 0; i < 10; ++i) r.completed_unit();
   });
-  ASSERT_EQ(reporting.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "a send blocked";
-  EXPECT_NO_THROW(reporting.get());
   EXPECT_TRUE(tx.is_closed());
 }
 
+// Squares; the first element finishes only after the last has, so the
+// outputs cannot come back in input order by the order they were made. (The
+// pool has at least two workers, and the calling thread helps, so the last
+// element always gets a thread while the first waits.)
 struct Square {
+  std::shared_ptr<std::latch> last_done = std::make_shared<std::latch>(1);
+  int last = 0;
   int run(int x, const ProgressReporter& reporter) const {
-    // Later elements finish first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 * (8 - x)));
+    if (x == 0) last_done->wait();
     reporter.completed_unit();
+    if (x == last) last_done->count_down();
     return x * x;
   }
 };
@@ -72,7 +78,7 @@ TEST(Pipeline, ComponentTasksComeBackInInputOrder) {
   std::vector<int> out;
   {
     const ProgressSender sender = std::move(tx);
-    out = run_stage_per_element(sender, TaskType::aggregate_accounts, 8, std::make_shared<Square>(),
+    out = run_stage_per_element(sender, TaskType::aggregate_accounts, 8, std::make_shared<Square>(Square{.last = 7}),
                                        std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu);
   }
   EXPECT_EQ(out, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
@@ -87,7 +93,7 @@ TEST(Pipeline, EmptyInputSendsTheFirstEventOnly) {
   {
     const ProgressSender sender = std::move(tx);
     auto out = run_stage_per_element(sender, TaskType::aggregate_identity_cluster, 0,
-                                            std::make_shared<Square>(), std::vector<int>{},
+                                            std::make_shared<Square>(Square{.last = -1}), std::vector<int>{},
                                             Fanout::blocking);
     EXPECT_TRUE(out.empty());
   }
@@ -101,7 +107,10 @@ struct FailsOnThree {
     ++*started;
     if (x == 3) throw std::runtime_error("broken invariant");
     // The others wait until they are asked to stop.
-    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::mutex mutex;
+    std::condition_variable_any asked;
+    std::unique_lock lock(mutex);
+    asked.wait(lock, stop, [] { return false; });
     ++*finished;
     return x;
   }
@@ -118,13 +127,17 @@ TEST(Pipeline, AnExceptionEndsTheStageAfterTheOthersStopped) {
   EXPECT_EQ(task->finished->load(), task->started->load() - 1);
 }
 
-// Fails first; the others report more events than the channel holds.
+// Fails once another run is reporting; the others report more events than
+// the channel holds (its one place is taken by the stage's first event).
 struct FailsFirstOthersReportALot {
+  std::shared_ptr<std::atomic<bool>> reporting = std::make_shared<std::atomic<bool>>(false);
   int run(int x, const ProgressReporter& reporter) const {
     if (x == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      reporting->wait(false);
       throw std::runtime_error("broken invariant");
     }
+    reporting->store(true);
+    reporting->notify_all();
     for (int i = 0; i < 100; ++i) reporter.completed_unit();
     return x;
   }

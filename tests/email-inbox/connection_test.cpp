@@ -159,17 +159,22 @@ TEST(ImapConnection, StreamAndResolverFailures) {
 }
 
 TEST(ImapConnection, AStopRequestEndsAWaitAtOnce) {
-  ScriptedServer server([](Peer& p) { p.wait_for_close(); });
+  // The stop comes once the server has the connection: the client is then
+  // waiting for the greeting, or (on a busy machine) just finishing its
+  // connect; either wait ends at once, as cancelled.
   std::stop_source stop;
-  std::jthread stopper([&] {
-    std::this_thread::sleep_for(100ms);
+  ScriptedServer server([&](Peer& p) {
     stop.request_stop();
+    p.wait_for_close();
   });
   const auto started = std::chrono::steady_clock::now();
   auto r = ImapConnection::connect_and_login(config_for(server.port()),
                                              ConnectOptions{.timeouts = {}, .stop = stop.get_token()});
   ASSERT_FALSE(r);
-  EXPECT_EQ(json_of(r.error()), R"j({"type":"missing_greeting","details":"Operation canceled (os error 125)"})j");
+  const std::string error = json_of(r.error());
+  EXPECT_TRUE(error == R"j({"type":"missing_greeting","details":"Operation canceled (os error 125)"})j" ||
+              error == R"j({"type":"stream_not_opened","details":"Operation canceled (os error 125)"})j")
+      << error;
   EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);  // the default wait would be 120 s
 }
 

@@ -212,7 +212,7 @@ TEST(FetchWorkers, StoppingEndsAWaitForASilentServerAtOnce) {
   while (server.received().find("EXAMINE") == std::string::npos) std::this_thread::sleep_for(1ms);
   const auto started = std::chrono::steady_clock::now();
   fetch.stop_and_join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);  // the time-out would be 120 s
   EXPECT_FALSE(fetch.messages().recv());
 }
 

@@ -167,8 +167,9 @@ TEST(ExportFileParse, DeletesOnlyAfterTheConsumerTookEveryRow) {
   for (int rows : {40, 3}) {
     dir.write("k.csv", keepass_rows(rows));
     run = file.parse(true);
+    // Three rows are one batch: once the first is here, the reader has sent
+    // them all and waits at the end to learn whether they were taken.
     ASSERT_TRUE(run.rows.recv());
-    if (rows == 3) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the reader reach the end
     EXPECT_EQ(outcome(run), "ok") << rows;
     EXPECT_TRUE(std::filesystem::exists(file.path)) << rows;
   }
@@ -275,23 +276,26 @@ TEST(ParseFile, TheQueueHoldsTenRowsAndTheReaderWaitsForRoom) {
   const auto path = dir.write("k.csv", keepass_rows(30));
   auto [sender, receiver] = runtime::Channel<ExportRow>::bounded(row_queue_capacity);
   std::atomic<int> parsed = 0;
+  // Rows the consumer has set out to take: counted before each take, so
+  // that at any moment the reader can have parsed at most this many plus
+  // the ten in the queue plus the one in its hand.
+  std::atomic<int> taking = 0;
+  std::atomic<bool> overran = false;
   auto task = runtime::spawn([&, tx = std::move(sender)] {
     return csv::parse_file(path, tx, [&](const csv::Record&) -> ExportRow {
-      ++parsed;
+      if (++parsed > taking + static_cast<int>(row_queue_capacity) + 1) overran = true;
+      parsed.notify_all();
       return util::Err{ExportFileParseElementError{KeePassXcElementError{MissingTitle{}}}};
     });
   });
   // Ten rows wait in the queue and the eleventh in the reader's send.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (parsed < 11 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int seen = parsed; seen < 11; seen = parsed) parsed.wait(seen);
   EXPECT_EQ(parsed, 11);
   EXPECT_FALSE(task.is_finished());
 
   int received = 0;
-  while (receiver.recv()) ++received;
+  for (++taking; receiver.recv(); ++taking) ++received;
+  EXPECT_FALSE(overran) << "the reader parsed more rows than the queue had room for";
   EXPECT_EQ(received, 30);
   auto result = task.join();
   ASSERT_TRUE(result.has_value());

@@ -9,9 +9,12 @@
 namespace vantory::shell::gtk {
 namespace {
 
-// Iterates the default main context until `done` or a generous limit.
+// Iterates the default main context until `done` (the watchdog bounds the
+// wait). A short timer wakes the blocking iteration to look again.
 void run_until(const std::function<bool()>& done) {
-  for (int i = 0; i < 2'000'000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+  const guint tick = g_timeout_add(5, [](gpointer) { return gboolean{G_SOURCE_CONTINUE}; }, nullptr);
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
 }
 
 TEST(MainThread, WorkFromManyThreadsRunsOnTheMainThreadInPostingOrder) {
@@ -66,8 +69,9 @@ TEST(MainThread, StoppingWakesEveryWaiterWithNothing) {
   MainThread main;
   std::optional<int> before, after;
   std::thread waiting([&] { before = main.call([] { return 1; }); });
-  // Give the waiter time to queue its work; the main loop never runs it.
-  for (int i = 0; i < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The waiter's work is queued once the main context has something to do;
+  // the main loop never runs it.
+  while (!g_main_context_pending(nullptr)) std::this_thread::yield();
   main.stop();
   waiting.join();
   std::thread late([&] { after = main.call([] { return 2; }); });

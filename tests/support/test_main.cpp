@@ -1,9 +1,14 @@
 // The main of every test program: GoogleTest with the per-test watchdog, and
 // the diagnostic log switched off unless VANTORY_LOG asks for it.
 //
-// The watchdog is a real-time interval timer, not a thread: tests fork
-// children that start threads of their own, which a sanitizer forbids after
-// a fork of a process that has more than one thread.
+// The watchdog is there to catch deadlocks, not slow machines: its limits are
+// generous and wall-clock (a deadlocked test uses no CPU time), and they grow
+// with the build (sanitizers) and with VANTORY_TEST_TIME_SCALE from the
+// environment, for machines slower than any we know of.
+//
+// It is a real-time interval timer, not a thread: tests fork children that
+// start threads of their own, which a sanitizer forbids after a fork of a
+// process that has more than one thread.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -19,6 +24,9 @@
 
 #ifndef VANTORY_TEST_TIME_LIMIT_MS
 #error "VANTORY_TEST_TIME_LIMIT_MS must give the default time limit of one test"
+#endif
+#ifndef VANTORY_TEST_TIME_SCALE
+#error "VANTORY_TEST_TIME_SCALE must give the build's factor on every time limit"
 #endif
 
 namespace vantory::testing {
@@ -62,14 +70,37 @@ void prepare_message(const std::string& name, std::chrono::milliseconds limit) {
 
 std::string running_name;
 
+// The factor on every limit: the build's, times the environment's.
+double scale() {
+  static const double factor = [] {
+    double from_environment = 1.0;
+    if (const char* text = std::getenv("VANTORY_TEST_TIME_SCALE"); text && *text) {
+      char* end = nullptr;
+      const double parsed = std::strtod(text, &end);
+      if (end && *end == '\0' && parsed > 0) {
+        from_environment = parsed;
+      } else {
+        std::fprintf(stderr, "VANTORY_TEST_TIME_SCALE=%s is not a positive number; using 1\n", text);
+      }
+    }
+    return static_cast<double>(VANTORY_TEST_TIME_SCALE) * from_environment;
+  }();
+  return factor;
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(static_cast<double>(limit.count()) * scale()));
+}
+
 class Watchdog final : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo& test) override {
     running_name = std::string(test.test_suite_name()) + "." + test.name();
     started = Clock::now();
     running = true;
-    prepare_message(running_name, default_test_time_limit());
-    arm(default_test_time_limit());
+    const auto limit = scaled(default_test_time_limit());
+    prepare_message(running_name, limit);
+    arm(limit);
   }
 
   void OnTestEnd(const ::testing::TestInfo&) override {
@@ -87,9 +118,10 @@ std::chrono::milliseconds default_test_time_limit() {
 void set_test_time_limit(std::chrono::milliseconds limit) {
   if (!running) return;
   disarm();
-  prepare_message(running_name, limit);
+  const auto effective = scaled(limit);
+  prepare_message(running_name, effective);
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-  arm(limit - spent);
+  arm(effective - spent);
 }
 
 }  // namespace vantory::testing
