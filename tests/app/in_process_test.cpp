@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "driver.h"
 #include "fake_shell.h"
@@ -15,6 +16,7 @@
 #include "vantory/app/config.h"
 #include "vantory/app/localize/manager.h"
 #include "vantory/app/setup.h"
+#include "vantory/app/setup_localized.h"
 #include "vantory/core/service_registry.h"
 
 namespace vantory::app::testing {
@@ -113,6 +115,67 @@ TEST(Localization, ConcurrentLocaleChangesLeaveTitlesAndMenuInTheLanguageOfTheCa
     EXPECT_EQ(recorder.last["menu "].find("menu")->find("submenus")->as_array()[0].find("text")->as_string(),
               german ? "Bearbeiten" : "Edit");
   }
+}
+
+// The recorder's shell, but the first window built runs `before_building`
+// first: what happens while a window is being made.
+class ShellBuildingSlowly final : public shell::Shell {
+ public:
+  explicit ShellBuildingSlowly(shell::Shell& inner) : inner_(inner) {}
+  std::function<void()> before_building;
+
+  void emit_all(std::string event, Value payload) override { inner_.emit_all(std::move(event), std::move(payload)); }
+  void send_channel(std::string window, std::uint64_t channel, Value message) override {
+    inner_.send_channel(std::move(window), channel, std::move(message));
+  }
+  void request_attention(std::string window) override { inner_.request_attention(std::move(window)); }
+  util::Result<void, shell::ShellError> set_title_if_open(std::string window, std::string title) override {
+    return inner_.set_title_if_open(std::move(window), std::move(title));
+  }
+  util::Result<bool, shell::ShellError> focus_if_open(std::string window) override {
+    return inner_.focus_if_open(std::move(window));
+  }
+  util::Result<void, shell::ShellError> create_window(shell::WindowConfig config, std::string title) override {
+    if (auto hook = std::exchange(before_building, nullptr)) hook();
+    return inner_.create_window(std::move(config), std::move(title));
+  }
+  util::Result<void, shell::ShellError> set_background_color(std::string window, shell::Rgba color) override {
+    return inner_.set_background_color(std::move(window), color);
+  }
+  util::Result<void, shell::ShellError> set_menu(shell::Menu menu) override { return inner_.set_menu(std::move(menu)); }
+  void on_menu_event(std::function<void(std::string id)> handler) override { inner_.on_menu_event(std::move(handler)); }
+  std::optional<shell::DialogAnswer> ask(std::string window, shell::MessageDialog dialog) override {
+    return inner_.ask(std::move(window), std::move(dialog));
+  }
+  std::optional<std::vector<std::string>> choose_files(std::string window, shell::FileDialog dialog) override {
+    return inner_.choose_files(std::move(window), std::move(dialog));
+  }
+
+ private:
+  shell::Shell& inner_;
+};
+
+TEST(Localization, AWindowBuiltWhileTheLanguageChangesGetsTheNewTitle) {
+  TempDir home;
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  Recorder recorder;
+  ShellBuildingSlowly shell(recorder.shell);
+  App app(shell, app_config());
+  ASSERT_TRUE(setup(app));
+  // The change of language stores its titles and retitles the open windows
+  // after the new window took its title, before it is open.
+  shell.before_building = [&app] {
+    ASSERT_TRUE(setup_localized(
+        app, {std::make_shared<const localize::LocalizationStore>(localize::LocalizationStore::create("de")), 100}));
+  };
+  ASSERT_EQ(call(app, "main", "app_filter_rules_open_window"), shell::Answer::resolve(Value()));
+  EXPECT_EQ(shell.before_building, nullptr);
+  std::lock_guard lock(recorder.mutex);
+  const auto retitled = recorder.last.find("title filter_rules");
+  ASSERT_NE(retitled, recorder.last.end())
+      << "the window kept the title it was built with: " << recorder.last["open filter_rules"].dump();
+  EXPECT_EQ(retitled->second.find("title")->as_string(), "Filterregeln");
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 // Everything else is the program's own start-up: the same registry, pages,
 // commands, setup step and windows. Dialogs wait for the answers a test
 // queues ("answerDialogs"); menu events are recorded as the program handles
-// them. A test-only program: the application itself has no such socket.
+// them; {"op":"idle"} waits until the application's tasks have ended. A
+// test-only program: the application itself has no such socket.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,21 @@ int main(int argc, char** argv) {
   options.shell.on_dialog_shown = [control](const vantory::shell::ShownDialog& shown, GtkDialog* dialog) {
     control->dialog_shown(shown, dialog);
   };
-  options.after_setup = [control, control_path](vantory::shell::GtkShell& shell, vantory::app::App&) {
+  options.after_setup = [control, control_path](vantory::shell::GtkShell& shell, vantory::app::App& app) {
     shell.on_menu_event([control](std::string id) { control->menu_event(id); });
+    // {"op":"idle"}: answers once every task the application started has
+    // ended and what they left for the main thread has run, so a test can
+    // tell that something did not happen.
+    control->set_extra_ops([&shell, &app](const vantory::util::json::Value& request)
+                               -> std::optional<vantory::util::json::Value> {
+      const auto* op = request.find("op");
+      if (!op || !op->is_string() || op->as_string() != "idle") return std::nullopt;
+      app.wait_idle();
+      (void)shell.describe_windows();  // a turn of the main thread after theirs
+      auto answer = vantory::util::json::Value::object();
+      answer.add("ok", true);
+      return answer;
+    });
     return control->serve(shell, control_path);
   };
 
