@@ -27,8 +27,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
-import shell_harness as h  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import page_driver as h  # noqa: E402
 
 WIDTH, HEIGHT = 1400, 900
 
@@ -182,7 +182,7 @@ def main():
         display = h.VirtualDisplay(size=f"{WIDTH}x{HEIGHT}x24")
         host = None
         try:
-            host = h.PageHost(display.display, fixture, scratch, host=args.host, pages=args.pages)
+            host = h.PageHost(display.display, fixture, host=args.host, pages=args.pages)
             host.wait_for("return !!document.querySelector('vantory-main')?.shadowRoot?.firstElementChild",
                           timeout=60)
             runs = []

@@ -5,28 +5,19 @@ import pwd
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-import shell_harness as h  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import page_driver as d  # noqa: E402
 
 PROGRAM = os.path.abspath(os.environ["VANTORY_APP"])
-display = None
-
-
-def setUpModule():
-    global display
-    display = h.start_virtual_display()
-
-
-def tearDownModule():
-    if display:
-        display.stop()
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
 def private_environment(home, **changes):
-    env = h.environment(display.display)
+    env = d.environment(display.name)
     for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
         env.pop(name, None)
     env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"), "LANG": "C.UTF-8"})
@@ -38,20 +29,17 @@ class ProgramTest(unittest.TestCase):
     def test_the_main_window_opens(self):
         with tempfile.TemporaryDirectory() as home:
             program = subprocess.Popen([PROGRAM], env=private_environment(home), stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, text=True, preexec_fn=h._end_with_parent)
+                                       stderr=subprocess.PIPE, text=True, preexec_fn=d.end_with_parent)
             try:
-                deadline = time.monotonic() + 60
-                shown = []
-                while ("Vantory", 870, 600) not in shown:
+                def main_window():
                     if program.poll() is not None:
                         self.fail("the program ended: " + program.communicate()[1])
-                    self.assertLess(time.monotonic(), deadline, f"no main window; on screen: {shown}")
-                    time.sleep(0.1)
-                    shown = h.shown_windows(display.display)
-                self.assertEqual(shown, [("Vantory", 870, 600)])
+                    return ("Vantory", 870, 600) in d.shown_windows(display.name)
+                d.wait_until(main_window, what="the main window on screen")
+                self.assertEqual(d.shown_windows(display.name), [("Vantory", 870, 600)])
             finally:
                 program.terminate()
-                _, errors = program.communicate(timeout=30)
+                _, errors = program.communicate(timeout=d.WAIT)
             self.assertNotIn("CRITICAL", errors)
             # Starting and looking are no reason to write anything.
             self.assertFalse(os.path.exists(os.path.join(home, "data")))
@@ -60,7 +48,7 @@ class ProgramTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as home:
             env = private_environment(home)
             env.pop("DISPLAY")
-            done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=60)
+            done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=d.WAIT)
         self.assertEqual(done.returncode, 1)
         self.assertIn("no display could be opened (DISPLAY is not set)", done.stderr)
         self.assertIn("xvfb-run -a ./run", done.stderr)
@@ -75,7 +63,7 @@ class ProgramTest(unittest.TestCase):
             os.chmod(scratch, 0o777)
             env = private_environment("", XDG_DATA_HOME="relative/data")
             done = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", PROGRAM],
-                                  env=env, cwd=scratch, capture_output=True, text=True, timeout=60)
+                                  env=env, cwd=scratch, capture_output=True, text=True, timeout=d.WAIT)
             # The relative directory is not taken as the data directory.
             self.assertFalse(os.path.exists(os.path.join(scratch, "relative")))
         self.assertEqual(done.returncode, 1, done.stderr)

@@ -8,14 +8,12 @@ import shutil
 import stat
 import sys
 import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-import shell_harness as h  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import page_driver as d  # noqa: E402
 
 PROGRAM = os.environ["VANTORY_APP_UNDER_TEST"]
-ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-desktop-artefacts"))
 WEBSITE = "https://vantory.app/"
 
 ENGLISH_MENU = [
@@ -30,17 +28,9 @@ GERMAN_MENU = [
     ("Hilfe", ["Über", "Anmerkungen ...", None, "Website besuchen"]),
 ]
 
-display = None
-
-
-def setUpModule():
-    global display
-    display = h.start_virtual_display()
-
-
-def tearDownModule():
-    if display:
-        display.stop()
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
 class Desktop:
@@ -70,8 +60,8 @@ class Desktop:
         self.env.update(env)
 
     def start(self, name):
-        app = h.ControlledProgram([PROGRAM], display.display, ARTEFACTS, name, self.env)
-        app.wait_for(started("vantory-main"))
+        app = d.ControlledProgram([PROGRAM], display.name, name, self.env)
+        d.Page(app).wait_started("vantory-main")
         return app
 
     def opened(self):
@@ -121,35 +111,19 @@ def close_all_but_main(app):
 
 
 def screenshot(app, window, name):
-    """A screenshot once the page has painted; (path, the colours on screen)."""
-    app.eval("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return true",
-             window=window)
-    time.sleep(0.5)
-    os.makedirs(ARTEFACTS, exist_ok=True)
-    path = os.path.join(ARTEFACTS, name)
-    app.value("screenshot", window=window, path=path)
-    return path, h.read_png(path)
-
-
-def colours(png, top=0):
-    width, height, rows = png
-    return {rows[y][x] for y in range(top, height, 3) for x in range(0, width, 3)}
-
-
-def share(png, colour, tolerance=2):
-    """The part of the screenshot in this colour."""
-    width, height, rows = png
-    pixels = [rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)]
-    return sum(all(abs(a - b) <= tolerance for a, b in zip(p, colour)) for p in pixels) / len(pixels)
+    """A screenshot of the window as it is now; (path, the picture)."""
+    return d.Page(app, window).screenshot(name, least_colours=0)
 
 
 def assert_page_background(test, png, background, other):
-    test.assertGreater(share(png, background), 0.05, f"little of the page has the background {background}")
-    test.assertLess(share(png, other), 0.01, f"the page still shows the background {other}")
+    test.assertGreater(d.share(png, background), 0.05, f"little of the page has the background {background}")
+    test.assertLess(d.share(png, other), 0.01, f"the page still shows the background {other}")
 
 
-def near(pixel, target, tolerance=2):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, target))
+def idle(app):
+    """Waits until every task the application started has ended: what a
+    menu item or a key set off has happened by then."""
+    app.value("idle")
 
 
 class EnglishApplicationTest(unittest.TestCase):
@@ -178,9 +152,9 @@ class EnglishApplicationTest(unittest.TestCase):
         width, height, rows = png
         page_top = height - main["pageHeight"]
         self.assertGreater(page_top, 10, "no menu bar above the page")
-        self.assertGreater(len(colours(png)), 5, "the menu bar shows no text")
+        self.assertGreater(len(d.colours(png)), 5, "the menu bar shows no text")
         page = [rows[y][x] for y in range(page_top + 5, height, 7) for x in range(0, width, 7)]
-        on_background = sum(near(p, (235, 241, 250)) for p in page)
+        on_background = sum(d.near(p, (235, 241, 250)) for p in page)
         self.assertGreater(on_background, len(page) // 3, "the page is not on its background colour")
         self.assertLess(on_background, len(page), "the page shows nothing")
         # Starting is no reason to write the settings.
@@ -202,7 +176,7 @@ class EnglishApplicationTest(unittest.TestCase):
                 self.app.wait_for(started(element), window=label)
                 # Chosen again, the open window comes to the front; none is added.
                 self.app.value("activateMenu", window=label, path=path)
-                time.sleep(0.3)
+                idle(self.app)
                 self.assertEqual([w["label"] for w in self.app.value("windows")].count(label), 1)
         self.assertEqual(sorted(w["label"] for w in self.app.value("windows")),
                          sorted(["main"] + [c[1] for c in cases]))
@@ -212,8 +186,10 @@ class EnglishApplicationTest(unittest.TestCase):
         close_all_but_main(self.app)
         self.app.value("keys", window="main", keys="<Super>comma")
         self.assertEqual(self.app.wait_until(lambda: self.app.window("preferences"))["title"], "Preferences")
+        handled = len(self.app.value("menuEvents"))
         self.app.value("keys", window="main", keys="<Super>comma")
-        time.sleep(0.5)
+        self.app.wait_until(lambda: len(self.app.value("menuEvents")) > handled)
+        idle(self.app)
         self.assertEqual(sorted(w["label"] for w in self.app.value("windows")), ["main", "preferences"])
         close_all_but_main(self.app)
 
@@ -226,14 +202,14 @@ class EnglishApplicationTest(unittest.TestCase):
         self.assertGreater(heading["licenses"], 5)
 
         _, light = screenshot(self.app, "notices", "app-notices-en-light.png")
-        self.assertGreater(len(colours(light, top=30)), 20, "the notices page looks blank")
+        self.assertGreater(len(d.colours(light, top=30)), 20, "the notices page looks blank")
         self.app.value("colorScheme", dark=True)
         try:
             self.app.wait_for("return matchMedia('(prefers-color-scheme: dark)').matches", window="notices")
             _, dark = screenshot(self.app, "notices", "app-notices-en-dark.png")
         finally:
             self.app.value("colorScheme", dark=False)
-        self.assertGreater(len(colours(dark, top=30)), 20, "the dark notices page looks blank")
+        self.assertGreater(len(d.colours(dark, top=30)), 20, "the dark notices page looks blank")
         assert_page_background(self, light, (235, 241, 250), (29, 40, 52))
         assert_page_background(self, dark, (29, 40, 52), (235, 241, 250))
         close_all_but_main(self.app)
@@ -304,11 +280,12 @@ class LanguageChangeTest(unittest.TestCase):
             # Every change of language rebuilds the menu; each item still acts once.
             set_locale("en")
             set_locale("de")
+            handled = len(app.value("menuEvents"))
             app.value("activateMenu", window="main", path=["Hilfe", "Website besuchen"])
+            idle(app)
+            # Handled once: one event, one launch.
+            self.assertEqual(app.value("menuEvents")[handled:], ["website"])
             self.assertEqual(app.wait_until(desktop.opened), [WEBSITE])
-            time.sleep(1)
-            self.assertEqual(desktop.opened(), [WEBSITE])
-            self.assertEqual(app.value("menuEvents")[-1], "website")
 
             app.value("answerDialogs", answers=["cancel"])
             self.assertIsNone(app.eval("return await vantoryShell.invoke('app_open_url', {url: 'https://example.com'})"))
@@ -342,7 +319,7 @@ class StoredPreferencesTest(unittest.TestCase):
                         heading = app.wait_for(NOTICES_HEADING, window="notices")
                         self.assertEqual((heading["title"], heading["lang"]), ("Anmerkungen", "de"))
                         _, png = screenshot(app, "notices", "app-notices-de.png")
-                        self.assertGreater(len(colours(png, top=30)), 20, "the German notices page looks blank")
+                        self.assertGreater(len(d.colours(png, top=30)), 20, "the German notices page looks blank")
                     if isinstance(stored, str):
                         with open(desktop.preferences_path) as f:
                             self.assertEqual(f.read(), stored, "an unreadable file was changed at start")

@@ -1,7 +1,7 @@
 // The application as the program starts it, with the control connection of
 // the page test host added for tests (tests/shell/control/control.h):
 //
-//   vantory_app_under_test --control SOCKET
+//   vantory_app_under_test --control SOCKET [--page-script FILE]
 //
 // Everything else is the program's own start-up: the same registry, pages,
 // commands, setup step and windows. Dialogs wait for the answers a test
@@ -10,6 +10,8 @@
 // test-only program: the application itself has no such socket.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,22 +26,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string control_path;
+  std::string page_script;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--control" && i + 1 < argc) {
       control_path = argv[++i];
+    } else if (std::string(argv[i]) == "--page-script" && i + 1 < argc) {
+      std::ifstream in(argv[++i], std::ios::binary);
+      page_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else {
       rest.push_back(argv[i]);
     }
   }
   if (control_path.empty()) {
-    std::fprintf(stderr, "usage: vantory_app_under_test --control SOCKET\n");
+    std::fprintf(stderr, "usage: vantory_app_under_test --control SOCKET [--page-script FILE]\n");
     return 2;
   }
 
   auto* control = new vantory::test_control::Control();  // lives until the process ends, as its thread does
   vantory::app::RunOptions options;
   options.shell.console_to_stdout = true;
+  options.shell.start_script = std::move(page_script);
   options.shell.on_dialog_shown = [control](const vantory::shell::ShownDialog& shown, GtkDialog* dialog) {
     control->dialog_shown(shown, dialog);
   };

@@ -18,27 +18,16 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "shell"))
-sys.path.insert(0, os.path.join(HERE, "..", "web"))
-import shell_harness as h  # noqa: E402
-from page_test_support import PRELUDE  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import page_driver as d  # noqa: E402
 
 PROGRAM = os.environ["VANTORY_APP_UNDER_TEST"]
-ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-desktop-artefacts"))
 DOVECOT_PEER = os.path.join(ROOT, "scripts", "dovecot-peer")
 MAIL_PASSWORD = "Pl4nted-Passw0rd"
 
-display = None
-
-
-def setUpModule():
-    global display
-    display = h.start_virtual_display()
-
-
-def tearDownModule():
-    if display:
-        display.stop()
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
 # --- Real sources ------------------------------------------------------------
@@ -184,103 +173,70 @@ WELCOME = ("From: OK <noreply@ok.ru>\r\nTo: alice@example.com\r\nSubject: Welcom
 # --- The application ---------------------------------------------------------
 
 class Home:
-    """A private HOME and data folder that outlive one start of the application."""
+    """A private HOME that outlives one start of the application; each start
+    has a data folder of its own unless it names one."""
 
     def __init__(self, **env):
         self.root = tempfile.mkdtemp(prefix="vantory-e2e-")
         self.home = os.path.join(self.root, "home")
-        self.data = os.path.join(self.root, "data")
         os.makedirs(self.home)
-        self.settings = os.path.join(self.data, "app.vantory")
         # The file chooser keeps its settings in memory, not in the desktop's store.
-        self.env = {"HOME": self.home, "XDG_DATA_HOME": self.data, "XDG_CONFIG_HOME": "", "GSETTINGS_BACKEND": "memory",
-                    "LANG": "C.UTF-8",
-                    "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "", "TMPDIR": self.root}
+        self.env = {"HOME": self.home, "XDG_CONFIG_HOME": "", "GSETTINGS_BACKEND": "memory",
+                    "LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "", "TMPDIR": self.root}
         self.env.update(env)
 
-    def start(self, name):
-        return App(h.ControlledProgram([PROGRAM], display.display, ARTEFACTS, name, self.env))
+    def settings(self, data):
+        return os.path.join(self.root, data, "app.vantory")
+
+    def start(self, name, data=None):
+        env = dict(self.env, XDG_DATA_HOME=os.path.join(self.root, data or name))
+        return App(d.ControlledProgram([PROGRAM], display.name, name, env))
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
 
 class App:
-    """The application under test with the page scripts of the page tests."""
+    """The application under test, with a page driver for each window."""
 
     def __init__(self, program):
         self.p = program
-        self.wait_js("return !!document.querySelector('vantory-main')?.shadowRoot?.firstElementChild")
+        self.page("main").wait_started("vantory-main")
+
+    def page(self, window="main"):
+        return d.Page(self.p, window)
 
     def stop(self):
         self.p.stop()
 
     def js(self, body, window="main"):
-        return self.p.eval(PRELUDE + body, window=window)
+        return self.page(window).js(body)
 
-    def wait_js(self, body, window="main", timeout=30):
-        try:
-            return self.p.wait_for(PRELUDE + body, window=window, timeout=timeout)
-        except AssertionError as failure:
-            raise AssertionError(f"timed out waiting for {body!r} in {window}: {str(failure)[-400:]}\n"
-                                 + self.p.output()[-3000:]) from None
+    def wait_js(self, body, window="main", timeout=None):
+        return self.page(window).wait_js(body, timeout)
 
     def click(self, expr, window="main"):
         """A real pointer click at the middle of the element."""
-        box = self.js(f"""
-            const e = ({expr});
-            e.scrollIntoView({{block: 'nearest'}});
-            await frame();
-            // A link over two lines is clicked on its first.
-            const r = e.getClientRects()[0] ?? e.getBoundingClientRect();
-            return {{x: r.x + r.width / 2, y: r.y + r.height / 2}};
-        """, window)
-        w = self.p.window(window)
-        point = [int(w["pageX"] + box["x"]), int(w["pageY"] + box["y"])]
-        self.p.value("pointerDrag", **{"from": point, "to": point, "via": point})
+        self.page(window).click(expr)
 
     def type_into(self, field, value, window="main"):
         """A new value in a kit input, as typing leaves it."""
-        self.js(f"""
-            const input = one('input', one({json.dumps(field)}));
-            input.focus();
-            input.value = {json.dumps(value)};
-            input.dispatchEvent(new InputEvent('input', {{bubbles: true, composed: true}}));
-            return true;
-        """, window)
+        self.page(window).type(f"one({json.dumps(field)})", value)
 
     def window(self, label):
         return self.p.window(label)
 
     def titles(self):
-        return {w["label"]: w["title"] for w in self.p.value("windows")}
+        return self.p.titles()
 
     def open_from_menu(self, path, label, element):
         self.p.value("activateMenu", window="main", path=path)
         self.p.wait_until(lambda: self.window(label))
-        self.wait_js(f"return !!document.querySelector('{element}')?.shadowRoot?.firstElementChild", window=label)
+        self.page(label).wait_started(element)
 
     def screenshot(self, window, name, settle=True):
-        """Keeps a screenshot of the window once its page has painted (and,
-        settle, once two shots agree); it must show something."""
-        os.makedirs(ARTEFACTS, exist_ok=True)
-        path = os.path.join(ARTEFACTS, name + ".png")
-        self.js("window.getSelection().removeAllRanges();"
-                "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true", window)
-        previous = None
-        for _ in range(8 if settle else 1):
-            time.sleep(0.3)
-            self.p.value("screenshot", window=window, path=path)
-            with open(path, "rb") as f:
-                shot = f.read()
-            if shot == previous:
-                break
-            previous = shot
-        width, height, rows = h.read_png(path)
-        colours = {rows[y][x] for y in range(0, height, 3) for x in range(0, width, 3)}
-        if len(colours) <= 20:
-            raise AssertionError(f"{path} looks blank")
-        return path
+        """Keeps a screenshot of the window as it is now; it must show something."""
+        return self.page(window).screenshot(name, settle=settle)[0]
 
 
 MAIN_VIEW = "one('vantory-main')"
@@ -291,8 +247,9 @@ def card_names(app):
 
 
 class DiscoveryOverEverySourceKindTest(unittest.TestCase):
-    """One start of the application: the data sources, a discovery, its
-    results and errors, and German."""
+    """The same sources for every test, made once; each test starts the
+    application afresh (its own data folder, the export back in its place: a
+    discovery deletes it), configures every source and discovers."""
 
     maxDiff = None
 
@@ -309,6 +266,8 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
             cls.home.remove()
             raise unittest.SkipTest("keepassxc-cli is not installed (package keepassxc)")
         cls.export = csv
+        cls.kept_export = os.path.join(cls.home.root, "keepassxc", "kept.csv")
+        shutil.copyfile(csv, cls.kept_export)
         if not shutil.which("dovecot"):
             cls.home.remove()
             raise unittest.SkipTest("dovecot is not installed (package dovecot-imapd)")
@@ -324,14 +283,20 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
                               [("https://gitlab.com/", NOW - 5 * DAY), ("https://www.reddit.com/r/x", NOW - 4 * DAY)])
         cls.dovecot = Dovecot("alice", MAIL_PASSWORD, [WELCOME])
         cls.home.env["SSL_CERT_FILE"] = cls.dovecot.ca
-        cls.app = cls.home.start("e2e-discovery")
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.stop()
         if cls.dovecot:
             cls.dovecot.stop()
         cls.home.remove()
+
+    def setUp(self):
+        shutil.copyfile(self.kept_export, self.export)
+        self.data = "e2e-" + self.id().rsplit(".", 1)[-1]
+        self.app = self.home.start(self.data)
+
+    def tearDown(self):
+        self.app.stop()
 
     def configure(self, kind):
         app = self.app
@@ -347,10 +312,13 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
         app.wait_js(f"return deep('app-view-bootstrap-grid')[0]?.sources?.length === {sources_after}"
                     " && !deep('.form').length")
 
-    def test_1_a_person_configures_every_source_kind_discovers_and_browses_the_results(self):
+    def configure_every_source(self, look=False):
+        """A source of each kind, as a person configures them; with `look`,
+        what the forms and the source cards show is checked on the way."""
         app = self.app
-        self.assertIn("Configure Data Sources", app.js(f"return text({MAIN_VIEW})"))
-        app.screenshot("main", "e2e-1-first-start")
+        if look:
+            self.assertIn("Configure Data Sources", app.js(f"return text({MAIN_VIEW})"))
+            app.screenshot("main", "e2e-1-first-start")
 
         # E-mail: the Dovecot inbox over TLS, checked by logging in.
         self.configure("email_inbox")
@@ -380,24 +348,35 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
         listed = app.wait_js("const list = deep('app-view-bootstrap-source-password-manager-form-file-list')[0];"
                              "return list && text(list).includes('vault.csv') && text(list)")
         self.assertIn("KeePassXC", listed)
-        app.screenshot("main", "e2e-2-data-source-form")
+        if look:
+            app.screenshot("main", "e2e-2-data-source-form")
         self.save(5)
-        kinds = app.js("return deep('app-view-bootstrap-grid')[0].sources.map((s) => [s.source_id, s.data_source.type])")
-        self.assertEqual([k for _, k in kinds], ["email_inbox", "browser_history", "browser_history",
-                                                 "browser_history", "password_manager"])
-        self.assertEqual(len({i for i, _ in kinds}), 5, "source ids are unique")
-        grid = app.js("return text(deep('app-view-bootstrap-grid')[0])")
-        for shown in ("alice", "Person 1", "default-release", "vault.csv"):
-            self.assertIn(shown, grid)
-        app.screenshot("main", "e2e-3-data-sources")
+        if look:
+            kinds = app.js("return deep('app-view-bootstrap-grid')[0].sources"
+                           ".map((s) => [s.source_id, s.data_source.type])")
+            self.assertEqual([k for _, k in kinds], ["email_inbox", "browser_history", "browser_history",
+                                                     "browser_history", "password_manager"])
+            self.assertEqual(len({i for i, _ in kinds}), 5, "source ids are unique")
+            grid = app.js("return text(deep('app-view-bootstrap-grid')[0])")
+            for shown in ("alice", "Person 1", "default-release", "vault.csv"):
+                self.assertIn(shown, grid)
+            app.screenshot("main", "e2e-3-data-sources")
 
-        # The discovery: its progress, then the results.
+    def discover(self, look=False):
+        """Starts the discovery and waits for its results; their names."""
+        app = self.app
         app.click("one('#discover-accounts').shadowRoot.querySelector('button')")
         app.wait_js("return deep('app-view-progress').length === 1")
-        app.screenshot("main", "e2e-4-progress", settle=False)
-        app.wait_js("return deep('app-view-discovery').length === 1", timeout=60)
+        if look:
+            app.screenshot("main", "e2e-4-progress", settle=False)
+        app.wait_js("return deep('app-view-discovery').length === 1")
         app.wait_js("return deep('app-view-discovery-element-card').length > 0")
-        names = card_names(app)
+        return card_names(app)
+
+    def test_a_person_configures_every_source_kind_discovers_and_browses_the_results(self):
+        app = self.app
+        self.configure_every_source(look=True)
+        names = self.discover(look=True)
         for service in ("GitHub", "GitLab", "OK"):
             self.assertIn(service, names)
         app.screenshot("main", "e2e-5-results")
@@ -426,9 +405,10 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
         app.p.wait_until(lambda: len(app.p.value("dialogs")) > dialogs)
         self.assertIn("https://github.com/settings/admin", app.p.value("dialogs")[-1]["message"])
 
-    def test_2_the_errors_window_shows_the_errors_of_the_run_per_source(self):
+    def test_the_errors_window_shows_the_errors_of_the_run_per_source(self):
         app = self.app
-        app.wait_js("return deep('app-view-discovery').length === 1", timeout=60)
+        self.configure_every_source()
+        self.discover()
         app.open_from_menu(["Window", "Discovery Errors ..."], "discovery_errors", "vantory-discovery-errors")
         app.wait_js("return deep('app-view-discovery-errors-data-source').length > 0", window="discovery_errors")
         for group in range(2):
@@ -452,18 +432,24 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
                window="discovery_errors")
         app.screenshot("discovery_errors", "e2e-7-discovery-errors")
 
-    def test_3_german_retitles_every_window_and_translates_the_pages(self):
+    def test_german_retitles_every_window_and_translates_the_pages(self):
         app = self.app
-        app.wait_js("return deep('app-view-discovery').length === 1", timeout=60)
+        self.configure_every_source()
+        self.discover()
         app.open_from_menu(["Window", "Discovery Errors ..."], "discovery_errors", "vantory-discovery-errors")
         app.open_from_menu(["Edit", "Filters ..."], "filter_rules", "vantory-filter-rules")
         app.open_from_menu(["Edit", "Preferences ..."], "preferences", "vantory-preferences")
         app.js("one('ui-button', one('#locale')) && deep('ui-button', one('#locale'))"
                ".find((b) => text(b).includes('Deutsch')).shadowRoot.querySelector('button').click(); return true",
                window="preferences")
-        app.p.wait_until(lambda: app.titles().get("preferences") == "Einstellungen")
-        self.assertEqual(app.titles(), {"main": "Vantory", "preferences": "Einstellungen",
-                                        "filter_rules": "Filterregeln", "discovery_errors": "Fehler während Suche"})
+        german = {"main": "Vantory", "preferences": "Einstellungen", "filter_rules": "Filterregeln",
+                  "discovery_errors": "Fehler während Suche"}
+        # Every window is retitled by the one change, one after the other.
+        try:
+            app.p.wait_until(lambda: app.titles() == german)
+        except AssertionError:
+            pass
+        self.assertEqual(app.titles(), german)
         for window in ("main", "preferences", "filter_rules", "discovery_errors"):
             app.wait_js("return document.documentElement.lang === 'de'", window=window)
         app.wait_js("return text(one('#filters')) === 'Filter ...' && "
@@ -474,7 +460,7 @@ class DiscoveryOverEverySourceKindTest(unittest.TestCase):
             app.p.value("close", window=label)
         app.p.wait_until(lambda: list(app.titles()) == ["main"])
         app.screenshot("main", "e2e-8-results-de")
-        with open(os.path.join(self.home.settings, "preferences.json")) as f:
+        with open(os.path.join(self.home.settings(self.data), "preferences.json")) as f:
             self.assertEqual(json.load(f)["data"]["locale"], "de")
 
 
@@ -508,7 +494,7 @@ class RulesAcrossARestartTest(unittest.TestCase):
         return self.app.js("return one('app-view-filter-rules-tree').model.rule.withPredicates()", window="filter_rules")
 
     def test_rules_and_advanced_mode_survive_a_restart_and_the_rules_apply_to_the_discovery(self):
-        self.app = app = self.home.start("e2e-rules-first-start")
+        self.app = app = self.home.start("e2e-rules-first-start", data="e2e-rules")
         app.open_from_menu(["Edit", "Filters ..."], "filter_rules", "vantory-filter-rules")
         app.wait_js("return deep('app-view-filter-rules-tree').length === 1", window="filter_rules")
         # Ignore what the export holds for the user name "octo".
@@ -545,10 +531,10 @@ class RulesAcrossARestartTest(unittest.TestCase):
         app.p.wait_until(lambda: app.window("filter_rules") is None)
         app.stop()
         self.app = None
-        with open(os.path.join(self.home.settings, "preferences.json")) as f:
+        with open(os.path.join(self.home.settings("e2e-rules"), "preferences.json")) as f:
             self.assertTrue(json.load(f)["data"]["advancedMode"])
 
-        self.app = app = self.home.start("e2e-rules-second-start")
+        self.app = app = self.home.start("e2e-rules-second-start", data="e2e-rules")
         app.open_from_menu(["Edit", "Filters ..."], "filter_rules", "vantory-filter-rules")
         app.wait_js("return deep('app-view-filter-rules-rule').length === 1", window="filter_rules")
         self.assertEqual(self.rules_shown(), [rule])
@@ -571,7 +557,7 @@ class RulesAcrossARestartTest(unittest.TestCase):
         app.click("one('#save').shadowRoot.querySelector('button')")
         app.wait_js("return deep('app-view-bootstrap-grid')[0]?.sources?.length === 1")
         app.click("one('#discover-accounts').shadowRoot.querySelector('button')")
-        app.wait_js("return deep('app-view-discovery-element-card').length > 0", timeout=60)
+        app.wait_js("return deep('app-view-discovery-element-card').length > 0")
         self.assertEqual(card_names(app), ["GitLab"])
 
 

@@ -7,14 +7,12 @@ import json
 import os
 import sys
 import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-import shell_harness as h  # noqa: E402
-
 HERE = os.path.dirname(os.path.abspath(__file__))
-ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-desktop-artefacts"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import page_driver as d  # noqa: E402
+
 # --ui-color-background of the design tokens, light and dark, as 8-bit components.
 LIGHT_BACKGROUND = (235, 241, 250)
 DARK_BACKGROUND = (29, 40, 52)
@@ -22,17 +20,9 @@ PREFERENCES_UPDATE = "app://preferences/update"
 ENGLISH = {"minimumConfidence": 100, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
            "locale": "en", "advancedMode": False}
 
-display = None
-
-
-def setUpModule():
-    global display
-    display = h.start_virtual_display()
-
-
-def tearDownModule():
-    if display:
-        display.stop()
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
 def start_host(label):
@@ -41,11 +31,7 @@ def start_host(label):
         fixture = json.load(f)
     for window in fixture["windows"]:
         window["createAtStart"] = window["label"] == label
-    scratch = tempfile.mkdtemp(prefix="vantory-pages-")
-    path = os.path.join(scratch, f"pages-{label}.json")
-    with open(path, "w") as f:
-        json.dump(fixture, f)
-    return h.PageHost(display.display, path, ARTEFACTS)
+    return d.PageHost(display.name, fixture, name=f"pages-{label}")
 
 
 def started(element):
@@ -58,34 +44,16 @@ def backgrounds(host, window):
 
 
 def near(colour, target, tolerance=1):
-    return len(colour) == len(target) and all(abs(a - b) <= tolerance for a, b in zip(colour, target))
+    return d.near(colour, target, tolerance)
 
 
 def screenshot(host, window, name):
-    host.eval("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return true",
-              window=window)
-    time.sleep(0.5)
-    os.makedirs(ARTEFACTS, exist_ok=True)
-    path = os.path.join(ARTEFACTS, name)
-    host.value("screenshot", window=window, path=path)
-    return h.read_png(path)
-
-
-def colours(png):
-    width, height, rows = png
-    return {rows[y][x] for y in range(0, height, 3) for x in range(0, width, 3)}
-
-
-def share(png, colour, tolerance=2):
-    """The part of the screenshot in this colour."""
-    width, height, rows = png
-    pixels = [rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)]
-    return sum(all(abs(a - b) <= tolerance for a, b in zip(p, colour)) for p in pixels) / len(pixels)
+    return d.Page(host, window).screenshot(name, least_colours=0)[1]
 
 
 def assert_page_background(test, png, background, other):
-    test.assertGreater(share(png, background), 0.05, f"little of the page has the background {background}")
-    test.assertLess(share(png, other), 0.01, f"the page still shows the background {other}")
+    test.assertGreater(d.share(png, background), 0.05, f"little of the page has the background {background}")
+    test.assertLess(d.share(png, other), 0.01, f"the page still shows the background {other}")
 
 
 def in_dark(host, window, work):
@@ -176,7 +144,7 @@ class NoticesPageTest(unittest.TestCase):
         light = screenshot(self.host, "notices", "pages-notices-light.png")
         dark = in_dark(self.host, "notices", lambda: screenshot(self.host, "notices", "pages-notices-dark.png"))
         for png in (light, dark):
-            self.assertGreater(len(colours(png)), 20, "the notices page looks blank")
+            self.assertGreater(len(d.colours(png)), 20, "the notices page looks blank")
         assert_page_background(self, light, LIGHT_BACKGROUND, DARK_BACKGROUND)
         assert_page_background(self, dark, DARK_BACKGROUND, LIGHT_BACKGROUND)
 
@@ -212,7 +180,7 @@ class KitPageTest(unittest.TestCase):
             light = screenshot(host, "kit", "pages-kit-light.png")
             dark = in_dark(host, "kit", lambda: screenshot(host, "kit", "pages-kit-dark.png"))
             for png in (light, dark):
-                self.assertGreater(len(colours(png)), 60, "the kit page looks blank")
+                self.assertGreater(len(d.colours(png)), 60, "the kit page looks blank")
             assert_page_background(self, light, LIGHT_BACKGROUND, DARK_BACKGROUND)
             assert_page_background(self, dark, DARK_BACKGROUND, LIGHT_BACKGROUND)
             self.assertNotIn("Error", host.output())
@@ -225,17 +193,18 @@ class CloseRequestTest(unittest.TestCase):
         host = start_host("veto")
         try:
             host.wait_for(started("test-veto"), window="veto")
-            host.eval("await window.closeListening; return true", window="veto")
+            page = d.Page(host, "veto")
+            page.js("await window.closeListening; return true")  # and the page's watchers run
 
             host.value("close", window="veto")
-            host.wait_for("return window.closeRequests === 1", window="veto")
-            time.sleep(0.5)  # the handler has answered by now
+            page.wait_js("return window.closeRequests === 1")
+            page.settle()  # the handler has decided, and its answer is back
             self.assertIsNotNone(host.window("veto"), "a vetoed close closed the window")
 
             host.eval("window.allowClose = true; return true", window="veto")
             host.value("close", window="veto")
             # The last window has gone: the host ends as the program does.
-            self.assertEqual(host.process.wait(timeout=30), 0)
+            self.assertEqual(host.process.wait(timeout=d.WAIT), 0)
         finally:
             host.stop()
 

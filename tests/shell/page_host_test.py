@@ -8,33 +8,33 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import shell_harness as h  # noqa: E402
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import page_driver as d  # noqa: E402
+
 FIXTURES = os.path.join(HERE, "fixtures")
-ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-shell-artefacts"))
-display = None
+ARTEFACTS = d.ARTEFACTS
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
+
+REFUSED = "tried to leave the application's pages; refused"
 
 
-def setUpModule():
-    global display
-    display = h.start_virtual_display()
-
-
-def tearDownModule():
-    if display:
-        display.stop()
+def bridge_host(**env):
+    """The host with the bridge fixture, its page ready; the log on at
+    `info`, where refusals are written."""
+    host = d.PageHost(display.name, os.path.join(FIXTURES, "bridge.json"), env={"VANTORY_LOG": "info", **env})
+    host.wait_for("return await window.pageReady()")
+    return host
 
 
 class BridgeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.host = h.PageHost(display.display, os.path.join(FIXTURES, "bridge.json"), ARTEFACTS)
-        cls.host.wait_for("return await window.pageReady()")
+        cls.host = bridge_host()
 
     @classmethod
     def tearDownClass(cls):
@@ -155,24 +155,27 @@ class BridgeTest(unittest.TestCase):
                                         " && window.webkit.messageHandlers.vantory)"), "undefined")
 
     def test_navigation_away_and_new_windows_are_refused(self):
+        # The engine starts a navigation on a timer of its own and asks the
+        # shell before it loads anything: a command answered after two turns
+        # of the page's timers comes after whatever was decided.
+        after = """
+            for (let i = 0; i < 2; i++) await new Promise((r) => setTimeout(r, 0));
+            await vantoryShell.invoke('record', {after: 'navigation'});
+            return true;
+        """
         for target in ["http://127.0.0.1:9/", "file:///etc/hostname", "app://other/bridge.html",
                        "data:text/html,<p>x</p>"]:
             with self.subTest(target=target):
-                self.host.eval(f"location.href = {json.dumps(target)}; return true")
-                time.sleep(0.4)
-                self.assertEqual(self.host.eval("return location.href"), "app://localhost/bridge.html")
+                self.assertTrue(self.host.eval(f"window.stayed = true; location.href = {json.dumps(target)};" + after))
+                self.assertEqual(self.host.eval("return window.stayed && location.href"), "app://localhost/bridge.html")
                 self.assertEqual(self.host.eval("return document.getElementById('state').textContent"), "ready")
-        self.assertIsNone(self.host.eval("return window.open('app://localhost/veto.html')"))
-        time.sleep(0.3)
+        self.assertTrue(self.host.eval("window.opened = window.open('app://localhost/veto.html');" + after))
+        self.assertIsNone(self.host.eval("return window.opened"))
         self.assertEqual([w["label"] for w in self.host.value("windows")], ["main"])
 
     def test_screenshot_of_the_main_window_shows_the_page(self):
-        os.makedirs(ARTEFACTS, exist_ok=True)
-        path = os.path.join(ARTEFACTS, "main-window.png")
-        self.host.eval("window.getSelection().removeAllRanges(); return true")  # a selection tints the page
-        time.sleep(0.3)
-        self.host.value("screenshot", window="main", path=path)
-        width, height, rows = h.read_png(path)
+        path, _ = d.Page(self.host).screenshot("main-window")
+        width, height, rows = d.read_png(path)
         window = self.host.window("main")
         self.assertEqual(width, window["pageWidth"])
         self.assertGreater(height, window["pageHeight"])  # the menu bar is above the page
@@ -234,8 +237,12 @@ class BridgeTest(unittest.TestCase):
         menu = self.host.window("main")["menu"]
         self.assertEqual([(m["text"], m["items"]) for m in menu],
                          [("Bearbeiten", ["Kopieren", "Einstellungen ..."]), ("Hilfe", ["Webseite besuchen"])])
-        self.host.value("activateMenu", window="main", path=["Hilfe", "Webseite besuchen"])
-        self.assertEqual(self.host.wait_until(lambda: self.host.value("menuEvents")[-1:]), ["website"])
+        try:
+            self.host.value("activateMenu", window="main", path=["Hilfe", "Webseite besuchen"])
+            self.assertEqual(self.host.wait_until(lambda: self.host.value("menuEvents")[-1:]), ["website"])
+        finally:
+            with open(os.path.join(FIXTURES, "bridge.json")) as f:
+                self.host.value("menu", menu=json.load(f)["menu"])
 
     def test_window_operations_from_a_command_thread(self):
         self.assertIsNone(self.host.eval("return await vantoryShell.invoke('paint')"))
@@ -274,7 +281,24 @@ class BridgeTest(unittest.TestCase):
         kinds = [e["type"] for e in events]
         self.assertEqual((kinds[0], kinds[-1], "drop" in kinds), ("enter", "leave", False), kinds)
 
-    def test_zz_second_window_opens_once_and_its_page_decides_on_close(self):
+class SecondWindowTest(unittest.TestCase):
+    """A host of its own: the test resizes the main window."""
+
+    def setUp(self):
+        self.host = bridge_host()
+
+    def tearDown(self):
+        self.host.stop()
+
+    def drag(self, window, paths, point, via=None):
+        w = self.host.window(window)
+        to = [w["pageX"] + point[0], w["pageY"] + point[1]]
+        fields = {"paths": paths, "to": to}
+        if via:
+            fields["via"] = [w["pageX"] + via[0], w["pageY"] + via[1]]
+        self.host.value("dragFiles", **fields)
+
+    def test_second_window_opens_once_and_its_page_decides_on_close(self):
         self.host.eval("return await vantoryShell.invoke('open_second')")
         second = self.host.wait_until(lambda: self.host.window("second"))
         self.assertEqual((second["title"], second["parent"], second["resizable"]), ("Second (opened)", "main", False))
@@ -294,9 +318,19 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual((main["pageWidth"], main["pageHeight"]), (870, 350))
 
         self.host.wait_for("return await window.pageReady()", window="second")
-        # Without native file drop the web view has the drop, and never opens the file.
+        # Without native file drop the web view has the drop, and never opens
+        # the file: once the drop is done with, whatever it asked for has been
+        # decided when a command sent two turns of the page's timers later is
+        # answered.
+        second = d.Page(self.host, "second")
+        second.js("return true")  # the page's watchers see the drag
         self.drag("second", ["/etc/hostname"], (100, 100))
-        time.sleep(0.5)
+        second.wait_js("return watched.inputs.some((e) => e.type === 'dragover')")
+        self.assertTrue(self.host.eval("""
+            for (let i = 0; i < 2; i++) await new Promise((r) => setTimeout(r, 0));
+            await vantoryShell.invoke('paint');
+            return true;
+        """, window="second"))
         self.assertEqual(self.host.eval("return location.href", window="second"), "app://localhost/veto.html")
 
         self.host.value("close", window="second")
@@ -319,7 +353,7 @@ class FileChooserTest(unittest.TestCase):
                 json.dump({"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
                            "commands": {"pick": {"chooseFiles": {"title": "Select export", "multiple": False}}},
                            "dialogs": [[export], None]}, f)
-            host = h.PageHost(display.display, fixture, ARTEFACTS)
+            host = d.PageHost(display.name, fixture)
             try:
                 host.wait_for("return await window.pageReady()")
                 self.assertEqual(host.eval("return await vantoryShell.invoke('pick')"), [export])
@@ -333,10 +367,8 @@ class FileChooserTest(unittest.TestCase):
 
 class PageProcessTest(unittest.TestCase):
     def test_a_page_whose_process_ends_starts_again_once(self):
-        host = h.PageHost(display.display, os.path.join(FIXTURES, "bridge.json"), ARTEFACTS,
-                          env={"VANTORY_LOG": "warning"})
+        host = bridge_host(VANTORY_LOG="warning")
         try:
-            host.wait_for("return await window.pageReady()")
             host.eval("window.before = true; return true")
             _kill_page_processes(host.process.pid)
             # A fresh page: what the old one held is gone, the bridge works again.
@@ -379,27 +411,23 @@ class WebDriverTest(unittest.TestCase):
         args = ["--automation", "--pages", os.environ["VANTORY_TEST_PAGES"],
                 "--fixture", os.path.join(FIXTURES, "bridge.json"), "--control", control]
         try:
-            driver = webdriver.WebDriver(display.display, os.environ["VANTORY_PAGE_HOST"], args,
+            driver = webdriver.WebDriver(display.name, os.environ["VANTORY_PAGE_HOST"], args,
                                          os.path.join(ARTEFACTS, "webdriver.log"))
-        except h.Skip as skip:
+        except d.Skip as skip:
             self.skipTest(str(skip))
         try:
             self.assertEqual(driver.execute_async(
                 "const done = arguments[arguments.length - 1]; window.pageReady().then(done);"), True)
             driver.click(driver.find("#call"))
             state = driver.find("#state")
-            deadline = time.monotonic() + 20
-            while driver.text(state) != "clicked: recorded" and time.monotonic() < deadline:
-                time.sleep(0.1)
-            self.assertEqual(driver.text(state), "clicked: recorded")
+            d.wait_until(lambda: driver.text(state) == "clicked: recorded", what="the click's answer on the page")
             # The screen, through the host: WebDriver's own screenshot may show an earlier paint.
             path = os.path.join(ARTEFACTS, "webdriver-main.png")
             with socket.socket(socket.AF_UNIX) as s:
                 s.connect(control)
                 s.sendall(json.dumps({"op": "screenshot", "window": "main", "path": path}).encode() + b"\n")
                 self.assertEqual(json.loads(s.makefile("rb").readline()), {"ok": True, "value": None})
-            width, height, rows = h.read_png(path)
-            self.assertGreater(len({rows[y][x] for y in range(0, height, 4) for x in range(0, width, 4)}), 20)
+            self.assertGreater(len(d.colours(d.read_png(path), step=4)), 20)
         finally:
             driver.quit()
             shutil.rmtree(scratch, ignore_errors=True)
@@ -427,16 +455,16 @@ class StartTest(unittest.TestCase):
     def test_a_failed_setup_ends_the_process_with_its_message(self):
         fixture = {"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
                    "failSetup": "No data directory"}
-        done = self.run_host(fixture, h.environment(display.display))
+        done = self.run_host(fixture, d.environment(display.name))
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertIn("Failed to setup app: error encountered during setup hook: No data directory", done.stderr)
 
     def test_closing_the_last_window_ends_the_process(self):
-        host = h.PageHost(display.display, os.path.join(FIXTURES, "single.json"), ARTEFACTS)
+        host = d.PageHost(display.name, os.path.join(FIXTURES, "single.json"))
         try:
             host.wait_for("return await window.pageReady()")
             host.value("close", window="main")
-            self.assertEqual(host.process.wait(timeout=30), 0)
+            self.assertEqual(host.process.wait(timeout=d.WAIT), 0)
         finally:
             host.stop()
 

@@ -6,11 +6,10 @@ import os
 import shutil
 import socket
 import subprocess
-import time
 import urllib.error
 import urllib.request
 
-import shell_harness as h
+import page_driver as h
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -28,17 +27,18 @@ class WebDriver:
         self.log = open(log_path, "wb")
         self.port = free_port()
         self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=h.environment(display),
-                                        stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=h._end_with_parent)
+                                        stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=h.end_with_parent)
         self.base = f"http://127.0.0.1:{self.port}"
-        deadline = time.monotonic() + 30
-        while True:
+
+        def listening():
+            if self.process.poll() is not None:
+                raise RuntimeError("WebKitWebDriver did not start")
             try:
                 with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    break
+                    return True
             except OSError:
-                if time.monotonic() > deadline or self.process.poll() is not None:
-                    raise RuntimeError("WebKitWebDriver did not start")
-                time.sleep(0.1)
+                return False
+        h.wait_until(listening, what="WebKitWebDriver's port")
         options = {"binary": binary, "args": args}
         answer = self.call("POST", "/session",
                            {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})
@@ -82,6 +82,5 @@ class WebDriver:
                 self.call("DELETE", f"/session/{self.session}")
         finally:
             if self.process.poll() is None:
-                self.process.terminate()
-                self.process.wait(timeout=10)
+                h.stop_process(self.process)
             self.log.close()

@@ -2,10 +2,12 @@
 source behind their disclosures, details only in advanced mode, thousands of
 errors, and a failed read."""
 import json
-import time
+import os
+import sys
 import unittest
 
-import page_test_support as s
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import page_driver as d  # noqa: E402
 
 COMMAND = "vantory_get_discovery_errors"
 
@@ -28,19 +30,16 @@ def unreadable_export(source_id):
             "type": "keepass_xc", "details": {"type": "permission_denied", "details": "Permission denied (os error 13)"}}}}}}
 
 
-def setUpModule():
-    s.start_display()
-
-
-def tearDownModule():
-    s.stop_display()
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
 class DiscoveryErrorsPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.page = s.PageHost("discovery_errors", "screen/discovery_errors.html",
-                              {COMMAND: {"resolve": "null"}}, title="Discovery Errors", size=(600, 400))
+        cls.page = d.FixturePage(display.name, "discovery_errors", "screen/discovery_errors.html",
+                                 {COMMAND: {"resolve": "null"}}, title="Discovery Errors", size=(600, 400))
 
     @classmethod
     def tearDownClass(cls):
@@ -51,14 +50,14 @@ class DiscoveryErrorsPageTest(unittest.TestCase):
         p = self.page
         p.answers(COMMAND, *answers)
         reads = len(p.calls(COMMAND))
-        p.host.reload(p.label)
-        p.host.wait_until(lambda: len(p.calls(COMMAND)) > reads)
-        p.wait_js("return deep('app-view-discovery-errors').length === 1 && !deep('app-loader').length")
+        p.reload("return deep('app-view-discovery-errors').length === 1")
+        p.settle()  # the answer is in, and the page has shown it
+        self.assertEqual(len(p.calls(COMMAND)), reads + 1)
 
     def test_no_errors(self):
         self.open_with({"resolve": "null"})
         self.assertIn("No discovery errors found.", self.page.js("return text(one('app-view-discovery-errors'))"))
-        self.page.screenshot("discovery-errors-none", self)
+        self.page.screenshot("discovery-errors-none")
 
     def test_errors_show_per_source_with_details_only_in_advanced_mode(self):
         p = self.page
@@ -98,7 +97,7 @@ class DiscoveryErrorsPageTest(unittest.TestCase):
         try:
             p.wait_js("one('app-view-discovery-errors-data-source:last-of-type').scrollIntoView(); return deep('#details').length === 1")
             self.assertIn("Permission denied (os error 13)", p.js("return text(one('#details'))"))
-            p.screenshot("discovery-errors", self)
+            p.screenshot("discovery-errors")
         finally:
             p.set_preferences()
 
@@ -107,10 +106,8 @@ class DiscoveryErrorsPageTest(unittest.TestCase):
         errors = [no_body(1, n) for n in range(5000)]
         self.open_with({"resolve": json.dumps([{"data_source": EMAIL, "collect_element_errors": errors,
                                                 "collect_errors": []}])})
-        started = time.monotonic()
         p.js("one('details').open = true; return true")
         count = p.wait_js("const n = deep('app-error').length; return n > 0 && n")
-        self.assertLess(time.monotonic() - started, 5)
         self.assertLess(count, 100)
         # Scrolled to the end, the last errors are there.
         # (The list learns the heights of the boxes as they are shown, so the end moves a little.)

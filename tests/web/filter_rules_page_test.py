@@ -2,10 +2,12 @@
 rules as blocks, the limits, dragging blocks with the pointer, a failed save,
 German, and closing with incomplete rules."""
 import json
-import time
+import os
+import sys
 import unittest
 
-import page_test_support as s
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import page_driver as d  # noqa: E402
 
 SAVE = "app_filter_rules_set_filter_rules"
 RULES = "app_filter_rules_get_filter_rules"
@@ -31,45 +33,54 @@ def saved(action, priority, predicate):
     return {"action": {"type": action, "priority": priority}, "predicate": predicate}
 
 
-def setUpModule():
-    s.start_display()
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
-def tearDownModule():
-    s.stop_display()
+def rules_page():
+    # Closing the window would end the host, and with it what it recorded:
+    # the notices window keeps it.
+    return d.FixturePage(display.name, "filter_rules", "screen/filter_rules.html", {
+        "app_filter_rules_get_limits": {"resolve": LIMITS},
+        RULES: {"resolve": []},
+        SAVE: {"resolve": None},
+    }, title="Filters", size=(900, 760), file_drop=False, keep_alive=True)
 
 
-class FilterRulesPageTest(unittest.TestCase):
+class RulesPage(unittest.TestCase):
     maxDiff = None
 
-    @classmethod
-    def setUpClass(cls):
-        cls.page = s.PageHost("filter_rules", "screen/filter_rules.html", {
-            "app_filter_rules_get_limits": {"resolve": LIMITS},
-            RULES: {"resolve": []},
-            SAVE: {"resolve": None},
-        }, title="Filters", size=(900, 760), file_drop=False, keep_alive=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.page.stop()
-
     def open_with(self, rules):
-        """Reloads the page with these rules in the file; answers the number of saves so far."""
+        """Loads the page again with these rules in the file; answers the number of saves so far."""
         p = self.page
         p.answers(RULES, {"resolve": rules})
         p.answers(SAVE, {"resolve": None})
         before = len(p.calls(SAVE))
         loads = len(p.calls(RULES))
-        p.host.reload(p.label)
-        p.host.wait_until(lambda: len(p.calls(RULES)) > loads)
-        p.wait_js("return deep('app-view-filter-rules-tree').length === 1")
+        p.reload("return deep('app-view-filter-rules-tree').length === 1 && "
+                 f"deep('app-view-filter-rules-rule').length === {len(rules)}")
+        self.assertEqual(len(p.calls(RULES)), loads + 1)
         return before
 
     def model(self):
         return self.page.js("return one('app-view-filter-rules-tree').model.rule.withPredicates()")
 
-    def test_a_rules_load_show_as_blocks_and_are_saved_back_once_in_the_page_form(self):
+    def saves_settled(self):
+        """Waits until no change waits to be announced and every save has its answer."""
+        self.page.wait_js("return settled() && !one('app-view-filter-rules-tree').updateDebounce.pending")
+
+
+class FilterRulesPageTest(RulesPage):
+    @classmethod
+    def setUpClass(cls):
+        cls.page = rules_page()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.page.stop()
+
+    def test_rules_load_show_as_blocks_and_are_saved_back_once_in_the_page_form(self):
         p = self.page
         first = rule("ignore", 10, url_contains("login"))
         second = rule("keep", 200, {"type": "not", "condition": {"type": "or", "condition": [
@@ -90,7 +101,7 @@ class FilterRulesPageTest(unittest.TestCase):
             const operator = one('app-view-filter-rules-rule-predicate-type-operator', deep('app-view-filter-rules-rule')[2]);
             return [text(one('.sentence', operator)), deep('app-view-filter-rules-rule-input', operator).length];
         """), ["Mailbox Name equals Spam, Junk as list", 0])
-        time.sleep(0.8)
+        self.saves_settled()
         self.assertEqual(len(p.calls(SAVE)), before + 1, "saved once")
 
         shown = p.js("""
@@ -112,15 +123,15 @@ class FilterRulesPageTest(unittest.TestCase):
         self.assertEqual(shown["kinds"], ["rule", "not", "or", "operator", "operator"])
         self.assertEqual(shown["invalid"], 0)
         self.assertEqual(shown["action"], "Keep")
-        p.screenshot("filter-rules", self)
+        p.screenshot("filter-rules")
 
-    def test_b_a_first_save_that_would_drop_an_incomplete_rule_waits_for_an_edit(self):
+    def test_a_first_save_that_would_drop_an_incomplete_rule_waits_for_an_edit(self):
         p = self.page
         complete = rule("keep", 5, url_contains("a"))
         empty_and = rule("ignore", 1, {"type": "and", "condition": []})
         before = self.open_with([complete, empty_and])
         self.assertEqual(p.js("return deep('app-view-filter-rules-rule-block[invalid]').length"), 1)
-        time.sleep(1.2)
+        self.saves_settled()
         self.assertEqual(len(p.calls(SAVE)), before, "loading alone must not drop the rule")
 
         p.js("""
@@ -131,7 +142,7 @@ class FilterRulesPageTest(unittest.TestCase):
         args = p.wait_calls(SAVE, before + 1)[before]
         self.assertEqual(args["filterRules"], [saved("keep", 255, complete["predicate"])], "clamped to 255")
 
-    def test_c_a_new_rule_is_built_from_blocks_within_the_limits(self):
+    def test_a_new_rule_is_built_from_blocks_within_the_limits(self):
         p = self.page
         before = self.open_with([])
         self.assertIn("No filter rules have been created yet.", p.js("return text(one('ui-empty-state'))"))
@@ -145,10 +156,10 @@ class FilterRulesPageTest(unittest.TestCase):
         p.answer_dialogs("cancel")
         p.js("one('#create').click(); await frame(); choose(one('app-view-filter-rules-rule-select.action'), 'keep'); await frame();"
              "one('app-view-filter-rules-rule-delete').shadowRoot.querySelector('button').click(); return true")
-        p.host.wait_until(lambda: len(p.dialogs()) > dialogs)
+        p.wait_dialogs(dialogs + 1)
         self.assertEqual(p.dialogs()[-1]["title"], "Delete Rule")
         self.assertEqual(p.dialogs()[-1]["buttons"], ["Cancel", "Ok"])
-        time.sleep(0.6)
+        p.settle()  # the question has its answer, and the page has acted on it
         self.assertEqual(p.js("return deep('app-view-filter-rules-rule').length"), 1, "Cancel keeps the rule")
 
         # "and" at depth 1 offers every kind; the "and" below it (depth 2 of 3) only an operator.
@@ -205,7 +216,7 @@ class FilterRulesPageTest(unittest.TestCase):
         self.assertEqual(value_after("12", "float"), {"type": "float", "value": 12})
         self.assertEqual(value_after("", "float"), {"type": "float", "value": 0})
 
-    def test_d_create_rule_stops_at_the_most_rules(self):
+    def test_create_rule_stops_at_the_most_rules(self):
         p = self.page
         self.open_with([rule("keep", 1, url_contains("a")), rule("keep", 2, url_contains("b"))])
         state = p.js("""
@@ -236,10 +247,14 @@ class FilterRulesPageTest(unittest.TestCase):
         target = boxes["target"]
         offset = 4 if at == "top" else min(12, target["height"] / 2)
         end = p.screen_point((target["x"] + target["width"] / 2, target["y"] + offset))
+        seen = p.inputs_seen()
         p.host.value("pointerDrag", **{"from": start, "to": end})
-        time.sleep(0.4)
+        # The drag has ended in the page: dropped (a moved block's own end goes
+        # with it), or ended where nothing takes it. What it asked for is answered.
+        p.wait_js(f"return watched.inputs.some((e) => e.n > {seen} && ['drop', 'dragend'].includes(e.type))")
+        p.settle()
 
-    def test_e_blocks_move_by_dragging_their_label(self):
+    def test_blocks_move_by_dragging_their_label(self):
         p = self.page
         x, y, pp, q = url_contains("x"), url_contains("y"), url_contains("p"), url_contains("q")
         self.open_with([
@@ -273,13 +288,13 @@ class FilterRulesPageTest(unittest.TestCase):
         # Onto a rule that has a predicate: asked first, then replaced.
         p.answer_dialogs("ok")
         self.drag(label.format(first_operator), label.format(f"one('app-view-filter-rules-rule-predicate-type-unary', {rules}[1])"))
-        p.host.wait_until(lambda: len(p.dialogs()) > dialogs)
+        p.wait_dialogs(dialogs + 1)
         self.assertEqual(p.dialogs()[-1]["title"], "Overwrite Block")
         p.host.wait_until(lambda: self.model()[1]["predicate"] == x)
         self.assertIsNone(self.model()[0]["predicate"])
-        p.screenshot("filter-rules-after-drag", self)
+        p.screenshot("filter-rules-after-drag")
 
-    def test_f_a_failed_save_is_shown_and_the_next_change_is_saved(self):
+    def test_a_failed_save_is_shown_and_the_next_change_is_saved(self):
         p = self.page
         first = rule("keep", 1, url_contains("a"))
         before = self.open_with([first])
@@ -296,7 +311,7 @@ class FilterRulesPageTest(unittest.TestCase):
         self.assertEqual(args["filterRules"], [saved("keep", 8, first["predicate"])])
         p.wait_js("return deep('app-error').length === 0")
 
-    def test_g_german_sentences_keep_their_controls_in_the_translated_order(self):
+    def test_german_sentences_keep_their_controls_in_the_translated_order(self):
         p = self.page
         self.open_with([])
         p.js("one('#create').click(); return true")
@@ -315,12 +330,22 @@ class FilterRulesPageTest(unittest.TestCase):
             """)
             self.assertEqual(label, ["select:Ignorieren", "text:mit Priorität", "input:0", "text:wenn", "delete"])
             self.assertEqual(p.js("return text(one('#create'))"), "Regel erstellen")
-            p.screenshot("filter-rules-de", self)
+            p.screenshot("filter-rules-de")
         finally:
             p.set_preferences(locale="en")
             p.wait_js("return text(one('app-layout-with-title')).startsWith('Filter Rules')")
 
-    def test_z_closing_asks_about_incomplete_rules_and_saves_once_after_queued_saves(self):
+
+class ClosingTest(RulesPage):
+    """A host of its own: the window closes at the end."""
+
+    def setUp(self):
+        self.page = rules_page()
+
+    def tearDown(self):
+        self.page.stop()
+
+    def test_closing_asks_about_incomplete_rules_and_saves_once_after_queued_saves(self):
         p = self.page
         complete = rule("keep", 4, url_contains("a"))
         before = self.open_with([complete])
@@ -331,12 +356,11 @@ class FilterRulesPageTest(unittest.TestCase):
         p.answer_dialogs("cancel")
         p.js("one('#create').click(); await frame(); choose(one('app-view-filter-rules-rule-predicate-add'), 'and'); return true")
         p.host.value("close", window="filter_rules")
-        p.host.wait_until(lambda: len(p.dialogs()) > dialogs)
-        shown = p.dialogs()[-1]
+        shown = p.wait_dialogs(dialogs + 1)[-1]
         self.assertEqual((shown["title"], shown["message"]), (
             "Incomplete Filter Rules",
             "You have one incomplete filter rule. Are you sure you want to close the window and discard these?"))
-        time.sleep(0.8)
+        p.settle()  # the question has its answer, and the page has acted on it
         self.assertIsNotNone(p.window())
 
         # Ok, but the save fails: the window stays and says so.

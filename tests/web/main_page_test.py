@@ -9,82 +9,41 @@ import json
 import os
 import sys
 import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-import shell_harness as h  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import page_driver as d  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "fixtures", "main.json")
-ARTEFACTS = os.environ.get("VANTORY_ARTEFACTS", os.path.join(tempfile.gettempdir(), "vantory-page-artefacts"))
-PREFERENCES_UPDATE = "app://preferences/update"
-ENGLISH = {"minimumConfidence": 100, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
-           "locale": "en", "advancedMode": False}
+PREFERENCES_UPDATE = d.PREFERENCES_UPDATE
+ENGLISH = d.PREFERENCES
 STAGES = ["estimate_task_size", "collect", "collect_merge", "aggregate_service_cluster",
           "aggregate_partition_service_cluster", "aggregate_identity_cluster", "aggregate_accounts"]
 
 with open(FIXTURE) as f:
     DEFAULT_ANSWERS = json.load(f)["commands"]
 
-# `$$` searches through every shadow root, as the page's elements nest them;
-# "A >> B" finds B anywhere inside A. `text` is what an element shows: its
-# shadow tree with the slotted content.
-HELPERS = """
-const within = (selector, root) => {
-  const found = [];
-  const visit = (scope) => {
-    for (const el of scope.querySelectorAll('*')) {
-      if (el.matches(selector)) found.push(el);
-      if (el.shadowRoot) visit(el.shadowRoot);
-    }
-  };
-  if (root.shadowRoot) visit(root.shadowRoot);
-  visit(root);
-  return found;
-};
-const $$ = (selector, root = document) =>
-  selector.split(' >> ').reduce((scopes, part) => scopes.flatMap((scope) => within(part, scope)), [root]);
-const $ = (selector, root) => $$(selector, root)[0] ?? null;
-const shown = (node) => {
-  if (node.nodeType === Node.TEXT_NODE) return node.textContent;
-  if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE) return '';
-  if (node.localName === 'style' || node.localName === 'script') return '';
-  if (node.localName === 'slot') {
-    const assigned = node.assignedNodes({flatten: true});
-    return (assigned.length ? assigned : [...node.childNodes]).map(shown).join('');
-  }
-  return [...(node.shadowRoot ?? node).childNodes].map(shown).join('');
-};
-const text = (el) => el ? shown(el).replace(/\\s+/g, ' ').trim() : null;
-const frames = async (n) => { for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r)); };
-"""
-
-display = None
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
-def setUpModule():
-    global display
-    display = h.start_virtual_display()
-
-
-def tearDownModule():
-    if display:
-        display.stop()
-
-
-def colours(png):
-    width, height, rows = png
-    return {rows[y][x] for y in range(0, height, 3) for x in range(0, width, 3)}
+def find(selector, inner=None):
+    """The script expression of an element: `$(selector)`, or `inner` in its shadow root."""
+    expr = f"$({json.dumps(selector)})"
+    return f"{expr}?.shadowRoot?.querySelector({json.dumps(inner)})" if inner else expr
 
 
 class MainPage(unittest.TestCase):
     """One page test host per class; every test starts on a freshly loaded
-    page with the fixture's answers."""
+    page with the fixture's answers. Scripts find elements with `$$` and `$`
+    through every shadow root ("A >> B" finds B anywhere inside A)."""
 
     @classmethod
     def setUpClass(cls):
-        cls.host = h.PageHost(display.display, FIXTURE, ARTEFACTS, pages=os.environ["VANTORY_WEB_PAGES"])
+        cls.host = d.PageHost(display.name, FIXTURE, pages=os.environ["VANTORY_WEB_PAGES"])
+        cls.page = d.Page(cls.host)
 
     @classmethod
     def tearDownClass(cls):
@@ -94,7 +53,7 @@ class MainPage(unittest.TestCase):
         self.host.value("answers", commands=DEFAULT_ANSWERS)
         self.host.reload(before="window.leaving = true; ")
         try:
-            self.wait("return !window.leaving && !!$('app-view-bootstrap-topbar >> #discover-accounts')", timeout=30)
+            self.wait("return !window.leaving && !!$('app-view-bootstrap-topbar >> #discover-accounts')")
         except AssertionError:
             page = self.host.request("eval", window="main", script="return {address: location.href, "
                                      "state: document.readyState, leaving: !!window.leaving}")
@@ -107,45 +66,32 @@ class MainPage(unittest.TestCase):
     # --- the page --------------------------------------------------------
 
     def js(self, body):
-        return self.host.eval(HELPERS + body)
+        return self.page.js(body)
 
-    def wait(self, body, timeout=20):
-        try:
-            return self.host.wait_for(HELPERS + body, timeout=timeout)
-        except AssertionError as failure:
-            last = str(failure).rsplit("; last answer: ", 1)[-1]
-            raise AssertionError(f"timed out waiting for: {body.strip()} (last answer: {last})") from None
+    def wait(self, body, timeout=None):
+        return self.page.wait_js(body, timeout)
 
-    def eventually(self, get, expected, timeout=20):
+    def eventually(self, get, expected):
         """Waits until `get()` gives `expected`; fails showing the last difference."""
-        deadline = time.monotonic() + timeout
-        while (got := get()) != expected and time.monotonic() < deadline:
-            time.sleep(0.1)
-        self.assertEqual(got, expected)
+        try:
+            d.wait_until(lambda: get() == expected)
+        except AssertionError:
+            pass
+        self.assertEqual(get(), expected)
 
     def text(self, selector):
-        return self.js(f"return text($({json.dumps(selector)}))")
+        return self.js(f"return shown($({json.dumps(selector)}))")
 
-    def wait_text(self, selector, expected, timeout=20):
-        self.wait(f"return text($({json.dumps(selector)})) === {json.dumps(expected)}", timeout)
+    def wait_text(self, selector, expected):
+        self.wait(f"return shown($({json.dumps(selector)})) === {json.dumps(expected)}")
 
     def point(self, selector, inner=None):
         """The middle of an element (or of `inner` in its shadow root), scrolled into view."""
-        find = f"$({json.dumps(selector)})"
-        if inner:
-            find = f"{find}?.shadowRoot?.querySelector({json.dumps(inner)})"
-        return self.wait(f"""
-            const el = {find};
-            if (!el) return null;
-            el.scrollIntoView({{block: 'center', inline: 'center'}});
-            await frames(2);
-            const r = el.getBoundingClientRect();
-            return r.width > 0 && r.height > 0 ? [r.left + r.width / 2, r.top + r.height / 2] : null;
-        """)
+        return self.page.point(find(selector, inner), scroll="center")
 
     def click(self, selector, inner=None):
         """A real click, through the page's own hit testing."""
-        self.host.value("pointer", window="main", to=self.point(selector, inner), click=True)
+        self.page.click(find(selector, inner), scroll="center")
 
     def toggle(self, selector):
         """Clicks the box of a kit checkbox and waits for it to change."""
@@ -154,10 +100,10 @@ class MainPage(unittest.TestCase):
         self.wait(f"return $({json.dumps(selector)}).checked === {json.dumps(not checked)}")
 
     def hover(self, selector):
-        self.host.value("pointer", window="main", to=self.point(selector))
+        self.page.pointer(self.point(selector))
 
     def pointer_away(self):
-        self.host.value("pointer", window="main", to=[2, 690])
+        self.page.pointer([2, 690])
 
     def type(self, selector, value):
         """Enters a value into a kit input, as typing ends with it."""
@@ -171,15 +117,8 @@ class MainPage(unittest.TestCase):
     def preferences(self, **changes):
         self.host.value("emit", event=PREFERENCES_UPDATE, payload=dict(ENGLISH, **changes))
 
-    def screenshot(self, name):
-        self.js("window.getSelection().removeAllRanges(); await frames(2); return true")
-        time.sleep(0.5)
-        os.makedirs(ARTEFACTS, exist_ok=True)
-        path = os.path.join(ARTEFACTS, name)
-        self.host.value("screenshot", window="main", path=path)
-        png = h.read_png(path)
-        self.assertGreater(len(colours(png)), 40, f"{name} looks blank")
-        return png
+    def screenshot(self, name, settle=True):
+        return self.page.screenshot(name, settle=settle, least_colours=40)[1]
 
     # --- what the page did -----------------------------------------------
 
@@ -269,8 +208,8 @@ class DataSourceViewTest(MainPage):
 
         # Nothing to discover yet: the button is disabled and a click does nothing.
         self.assertTrue(self.js("return $('#discover-accounts').hasAttribute('disabled')"))
-        self.click("#discover-accounts")
-        time.sleep(0.3)
+        self.page.click_nothing(find("#discover-accounts"))
+        self.assertFalse(self.js("return watched.sent.includes('vantory_discover')"))
         self.assertEqual(self.calls("vantory_discover"), [])
         self.assertTrue(self.js("return !!$('app-view-bootstrap-explanation')"))
 
@@ -431,7 +370,7 @@ class DataSourceViewTest(MainPage):
         self.click("#configure-data-source", "button")
         self.click("#configure-browser_history")
         self.wait_dialogs(1)
-        time.sleep(0.5)
+        self.page.settle()  # the question has its answer, and the page has acted on it
         self.assertEqual(self.text("app-view-bootstrap-sidebar >> #heading"), "Configure Email Inbox")
         self.assertEqual(self.js("return $('ui-input#host').value"), "imap.three.example")
         self.host.value("answerDialogs", answers=["ok"])
@@ -449,7 +388,7 @@ class DataSourceViewTest(MainPage):
         self.host.value("answerDialogs", answers=["cancel"])
         self.click("#delete")
         self.wait_dialogs(3)
-        time.sleep(0.5)
+        self.page.settle()
         self.assertEqual(len(self.source_cards()), 2)
         self.host.value("answerDialogs", answers=["ok"])
         self.click("#delete")
@@ -492,7 +431,7 @@ class DataSourceViewTest(MainPage):
         self.click("#configure-data-source", "button")
         self.click("#configure-browser_history")
         self.assertEqual(self.wait_dialogs(5)[4]["title"], "Unsaved Changes")
-        time.sleep(0.5)
+        self.page.settle()
         self.assertEqual(self.js("return $('ui-input#host').value"), "imap.four.example")
 
         self.host.value("answers", commands={"vantory_bootstrap_data_source": DEFAULT_ANSWERS[
@@ -565,6 +504,8 @@ class PasswordManagerFormTest(MainPage):
         self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 2")
         self.assertEqual([a["filePath"] for a in self.args("vantory_password_manager_detect")], [self.apple, self.notes])
         idle = [False, "Drag files here to select them or click to choose files."]
+        # The zone comes back once the cards have flown in.
+        self.wait("return window.zoneStates.length >= 4")
         self.assertEqual(self.js("return window.zoneStates"), [idle, [True, "Drop to select!"], ["flying-cards"], idle])
         self.assertEqual(self.rows(), [["Passwords.csv", "Apple Passwords", False], ["notes.txt", "Unknown format", True]])
 
@@ -680,8 +621,7 @@ class ProgressViewTest(MainPage):
         rows = self.js(self.ROWS)
         self.assertEqual(rows[0], ["estimate_task_size", "completed", "Completed", "1 / 1", ["fading", ""]])
         self.assertEqual(rows[1], ["collect", "ongoing", "Ongoing", "3 / 10", ["ongoing", "30%"]])
-        time.sleep(4)  # the first animation of the sidebar has slid in
-        self.screenshot("main-progress-en.png")
+        self.screenshot("main-progress-en.png")  # once the sidebar has slid in
 
         send(progress("collect", 9, 10))
         self.wait("return text($('#collect >> .count')) === '9 / 10'")
@@ -734,7 +674,7 @@ class ProgressViewTest(MainPage):
                 self.assertEqual(len(self.calls("vantory_clear_discovery_errors")), clears + 1)
                 # Late messages of the failed run change nothing.
                 self.host.value("channel", window="main", channel=channel, message=progress("collect", 1, 2))
-                time.sleep(0.3)
+                self.page.settle()
                 self.assertTrue(self.js("return !$('app-view-progress') && !!$('app-view-bootstrap')"))
 
 
@@ -844,7 +784,7 @@ class ResultsViewTest(MainPage):
     def show_results(self):
         self.start_discovery()
         # Shown two seconds after the answer; a busy machine takes longer to draw them.
-        self.wait("return $$('app-view-discovery-element-card').length > 0", timeout=40)
+        self.wait("return $$('app-view-discovery-element-card').length > 0")
 
     def cards(self):
         return [tuple(card) for card in self.js(CARDS)]
@@ -921,19 +861,23 @@ class ResultsViewTest(MainPage):
         # Typed and cleared within half a second: only the empty term applies.
         self.js("""
             window.counts = [];
-            const start = performance.now();
+            window.counting = true;
             const count = () => {
               window.counts.push($$('app-view-discovery-element-card').length);
-              if (performance.now() - start < 1200) requestAnimationFrame(count);
-              else window.counted = true;
+              if (window.counting) requestAnimationFrame(count);
             };
             count();
+            for (const term of ['git', '']) {
+              const input = $('#search').shadowRoot.querySelector('input');
+              input.value = term;
+              input.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+            }
             return true;
         """)
-        self.search("git")
-        self.search("")
-        self.wait("return window.counted")
-        self.assertEqual(set(self.js("return window.counts")), {8})
+        self.page.settle()  # the pause is over and the term applied
+        self.assertEqual(set(self.js("window.counting = false; await frames(2);"
+                                     " window.counts.push($$('app-view-discovery-element-card').length);"
+                                     " return window.counts")), {8})
 
         cases = [("LANTERN", ["account-0"], None),  # service name, any case
                  ("nora", ["account-0"], None),  # identifier

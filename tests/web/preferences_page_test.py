@@ -1,22 +1,21 @@
 """The preferences window in a real WebKit: cards follow the record every page
 keeps, sliders send once per pause, the language grid, the advanced-mode
 question, and a refused change."""
-import time
+import os
+import sys
 import unittest
 
-import page_test_support as s
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import page_driver as d  # noqa: E402
 
 SETTER = "app_preferences_set_preference_"
 SETTERS = ["minimum_confidence", "unused_account_threshold_days", "rarely_used_account_max_different_days",
            "locale", "advanced_mode"]
 
 
-def setUpModule():
-    s.start_display()
-
-
-def tearDownModule():
-    s.stop_display()
+display = d.DisplayModule()
+setUpModule = display.start
+tearDownModule = display.stop
 
 
 class PreferencesPageTest(unittest.TestCase):
@@ -24,9 +23,9 @@ class PreferencesPageTest(unittest.TestCase):
     def setUpClass(cls):
         # The setters answer and nothing more: each test announces the record
         # itself, as the application does after a save.
-        cls.page = s.PageHost("preferences", "screen/preferences.html",
-                              {SETTER + name: {"resolve": None} for name in SETTERS},
-                              title="Preferences", size=(600, 400))
+        cls.page = d.FixturePage(display.name, "preferences", "screen/preferences.html",
+                                 {SETTER + name: {"resolve": None} for name in SETTERS},
+                                 title="Preferences", size=(600, 400))
         cls.page.wait_js("return deep('app-view-preferences-advanced-mode').length === 1")
 
     @classmethod
@@ -38,15 +37,16 @@ class PreferencesPageTest(unittest.TestCase):
         self.page.set_preferences()
         self.page.wait_js("return !deep('app-loading-state').some((e) => e.enabled)")
 
-    def slide(self, card, *values, pause=0.05):
-        for value in values:
-            self.page.js(f"""
-                const input = one('#{card}').shadowRoot.querySelector('ui-input-range').shadowRoot.querySelector('input');
-                input.value = '{value}';
-                input.dispatchEvent(new Event('input', {{bubbles: true, composed: true}}));
-                return true;
-            """)
-            time.sleep(pause)
+    def slide(self, card, *values):
+        """Moves a slider through the values, all within one pause."""
+        self.page.js(f"""
+            const input = one('#{card}').shadowRoot.querySelector('ui-input-range').shadowRoot.querySelector('input');
+            for (const value of {list(values)!r}) {{
+              input.value = String(value);
+              input.dispatchEvent(new Event('input', {{bubbles: true, composed: true}}));
+            }}
+            return true;
+        """)
 
     def slider(self, card):
         return self.page.js(f"""
@@ -74,7 +74,7 @@ class PreferencesPageTest(unittest.TestCase):
         self.assertEqual(self.slider("rarelyUsedAccountMaxDifferentDays")["value"], 3)
         self.assertEqual(self.languages(), [["\U0001F1E9\U0001F1EA Deutsch", False], ["\U0001F1EC\U0001F1E7 English", True]])
         self.assertFalse(p.js("return one('ui-checkbox', one('#advancedMode')).checked"))
-        p.screenshot("preferences", self)
+        p.screenshot("preferences")
 
         # A stored value outside a slider's range is shown as it is.
         p.set_preferences(unusedAccountThresholdDays=1000)
@@ -85,7 +85,7 @@ class PreferencesPageTest(unittest.TestCase):
         before = len(p.calls(SETTER + "minimum_confidence"))
         self.slide("minimumConfidence", 150, 170, 180)
         calls = p.wait_calls(SETTER + "minimum_confidence", before + 1)
-        time.sleep(0.5)
+        p.settle()
         self.assertEqual(p.calls(SETTER + "minimum_confidence")[before:], [{"value": 180}])
         self.assertEqual(self.slider("minimumConfidence")["disabled"], True, "waits for the record")
         p.wait_js("return one('app-loading-state', one('#minimumConfidence')).shadowRoot.querySelector('ui-loading-state').enabled")
@@ -100,7 +100,7 @@ class PreferencesPageTest(unittest.TestCase):
         before = len(p.calls(SETTER + "minimum_confidence"))
         self.slide("minimumConfidence", 200, 180)
         p.wait_calls(SETTER + "minimum_confidence", before + 1)
-        time.sleep(0.5)
+        p.settle()
         self.assertEqual(p.calls(SETTER + "minimum_confidence")[before:], [{"value": 180}])
 
     def test_a_refused_change_ends_the_wait_and_says_so(self):
@@ -136,7 +136,7 @@ class PreferencesPageTest(unittest.TestCase):
         p.wait_js("return text(one('app-layout-with-title')).startsWith('Einstellungen')")
         self.assertEqual([disabled for _, disabled in self.languages()], [True, False])
         self.assertIn("Mindestkonfidenz", p.js("return text(one('app-view-preferences'))"))
-        p.screenshot("preferences-de", self)
+        p.screenshot("preferences-de")
         p.set_preferences(locale="en")
         p.wait_js("return text(one('app-layout-with-title')).startsWith('Preferences')")
 
@@ -150,10 +150,9 @@ class PreferencesPageTest(unittest.TestCase):
             dialogs = len(p.dialogs())
             p.answer_dialogs(answer)
             p.js(click)
-            p.host.wait_until(lambda: len(p.dialogs()) > dialogs)
-            shown = p.dialogs()[-1]
+            shown = p.wait_dialogs(dialogs + 1)[-1]
             self.assertEqual((shown["title"], shown["buttons"]), ("Back to safety?", ["Cancel", "Ok"]))
-            time.sleep(0.8)
+            p.settle()  # the question has its answer, and the page has acted on it
             self.assertEqual(len(p.calls(command)), before, f"{answer}: nothing sent")
             self.assertFalse(p.js(checked), answer)
 

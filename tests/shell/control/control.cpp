@@ -50,6 +50,7 @@ struct DragRun {
   int from_x, from_y, via_x, via_y, to_x, to_y;
   int step = 0;
   GtkWidget* source = nullptr;
+  bool began = false, ended = false;
   std::promise<void> done;
 };
 
@@ -67,6 +68,14 @@ void drag_files(DragRun* run) {
                      uris.push_back(nullptr);
                      gtk_selection_data_set_uris(data, uris.data());
                    }),
+                   run);
+  // The drag ends once the window it was dropped on has done with the drop
+  // (or refused it): the run ends then, not after some time.
+  g_signal_connect(run->source, "drag-begin",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer r) { static_cast<DragRun*>(r)->began = true; }),
+                   run);
+  g_signal_connect(run->source, "drag-end",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer r) { static_cast<DragRun*>(r)->ended = true; }),
                    run);
   gtk_widget_show_all(run->source);
   g_timeout_add(60, [](gpointer r) -> gboolean {
@@ -89,8 +98,8 @@ void drag_files(DragRun* run) {
       XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
     } else if (step == 2 + moves) {
       XTestFakeButtonEvent(x, 1, False, CurrentTime);
-    } else if (step < 2 + moves + 10) {
-      // let the drop finish
+    } else if (drag->began && !drag->ended) {
+      // the drop is still being taken
     } else {
       gtk_widget_destroy(drag->source);
       drag->done.set_value();

@@ -1,10 +1,11 @@
 // The page test host: the real shell with its real windows and web views,
 // where the program's command table is replaced by the answers of a fixture.
 //
-//   vantory_page_host --pages DIR --fixture FILE --control SOCKET [--automation]
+//   vantory_page_host --pages DIR --fixture FILE --control SOCKET [--page-script FILE] [--automation]
 //
 // With --automation, WebKitWebDriver drives the start windows (it starts the
-// host itself with these arguments).
+// host itself with these arguments). The --page-script runs in every page
+// before the page's own scripts (the tests' watchers).
 //
 // Serves the files under DIR on the app scheme (Brotli-compressed here, as
 // the program embeds its pages), creates the fixture's start windows and
@@ -42,6 +43,7 @@ struct Options {
   std::string pages;
   std::string fixture;
   std::string control;
+  std::string page_script;
   bool automation = false;  // driven by WebKitWebDriver
 };
 
@@ -231,6 +233,7 @@ int main_host(int argc, char** argv) {
     if (arg == "--pages" && i + 1 < argc) options.pages = argv[++i];
     else if (arg == "--fixture" && i + 1 < argc) options.fixture = argv[++i];
     else if (arg == "--control" && i + 1 < argc) options.control = argv[++i];
+    else if (arg == "--page-script" && i + 1 < argc) options.page_script = argv[++i];
     else if (arg == "--automation") options.automation = true;
     else rest.push_back(argv[i]);
   }
@@ -257,6 +260,7 @@ int main_host(int argc, char** argv) {
   app.assets = pages.assets;
   app.commands = [host](shell::Shell& shell) { return host->commands(shell); };
   app.options.console_to_stdout = true;
+  if (!options.page_script.empty()) app.options.start_script = read_file(options.page_script);
   app.options.automation = options.automation;
   app.options.on_dialog_shown = [host](const shell::ShownDialog& shown, GtkDialog* d) {
     host->control_.dialog_shown(shown, d);

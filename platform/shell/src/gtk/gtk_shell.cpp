@@ -212,7 +212,8 @@ struct GtkShell::Impl {
   }
 
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                gpointer) {
+                                gpointer data) {
+    const auto* w = static_cast<const Window*>(data);
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -223,11 +224,14 @@ struct GtkShell::Impl {
           webkit_policy_decision_use(decision);
         } else {
           webkit_policy_decision_ignore(decision);
+          // Not where to: a page's address is the user's data.
+          util::log::info("the page of window \"" + w->config.label + "\" tried to leave the application's pages; refused");
         }
         return TRUE;
       }
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
         webkit_policy_decision_ignore(decision);
+        util::log::info("the page of window \"" + w->config.label + "\" tried to open a window; refused");
         return TRUE;
       default:
         return FALSE;
@@ -437,6 +441,12 @@ struct GtkShell::Impl {
     webkit_user_content_manager_add_script(w->content, relay_user);
     webkit_user_script_unref(page);
     webkit_user_script_unref(relay_user);
+    if (!options.start_script.empty()) {
+      WebKitUserScript* start = webkit_user_script_new(options.start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+      webkit_user_content_manager_add_script(w->content, start);
+      webkit_user_script_unref(start);
+    }
     webkit_user_content_manager_register_script_message_handler_with_reply(w->content, gtk::bridge_handler,
                                                                            gtk::bridge_world);
     g_signal_connect(w->content, "script-message-with-reply-received::vantory", G_CALLBACK(on_message), w.get());

@@ -41,6 +41,9 @@ struct GtkShellOptions {
   bool automation = false;
   // Page console messages on standard output (the page test host).
   bool console_to_stdout = false;
+  // A script run in every window's page before the page's own (test hosts:
+  // their watchers of the page's timers, commands and input).
+  std::string start_script;
   // Called on the main thread once a dialog is on screen; a test host may
   // answer it with gtk_dialog_response.
   std::function<void(const ShownDialog&, GtkDialog*)> on_dialog_shown;
