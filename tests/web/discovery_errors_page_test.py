@@ -79,11 +79,12 @@ class DiscoveryErrorsPageTest(unittest.TestCase):
         ])
 
         # Each card's boxes, with the card scrolled into view: only what is in view is rendered.
-        p.js("for (const d of deep('details')) d.open = true; return true")
+        # (A card the list makes again as it scrolls comes back closed: opened where needed.)
         boxes = []
         for index, count in enumerate([2, 1]):
             boxes += p.wait_js(f"""
                 const card = deep('app-view-discovery-errors-data-source')[{index}];
+                for (const d of deep('details', card)) d.open = true;
                 card.scrollIntoView();
                 const boxes = deep('app-error', card);
                 return boxes.length === {count} && boxes.map((b) => text(b));

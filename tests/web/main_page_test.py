@@ -485,17 +485,28 @@ class PasswordManagerFormTest(MainPage):
         self.open_form("password_manager")
         self.wait(f"return !!$('{ZONE}')")
         self.assertEqual(self.text(ZONE), "Drag files here to select them or click to choose files.")
-        # What the zone shows, frame by frame, while files are dragged.
+        # What the zone shows, every change of it, while files are dragged:
+        # recorded as the page changes it, not sampled.
         self.js(f"""
             window.zoneStates = [];
+            const input = $('app-view-bootstrap-source-password-manager-form-file-input');
+            const observed = new WeakSet();
+            const observer = new MutationObserver(() => record());
+            const watch = (root) => {{
+              if (root && !observed.has(root)) {{
+                observed.add(root);
+                observer.observe(root, {{subtree: true, childList: true, attributes: true, characterData: true}});
+              }}
+            }};
             const record = () => {{
               const zone = $('{ZONE}');
+              watch(zone?.shadowRoot);
               const loader = $('app-view-bootstrap-source-password-manager-form-file-input >> app-loader');
               const state = zone ? [zone.hasAttribute('dragging'), text(zone)] : [loader?.getAttribute('animation')];
               const last = window.zoneStates.at(-1);
               if (JSON.stringify(last) !== JSON.stringify(state)) window.zoneStates.push(state);
-              requestAnimationFrame(record);
             }};
+            watch(input.shadowRoot);
             record();
             return true;
         """)
