@@ -380,8 +380,11 @@ TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
        source + R"({"type":"imap_logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}}}}})",
        3, {}},
       {"no worker can connect: errors, not an empty inbox", {worker, worker + 1}, {}, 4, "", 0,
-       std::vector<std::string>(
-           2, R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})")},
+       {R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})",
+        R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})",
+        // and each mailbox nobody could read
+        R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE INBOX","reason":"connection lost"}}}}}})",
+        R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE Receipts","reason":"connection lost"}}}}}})"}},
   };
   for (const Case& c : cases) {
     const FakeRun run = discover_fake(account, c.refused, c.changed, c.connections);

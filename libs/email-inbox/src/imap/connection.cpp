@@ -85,6 +85,8 @@ std::string uid_fetch_command(std::span<const std::uint32_t> uids, FetchItems it
   return "UID FETCH " + uid_set(uids) + " " + std::string(fetch_items_text(items));
 }
 
+std::string examine_command(std::string_view mailbox) { return "EXAMINE " + valid_utf8(mailbox); }
+
 ImapConnection::ImapConnection(ImapConfig config, std::unique_ptr<imap_client::Client> client)
     : config_(std::move(config)), client_(std::move(client)) {}
 ImapConnection::ImapConnection(ImapConnection&&) noexcept = default;
@@ -160,7 +162,7 @@ Result<std::uint64_t, ImapProtocolError> ImapConnection::count_all_messages(cons
 
 Result<std::uint32_t, ImapProtocolError> ImapConnection::examine(std::string_view mailbox) {
   auto opened = client_->examine(mailbox);
-  if (!opened) return Err{command_failed("EXAMINE " + valid_utf8(mailbox), opened.error())};
+  if (!opened) return Err{command_failed(examine_command(mailbox), opened.error())};
   return opened->exists;
 }
 

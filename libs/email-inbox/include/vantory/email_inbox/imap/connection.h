@@ -112,4 +112,7 @@ class ImapConnection {
 // "UID FETCH 3,7,9 (FLAGS BODY.PEEK[HEADER])".
 std::string uid_fetch_command(std::span<const std::uint32_t> uids, FetchItems items);
 
+// "EXAMINE Sent Items": the mailbox as listed, unquoted.
+std::string examine_command(std::string_view mailbox);
+
 }  // namespace vantory::email_inbox::imap
