@@ -186,12 +186,13 @@ TEST(Extract, AddressListsFromEachRawValue) {
       {"MAILER-DAEMON", "<MAILER-DAEMON>"},
       {"", ""},
       {"   ", ""},
-      // Slips of real mail that are still read.
+      // A slip of real mail that is still read.
       {"support@x.org <support@x.org>", "support@x.org <support@x.org>"},
-      {"<a@b.org", "<a@b.org>"},
-      {"a@b.org>", "<a@b.org>"},
-      {"\"unclosed <a@b.org>", "unclosed <a@b.org>"},
       {"\"x>\" <a@b.org> (y>)", "x> <a@b.org>"},
+      // Slips the mail parser would read past: no lists.
+      {"<a@b.org", "error: unterminated angle address"},
+      {"a@b.org>", "error: text that is not an address"},
+      {"\"unclosed <a@b.org>", "error: unterminated quoted string"},
       // Nothing readable.
       {"Just A Name", "error: no address could be read"},
       {"a@", "error: no address could be read"},
@@ -208,6 +209,56 @@ TEST(Extract, AddressListsFromEachRawValue) {
       const auto* bad = std::get_if<AddressParse>(&r.error());
       ASSERT_NE(bad, nullptr) << c.from << ": " << error_json(r);
       EXPECT_EQ("error: " + bad->details.reason, c.parsed) << c.from;
+    }
+  }
+}
+
+TEST(Extract, AddressListsFollowTheGrammarAndKeepAddressesAsWritten) {
+  struct Case {
+    std::string to;
+    std::string parsed;  // or the reason it is no address list
+  };
+  const Case cases[] = {
+      // Malformed: whatever the mail parser would make of them, no slices.
+      {"\"Alice <alice@home.test>", "error: unterminated quoted string"},
+      {"Shop Team <noreply@bad-from.example", "error: unterminated angle address"},
+      {"<a@x.org, b@y.org", "error: unterminated angle address"},
+      {"a@x.org (Alice", "error: unterminated comment"},
+      {"a@x.org (Alice (the first)", "error: unterminated comment"},
+      {"a@[192.0.2.1", "error: unterminated domain literal"},
+      {"Team: a@x.org, b@y.org", "error: unterminated group"},
+      {"Outer: Inner: a@x.org;;", "error: a group inside a group"},
+      {"x <a@b.org> y", "error: text that is not an address"},
+      {"<a@b.org> <c@d.org>", "error: text that is not an address"},
+      {"Doe, Jane <jane@x.org>", "error: text that is not an address"},  // read as one name by the parser
+      {"a@x.org)", "error: text that is not an address"},
+      {"a@x.org \x01", "error: text that is not an address"},
+      {"a@b..org", "error: text that is not an address"},
+      // Odd but valid: read, each address exactly as written.
+      {"info@xn--bcher-kva.example", "<info@xn--bcher-kva.example>"},
+      {"info@b\xC3\xBC" "cher.example", "<info@b\xC3\xBC" "cher.example>"},
+      {"Jane <J.Doe@Example.ORG>", "Jane <J.Doe@Example.ORG>"},
+      {"\"john doe\"@x.org, \"a\\\"b\"@x.org", "<\"john doe\"@x.org>, <\"a\\\"b\"@x.org>"},
+      {"john(the one)@x.org", "<john@x.org>"},
+      {"(to) Jane (Doe) <jane@x.org> (home)", "Jane <jane@x.org>"},
+      {"a @ x . org", "<a@x.org>"},
+      {"a@[192.0.2.1]", "<a@[192.0.2.1]>"},
+      {"<@relay.example:a@x.org>", "<a@x.org>"},
+      {"John.Q. Public <jq@x.org>", "John.Q. Public <jq@x.org>"},
+      {"a@x.org,, b@y.org,", "<a@x.org>, <b@y.org>"},
+      {"Empty:;, Team: a@x.org, (c) B <b@y.org>;", "Empty:;, Team: <a@x.org>, B <b@y.org>;"},
+  };
+  for (const auto& c : cases) {
+    const auto r = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\nTo: " + c.to + "\n");
+    if (r) {
+      ASSERT_TRUE(r->to) << c.to;
+      EXPECT_EQ(show(*r->to), c.parsed) << c.to;
+    } else {
+      const auto* bad = std::get_if<AddressParse>(&r.error());
+      ASSERT_NE(bad, nullptr) << c.to << ": " << error_json(r);
+      EXPECT_EQ("error: " + bad->details.reason, c.parsed) << c.to;
+      // The error never quotes the value; the value travels beside it.
+      EXPECT_EQ(bad->details.addresses, std::vector<std::string>{c.to}) << c.to;
     }
   }
 }
