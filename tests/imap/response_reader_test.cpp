@@ -248,9 +248,12 @@ TEST(ResponseReader, CapsAWholeResponseWithItsLiterals) {
   reader.feed("* OK {8}\r\n");
   std::optional<Result<Response, ParseError>> refused;
   for (int i = 0; i < 100 && !refused; ++i) {
+    EXPECT_FALSE(reader.next().has_value());
+    reader.feed("12345678");
+    EXPECT_FALSE(reader.next().has_value());
+    reader.feed("{8}\r\n");
     refused = reader.next();
     EXPECT_LE(reader.partial_size(), small.max_response);
-    reader.feed("12345678{8}\r\n");
   }
   ASSERT_TRUE(refused.has_value());
   ASSERT_FALSE(*refused);
