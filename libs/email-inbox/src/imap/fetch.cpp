@@ -42,7 +42,7 @@ class Worker {
       if (i >= mailboxes_->names.size()) break;
       const Outcome outcome = process_mailbox(*connection, mailboxes_->names[i]);
       // Once nobody reads the queue any more there is nothing to fetch for.
-      if (outcome == Outcome::unread) return;
+      if (outcome == Outcome::unread) break;
       // A closed session has been reported by the command that met it; the
       // other workers take the mailboxes left.
       if (outcome == Outcome::session_closed) {
