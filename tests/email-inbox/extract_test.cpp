@@ -69,6 +69,26 @@ std::string show(const std::vector<AddressInfo>& list) {
   return out;
 }
 
+// One value of an address header and how it reads.
+struct ListCase {
+  std::string value;
+  std::string parsed;  // the list shown as text, or "error: " and why it is none
+};
+
+// One value of an address header as the extraction reads it: the list
+// shown as text, or "error: " and why it is none.
+std::string read_list(std::string_view header, const std::string& value) {
+  const bool from = header == "From";
+  const auto r = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\n" + std::string(from ? "" : "From: a@b.org\n") +
+                                 std::string(header) + ": " + value + "\n");
+  if (r) return show(from ? r->from : r->to.value_or(std::vector<AddressInfo>{}));
+  const auto* bad = std::get_if<AddressParse>(&r.error());
+  if (!bad) return error_json(r);
+  // The reason never quotes the value; the value travels beside it.
+  if (bad->details.addresses != std::vector<std::string>{value}) return "other values: " + error_json(r);
+  return "error: " + bad->details.reason;
+}
+
 TEST(Extract, KeptHeadersByNameInAnyCaseDecoded) {
   const auto r = extract_headers(
       "Received: from mx.example\n"
@@ -168,11 +188,7 @@ TEST(Extract, FailuresInTheirOrder) {
 }
 
 TEST(Extract, AddressListsFromEachRawValue) {
-  struct Case {
-    std::string from;
-    std::string parsed;  // or the reason it is no address list
-  };
-  const Case cases[] = {
+  const ListCase cases[] = {
       {"a@b.org", "<a@b.org>"},
       {"\"Doe, Jane\" <jane@x.org>, k@y.org", "Doe, Jane <jane@x.org>, <k@y.org>"},
       {"=?UTF-8?Q?J=C3=BCrgen?= <j@x.org>", "J\xC3\xBCrgen <j@x.org>"},
@@ -201,24 +217,11 @@ TEST(Extract, AddressListsFromEachRawValue) {
       {"a@b.org garbage", "error: text that is not an address"},
       {"a@b@c.org", "error: text that is not an address"},
   };
-  for (const auto& c : cases) {
-    const auto r = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: " + c.from + "\n");
-    if (r) {
-      EXPECT_EQ(show(r->from), c.parsed) << c.from;
-    } else {
-      const auto* bad = std::get_if<AddressParse>(&r.error());
-      ASSERT_NE(bad, nullptr) << c.from << ": " << error_json(r);
-      EXPECT_EQ("error: " + bad->details.reason, c.parsed) << c.from;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(read_list("From", c.value), c.parsed) << c.value;
 }
 
 TEST(Extract, AddressListsFollowTheGrammarAndKeepAddressesAsWritten) {
-  struct Case {
-    std::string to;
-    std::string parsed;  // or the reason it is no address list
-  };
-  const Case cases[] = {
+  const ListCase cases[] = {
       // Malformed: whatever the mail parser would make of them, no slices.
       {"\"Alice <alice@home.test>", "error: unterminated quoted string"},
       {"Shop Team <noreply@bad-from.example", "error: unterminated angle address"},
@@ -248,19 +251,7 @@ TEST(Extract, AddressListsFollowTheGrammarAndKeepAddressesAsWritten) {
       {"a@x.org,, b@y.org,", "<a@x.org>, <b@y.org>"},
       {"Empty:;, Team: a@x.org, (c) B <b@y.org>;", "Empty:;, Team: <a@x.org>, B <b@y.org>;"},
   };
-  for (const auto& c : cases) {
-    const auto r = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\nTo: " + c.to + "\n");
-    if (r) {
-      ASSERT_TRUE(r->to) << c.to;
-      EXPECT_EQ(show(*r->to), c.parsed) << c.to;
-    } else {
-      const auto* bad = std::get_if<AddressParse>(&r.error());
-      ASSERT_NE(bad, nullptr) << c.to << ": " << error_json(r);
-      EXPECT_EQ("error: " + bad->details.reason, c.parsed) << c.to;
-      // The error never quotes the value; the value travels beside it.
-      EXPECT_EQ(bad->details.addresses, std::vector<std::string>{c.to}) << c.to;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(read_list("To", c.value), c.parsed) << c.value;
 }
 
 TEST(Extract, SeveralFromAndToHeadersConcatenate) {
