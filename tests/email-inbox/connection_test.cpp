@@ -487,25 +487,35 @@ TEST(ImapConnection, FetchGivesEachMessageWithItsUidFlagsAndBytes) {
 }
 
 TEST(ImapConnection, FetchTakesOnlyWhatWasAskedFor) {
-  // Besides the two messages asked for: a message never asked for, one
-  // asked for again, and more answers without a UID than UIDs were asked
-  // for (flag changes a server may send at any time).
+  // Besides the messages asked for: a message never asked for, one asked
+  // for again, changes of flags before and after a message's own answer,
+  // and more answers without a UID than UIDs were asked for (flag changes a
+  // server may send at any time). UID 5 comes only as a change of flags.
   ScriptedServer server([](Peer& p) {
     greet_and_log_in(p);
     p.answer("OK done",
              "* 1 FETCH (UID 3 BODY[HEADER] {8}\r\nA: 3\r\n\r\n)\r\n"
              "* 9 FETCH (UID 99 BODY[HEADER] {9}\r\nA: 99\r\n\r\n)\r\n"
              "* 1 FETCH (UID 3 BODY[HEADER] {8}\r\nA: x\r\n\r\n)\r\n"
+             "* 2 FETCH (UID 7 FLAGS (\\Seen))\r\n"
              "* 4 FETCH (FLAGS (\\Seen))\r\n* 5 FETCH (FLAGS (\\Seen))\r\n* 6 FETCH (FLAGS (\\Seen))\r\n"
-             "* 2 FETCH (UID 7 BODY[HEADER] {8}\r\nA: 7\r\n\r\n)\r\n");
+             "* 7 FETCH (FLAGS (\\Seen))\r\n* 8 FETCH (FLAGS (\\Seen))\r\n"
+             "* 2 FETCH (UID 7 FLAGS (\\Answered) BODY[HEADER] {8}\r\nA: 7\r\n\r\n)\r\n"
+             "* 2 FETCH (UID 7 FLAGS (\\Deleted))\r\n"
+             "* 3 FETCH (UID 5 FLAGS (\\Deleted))\r\n"
+             "* 3 FETCH (UID 5 FLAGS (\\Seen))\r\n");
   });
   auto c = connected(server);
   std::vector<std::string> got;
-  const std::uint32_t uids[] = {7, 3};
+  const std::uint32_t uids[] = {7, 3, 5};
   ASSERT_TRUE(c.uid_fetch(uids, FetchItems::header, [&](FetchedMessage&& m) {
-    got.push_back(m.uid ? std::to_string(*m.uid) + " " + m.bytes.value_or("-") : "no UID");
+    std::string line = m.uid ? std::to_string(*m.uid) + " " + m.bytes.value_or("-") : "no UID";
+    if (m.flags.contains(MessageFlag::answered)) line += " answered";
+    if (m.flags.contains(MessageFlag::deleted)) line += " deleted";
+    got.push_back(line);
   }));
-  EXPECT_EQ(got, (std::vector<std::string>{"3 A: 3\r\n\r\n", "no UID", "no UID", "7 A: 7\r\n\r\n"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"3 A: 3\r\n\r\n", "7 -", "no UID", "no UID", "no UID",
+                                           "7 A: 7\r\n\r\n answered", "5 - deleted"}));
 }
 
 }  // namespace

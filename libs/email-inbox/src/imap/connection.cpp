@@ -179,24 +179,27 @@ Result<void, ImapProtocolError> ImapConnection::uid_fetch(std::span<const std::u
                                                           const std::function<void(FetchedMessage&&)>& each) {
   const std::string set = uid_set(uids);
   // A server may send FETCH data unasked, of any message and as often as
-  // it likes: only the first answer for each UID asked for is taken, and no
-  // more answers without a UID than UIDs were asked for.
+  // it likes. Passed on, in the order received: the first answer for each
+  // UID asked for, and when that one lacks the message's bytes (a change
+  // of flags may come first) the first that has them; answers without a
+  // UID, no more of them than UIDs were asked for.
   std::vector<std::uint32_t> waiting(uids.begin(), uids.end());
   std::sort(waiting.begin(), waiting.end());
-  std::vector<bool> answered(waiting.size(), false);
+  enum class Answer : std::uint8_t { none, without_bytes, with_bytes };
+  std::vector<Answer> answers(waiting.size(), Answer::none);
   std::size_t without_uid = 0;
   auto done = client_->uid_fetch(set, fetch_items_text(items), [&](imap_client::FetchedMessage&& m) {
-    if (m.uid) {
-      const auto at = std::lower_bound(waiting.begin(), waiting.end(), *m.uid);
-      if (at == waiting.end() || *at != *m.uid) return;
-      const auto index = static_cast<std::size_t>(at - waiting.begin());
-      if (answered[index]) return;
-      answered[index] = true;
-    } else if (++without_uid > waiting.size()) {
-      return;
-    }
     FetchedMessage out{m.uid, kept_flags(m.flags), std::move(m.message)};
     if (!out.bytes) out.bytes = std::move(m.header);
+    if (!out.uid) {
+      if (++without_uid <= waiting.size()) each(std::move(out));
+      return;
+    }
+    const auto at = std::lower_bound(waiting.begin(), waiting.end(), *out.uid);
+    if (at == waiting.end() || *at != *out.uid) return;
+    Answer& answer = answers[static_cast<std::size_t>(at - waiting.begin())];
+    if (answer == Answer::with_bytes || (answer == Answer::without_bytes && !out.bytes)) return;
+    answer = out.bytes ? Answer::with_bytes : Answer::without_bytes;
     each(std::move(out));
   });
   if (!done) return Err{command_failed(uid_fetch_command(uids, items), done.error())};

@@ -92,8 +92,8 @@ class Worker {
       // A batch is read whole before any of it is handed on: a batch that
       // fails is reported as one error, not as the part that came through.
       // The messages are taken apart as they arrive, while the server goes
-      // on sending; the connection passes on no more than the batch asked
-      // for, whatever the server sends.
+      // on sending; the connection passes on only what the batch's UIDs
+      // can bring, whatever the server sends.
       std::vector<FetchedItem> read;
       read.reserve(batch.size());
       auto fetched = connection.uid_fetch(batch, items, [&](FetchedMessage&& m) {

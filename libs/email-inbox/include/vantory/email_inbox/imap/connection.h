@@ -88,11 +88,13 @@ class ImapConnection {
   // UID SEARCH ALL in the selected mailbox: ascending, without duplicates.
   Result<std::vector<std::uint32_t>, ImapProtocolError> uid_search_all();
 
-  // UID FETCH of `uids` (sent as single UIDs joined by ","). The first
-  // FETCH response for each of `uids` reaches `each` as it arrives, in the
-  // server's order, and so do responses without a UID, up to as many as
-  // `uids` holds; any other FETCH data is passed over. The command text of
-  // a failure is `uid_fetch_command`.
+  // UID FETCH of `uids` (sent as single UIDs joined by ","). FETCH
+  // responses reach `each` as they arrive, in the server's order, and only
+  // what the UIDs asked for can bring: for each of them the first response,
+  // and when that one lacks the message's bytes the first that has them;
+  // responses without a UID up to as many as `uids` holds. Data of other
+  // messages is passed over. The command text of a failure is
+  // `uid_fetch_command`.
   Result<void, ImapProtocolError> uid_fetch(std::span<const std::uint32_t> uids, FetchItems items,
                                             const std::function<void(FetchedMessage&&)>& each);
 
