@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -197,30 +198,37 @@ TEST(FetchWorkers, AWorkerWhoseSessionEndsStopsAndTheOtherReadsTheRest) {
   std::vector<FakeMailbox> eight;
   for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"}) eight.push_back(mailbox(name, 1));
   const FakeAccount account{eight, {}};
-  const ::vantory::imap::Timeouts short_silence{.connect = 2s, .response = 300ms};
-  // How the first connection's session ends at its first EXAMINE.
+  const ::vantory::imap::Timeouts short_silence{.connect = 10s, .response = 300ms};
+  // How the first connection's session ends once its first EXAMINE came.
   struct Case {
     std::string name;
     std::function<void(Peer&)> end;
     std::string reason;
   };
   const Case cases[] = {
-      {"dropped", [](Peer& p) { p.line(); }, "connection lost"},
-      {"BYE", [](Peer& p) { p.line(); p.send("* BYE going down\r\n"); p.wait_for_close(); }, "connection lost"},
-      {"silence", [](Peer& p) { p.line(); p.wait_for_close(); }, "I/O error: Connection timed out (os error 110)"},
-      {"no response", [](Peer& p) { p.line(); p.send("nonsense\r\n"); p.wait_for_close(); },
+      {"dropped", [](Peer&) {}, "connection lost"},
+      {"BYE", [](Peer& p) { p.send("* BYE going down\r\n"); p.wait_for_close(); }, "connection lost"},
+      {"silence", [](Peer& p) { p.wait_for_close(); }, "I/O error: Connection timed out (os error 110)"},
+      {"no response", [](Peer& p) { p.send("nonsense\r\n"); p.wait_for_close(); },
        "unparsable response: expected a space at byte 8"},
   };
   for (const Case& c : cases) {
     for (const bool both : {false, true}) {
+      // The healthy connection greets once the other has asked for its
+      // first mailbox, so that each worker takes one.
+      std::promise<void> examined;
+      const std::shared_future<void> first_mailbox_taken = examined.get_future().share();
       ScriptedServer server(
           [&](Peer& p) {
             if (p.number() == 0 || both) {
               p.send(testing::fake_greeting);
               p.answer("OK logged in");
+              p.line();  // the first EXAMINE
+              if (p.number() == 0) examined.set_value();
               c.end(p);
               return;
             }
+            first_mailbox_taken.wait();
             serve_account(p, account);
           },
           std::nullopt, 2, true);
