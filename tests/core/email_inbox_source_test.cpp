@@ -12,6 +12,7 @@
 #include "data_source/email_inbox/slice.h"
 #include "fake_account.h"
 #include "scripted_server.h"
+#include "temp_dir.h"
 #include "vantory/core/discover.h"
 #include "vantory/email_inbox/confidence/confidence.h"
 #include "vantory/util/json/mapping.h"
@@ -26,6 +27,7 @@ using ei::HeaderField;
 using ei::SingleAddress;
 using ::vantory::imap::testing::Peer;
 using ::vantory::imap::testing::ScriptedServer;
+using ::vantory::testing::TempDir;
 
 const util::DateTime sent_at = util::DateTime::from_unix(1'704'103'200).value();  // 2024-01-01T10:00:00Z
 
@@ -380,8 +382,11 @@ TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
        source + R"({"type":"imap_logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}}}}})",
        3, {}},
       {"no worker can connect: errors, not an empty inbox", {worker, worker + 1}, {}, 4, "", 0,
-       std::vector<std::string>(
-           2, R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})")},
+       {R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})",
+        R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})",
+        // and each mailbox nobody could read
+        R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE INBOX","reason":"connection lost"}}}}}})",
+        R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE Receipts","reason":"connection lost"}}}}}})"}},
   };
   for (const Case& c : cases) {
     const FakeRun run = discover_fake(account, c.refused, c.changed, c.connections);
@@ -411,6 +416,70 @@ TEST(EmailSource, TheTrashIsReadOnlyWhenAsked) {
     EXPECT_EQ((*run.result)->slice_metas.size(), include_trash ? 2u : 1u) << include_trash;
     EXPECT_EQ(collect_errors(**run.result), "");
   }
+}
+
+TEST(EmailSource, AnAddressKeepsItsWrittenFormAndMeetsTheSameAccountInAnExport) {
+  // The recipient's domain is written in its ASCII form, as the export
+  // has it: read as written, both are one account.
+  fake::FakeAccount account{{mailbox("INBOX", 0)}, {}};
+  account.mailboxes[0].messages.push_back(
+      {1, fake::mail("GitHub <noreply@github.com>", "info@xn--bcher-kva.example", "Your account",
+                     "Reply-To: support@github.com\r\n")});
+  const TempDir dir;
+  const auto export_path = dir.write(
+      "keepass.csv",
+      "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\",\"Last Modified\",\"Created\"\n"
+      "\"Root\",\"GitHub\",\"info@xn--bcher-kva.example\",\"pw\",\"https://github.com\",\"\",\"\",\"0\",\"2024-05-01T10:00:00Z\",\"\"\n");
+  // The size estimate, the listing and one worker.
+  ScriptedServer server([&](Peer& p) { fake::serve_account(p, account); }, std::nullopt, 3, true);
+  ds::email_inbox::Config email = config;
+  email.imap_config = {"127.0.0.1", server.port(), "me", "pw", ei::TlsMode::plain};
+  const ds::password_manager::Config exported{
+      {::vantory::password_manager::ExportFormat::keepass_xc, export_path}, false};
+  auto result = discover_online_accounts({{DataSource{email}, 1}, {DataSource{exported}, 2}}, {}, ProgressSender{},
+                                         load_service_registry(embedded_service_registry_document()).value());
+  server.finish();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->element_errors.empty()) << json::to_text(result->element_errors.front()).value();
+  EXPECT_EQ(collect_errors(*result), "");
+  ASSERT_EQ(result->accounts.size(), 1u);
+  const Account& found = result->accounts[0];
+  EXPECT_EQ(std::get<RegisteredService>(found.service.value).id, "com/github");
+  ASSERT_EQ(found.emails.size(), 1u);
+  EXPECT_EQ(found.emails[0].value.value, "info@xn--bcher-kva.example");
+  EXPECT_EQ(found.emails[0].value.slices.size(), 2u);
+}
+
+TEST(EmailSource, TheServerLoggingTheIdleListingOutIsAFullRead) {
+  // The listing connection waits while the workers read; a server that
+  // logs it out meanwhile answers its LOGOUT with that BYE and a closed
+  // connection: the source was read in full.
+  const fake::FakeAccount account{{mailbox("INBOX", 2), mailbox("Receipts", 1)}, {}};
+  fake::FakeAccount logs_out = account;
+  logs_out.bye_after = "LIST";
+  const FakeRun run = discover_fake(account, {}, {{listing, logs_out}}, 4);
+  ASSERT_TRUE(*run.result);
+  EXPECT_EQ(collect_errors(**run.result), "");
+  EXPECT_EQ((*run.result)->slice_metas.size(), 3u);
+  EXPECT_TRUE((*run.result)->element_errors.empty());
+}
+
+TEST(EmailSource, AMailboxWhoseNameCannotBeSentFailsAlone) {
+  // Listed as a literal with a line break: it cannot be examined. The
+  // count passes over it and the collection reports it; the rest is read.
+  const fake::FakeAccount account{{mailbox("INBOX", 2), mailbox("Bad\r\nName", 1), mailbox("Receipts", 1)}, {}};
+  const FakeRun run = discover_fake(account, {}, {}, 4);
+  ASSERT_TRUE(*run.result) << json::to_text(run.result->error()).value();
+  const VantoryDiscovery& d = **run.result;
+  EXPECT_EQ(collect_errors(d), "");
+  EXPECT_EQ(d.slice_metas.size(), 3u);
+  EXPECT_EQ(element_errors(d),
+            std::vector<std::string>{
+                R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE Bad\r\nName","reason":"invalid argument: a quoted string cannot hold a line break or NUL"}}}}}})"});
+  // The size estimate examined the two others only.
+  const auto& counted = run.commands.at(estimate);
+  EXPECT_EQ(std::count_if(counted.begin(), counted.end(), [](const std::string& c) { return c.starts_with("EXAMINE"); }),
+            2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // literal, fail LOGOUT) and the exact bytes the client sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -18,7 +19,8 @@ using ::vantory::imap::testing::Peer;
 using ::vantory::imap::testing::ScriptedServer;
 
 constexpr std::string_view greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready\r\n";
-const ConnectOptions quick{.timeouts = {.connect = 2s, .response = 300ms}};
+const ConnectOptions quick{
+    .timeouts = {.connect = 2s, .response = 300ms, .session_command = 1s, .command = 1s, .fetch = 1s}};
 
 ImapConfig config_for(std::uint16_t port, std::string password = "secret", std::string username = "user") {
   return ImapConfig{"127.0.0.1", port, std::move(username), std::move(password), TlsMode::plain};
@@ -65,6 +67,9 @@ TEST(ImapConnection, LoginFailuresAreToldApart) {
        R"j({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"I/O error: Connection timed out (os error 110)"}}})j"},
       {"ends LOGIN with BYE", [](Peer& p) { p.send(greeting); p.line(); p.send("* BYE shutting down\r\n"); },
        closed},
+      {"never stops sending and never answers LOGIN",
+       [](Peer& p) { p.send(greeting); p.line(); p.repeat_until_closed("* OK still thinking\r\n"); },
+       R"j({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"I/O error: Connection timed out (os error 110)"}}})j"},
       {"answers with a huge literal",
        [](Peer& p) { p.send(greeting); p.line(); p.send("* OK {67108865}\r\n"); p.wait_for_close(); },
        R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"unparsable response: literal of more than 67108864 bytes"}}})"},
@@ -74,6 +79,40 @@ TEST(ImapConnection, LoginFailuresAreToldApart) {
     auto r = ImapConnection::connect_and_login(config_for(server.port()), quick);
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(json_of(r.error()), c.expected) << c.name;
+  }
+}
+
+TEST(ImapConnection, AFailedCapabilityIsNoAnswerAboutTheCredentials) {
+  // The greeting names no capabilities, so they are asked for first.
+  struct Case {
+    std::string name;
+    ScriptedServer::Script script;
+    std::string expected;  // "ok" or the error's JSON
+    std::string sent;
+  };
+  const std::string both = "a1 CAPABILITY\r\na2 LOGIN \"user\" \"secret\"\r\n";
+  const Case cases[] = {
+      {"NO, then a good login", [](Peer& p) { p.send("* OK ready\r\n"); p.answer("NO not now"); p.answer("OK in"); },
+       "ok", both},
+      {"BAD, then a good login", [](Peer& p) { p.send("* OK ready\r\n"); p.answer("BAD what"); p.answer("OK in"); },
+       "ok", both},
+      {"NO, then a refused login",
+       [](Peer& p) { p.send("* OK ready\r\n"); p.answer("NO not now"); p.answer("NO [AUTHENTICATIONFAILED] wrong"); },
+       R"({"type":"invalid_credentials"})", both},
+      {"closed instead of an answer", [](Peer& p) { p.send("* OK ready\r\n"); p.line(); },
+       R"({"type":"imap_protocol","details":{"type":"closed"}})", "a1 CAPABILITY\r\n"},
+      {"never an answer",
+       [](Peer& p) { p.send("* OK ready\r\n"); p.line(); p.repeat_until_closed("* OK still thinking\r\n"); },
+       R"j({"type":"imap_protocol","details":{"type":"command","details":{"command":"CAPABILITY","reason":"I/O error: Connection timed out (os error 110)"}}})j",
+       "a1 CAPABILITY\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(c.script);
+    {
+      auto r = ImapConnection::connect_and_login(config_for(server.port()), quick);
+      EXPECT_EQ(r ? "ok" : json_of(r.error()), c.expected) << c.name;
+    }
+    EXPECT_EQ(server.finish(), c.sent) << c.name;
   }
 }
 
@@ -134,6 +173,80 @@ TEST(ImapConnection, KeepsThePasswordOutOfAServerEcho) {
   EXPECT_NE(text.find("bad response: unknown command LOGIN"), std::string::npos) << text;
 }
 
+// Whether `text` holds four characters in a row of the password as the
+// server may have sent it: raw, escaped once or twice as in a quoted
+// string, its TAB as sent or as a space.
+bool holds_part_of(std::string_view text, const std::string& password) {
+  const auto escaped = [](std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+      if (c == '\\' || c == '"') out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  std::string spaced = password;
+  std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+  for (const std::string& form : {password, spaced, escaped(password), escaped(escaped(password)), escaped(spaced)}) {
+    for (std::size_t at = 0; at + 4 <= form.size(); ++at) {
+      if (text.find(form.substr(at, 4)) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+TEST(ImapConnection, NoServerTextKeepsThePasswordInAnyForm) {
+  const std::string password = "Pw\"S3cr3t\\XY\tZZY";
+  const std::string quoted = "\"Pw\\\"S3cr3t\\\\XY\tZZY\"";
+  const std::string padding(185, '_');
+  const std::pair<std::string, std::string> echoes[] = {
+      {"raw", "unknown command LOGIN \"user\" " + password},
+      {"quoted", "unknown command LOGIN \"user\" " + quoted},
+      {"quoted twice", "unknown command \"a1 LOGIN \\\"user\\\" \\\"Pw\\\\\\\"S3cr3t\\\\\\\\XY\tZZY\\\"\""},
+      {"TAB shown as a space", "unknown command LOGIN \"user\" Pw\"S3cr3t\\XY ZZY"},
+      {"after 185 characters", "unknown command " + padding + password + " and more text"},
+      {"quoted after 185 characters", "unknown command " + padding + quoted},
+  };
+  // The command whose answer echoes the password, and what it answers.
+  const std::string commands[] = {"LOGIN", "LIST", "EXAMINE", "UID FETCH"};
+  for (const std::string& command : commands) {
+    for (const auto& [form, echo] : echoes) {
+      const std::string answer = (command == "LIST" || command == "EXAMINE" ? "NO " : "BAD ") + echo;
+      ScriptedServer server([&](Peer& p) {
+        p.send(greeting);
+        if (command == "LOGIN") {
+          p.answer(answer);
+          return;
+        }
+        p.answer("OK logged in");
+        p.answer(answer);
+      });
+      std::string reason;
+      auto c = ImapConnection::connect_and_login(config_for(server.port(), password), quick);
+      if (command == "LOGIN") {
+        ASSERT_FALSE(c) << form;
+        reason = std::get<Command>(std::get<ImapProtocol>(c.error()).details).details.reason;
+      } else {
+        ASSERT_TRUE(c) << form << ": " << json_of(c.error());
+        std::optional<ImapProtocolError> failed;
+        if (command == "LIST") {
+          if (auto r = c->get_mailbox_names({}); !r) failed = r.error();
+        } else if (command == "EXAMINE") {
+          if (auto r = c->examine("INBOX"); !r) failed = r.error();
+        } else {
+          const std::uint32_t uids[] = {1};
+          if (auto r = c->uid_fetch(uids, FetchItems::header, [](FetchedMessage&&) {}); !r) failed = r.error();
+        }
+        ASSERT_TRUE(failed) << command << " " << form;
+        reason = std::get<Command>(*failed).details.reason;
+      }
+      EXPECT_FALSE(holds_part_of(reason, password)) << command << " " << form << ": " << reason;
+      // The rest of the server's text is kept.
+      EXPECT_NE(reason.find("unknown command"), std::string::npos) << command << " " << form << ": " << reason;
+    }
+  }
+}
+
 TEST(ImapConnection, StreamAndResolverFailures) {
   auto refused = ImapConnection::connect_and_login(config_for(::vantory::imap::testing::closed_port()), quick);
   ASSERT_FALSE(refused);
@@ -187,8 +300,7 @@ TEST(ImapConnection, LogoutFailuresAreReported) {
   const Case cases[] = {
       {"NO", [](Peer& p) { greet_and_log_in(p); p.answer("NO not now"); }, "no response: not now"},
       {"BAD", [](Peer& p) { greet_and_log_in(p); p.answer("BAD what"); }, "bad response: what"},
-      {"close without completion", [](Peer& p) { greet_and_log_in(p); p.line(); p.send("* BYE bye\r\n"); },
-       "connection lost"},
+      {"close without a word", [](Peer& p) { greet_and_log_in(p); p.line(); }, "connection lost"},
       {"silence", [](Peer& p) { greet_and_log_in(p); p.wait_for_close(); },
        "I/O error: Connection timed out (os error 110)"},
   };
@@ -201,6 +313,26 @@ TEST(ImapConnection, LogoutFailuresAreReported) {
                   c.reason + "\"}}}")
         << c.name;
   }
+}
+
+TEST(ImapConnection, TheServersGoodbyeEndsALogout) {
+  // LOGOUT answered by BYE, the connection then closed without completion.
+  ScriptedServer answered([](Peer& p) {
+    greet_and_log_in(p);
+    p.line();
+    p.send("* BYE bye\r\n");
+  });
+  EXPECT_TRUE(connected(answered).logout());
+
+  // The server logged the idle session out before LOGOUT was sent: its BYE
+  // is read after LOGOUT, and nothing more comes.
+  ScriptedServer idle([](Peer& p) {
+    greet_and_log_in(p);
+    p.send("* BYE Disconnected for inactivity.\r\n");
+  });
+  ImapConnection c = connected(idle);
+  idle.finish();  // the server has closed the connection
+  EXPECT_TRUE(std::move(c).logout());
 }
 
 TEST(ImapConnection, AfterTheServerSaysByeNothingMoreIsSent) {
@@ -246,18 +378,6 @@ TEST(ImapConnection, ListingAndCountingFailuresNameTheCommand) {
        },
        R"({"type":"command","details":{"command":"EXAMINE Say \"hi\"","reason":"no response: [NONEXISTENT] gone"}})",
        "a2 LIST \"\" *\r\na3 EXAMINE \"INBOX\"\r\na4 EXAMINE \"Say \\\"hi\\\"\"\r\n"},
-      // A name with a line break cannot be quoted: nothing is sent for it.
-      {"a name with a line break",
-       [&](Peer& p) {
-         greet_and_log_in(p);
-         p.answer("OK listed", listing);
-         p.answer("OK [READ-ONLY] done", "* 3 EXISTS\r\n");
-         p.answer("OK [READ-ONLY] done", "* 2 EXISTS\r\n");
-         p.wait_for_close();
-       },
-       "{\"type\":\"command\",\"details\":{\"command\":\"EXAMINE line\\r\\nbreak\",\"reason\":\"invalid argument: a "
-       "quoted string cannot hold a line break or NUL\"}}",
-       "a2 LIST \"\" *\r\na3 EXAMINE \"INBOX\"\r\na4 EXAMINE \"Say \\\"hi\\\"\"\r\n"},
   };
   for (const auto& c : cases) {
     ScriptedServer server(c.script);
@@ -270,6 +390,30 @@ TEST(ImapConnection, ListingAndCountingFailuresNameTheCommand) {
     const std::string received = server.finish();
     EXPECT_EQ(received.substr(received.find("\r\n") + 2), c.sent) << c.name;
   }
+}
+
+TEST(ImapConnection, TheCountPassesOverANameThatCannotBeSent) {
+  // A name with a line break (listed as a literal) cannot be quoted: it is
+  // not examined, and the other mailboxes are counted all the same.
+  ScriptedServer server([](Peer& p) {
+    const std::string listing =
+        "* LIST (\\HasNoChildren) \".\" INBOX\r\n"
+        "* LIST () \"/\" {11}\r\nline\r\nbreak\r\n"
+        "* LIST () \"/\" After\r\n";
+    greet_and_log_in(p);
+    p.answer("OK listed", listing);
+    p.answer("OK listed", listing);
+    p.answer("OK [READ-ONLY] done", "* 3 EXISTS\r\n");
+    p.answer("OK [READ-ONLY] done", "* 4 EXISTS\r\n");
+    p.answer("OK bye", "* BYE logging out\r\n");
+  });
+  auto c = connected(server);
+  EXPECT_EQ(c.get_mailbox_names({}).value(), (std::vector<std::string>{"INBOX", "line\r\nbreak", "After"}));
+  EXPECT_EQ(c.count_all_messages({}).value(), 7u);
+  EXPECT_TRUE(std::move(c).logout());
+  const std::string received = server.finish();
+  EXPECT_EQ(received.substr(received.find("\r\n") + 2),
+            "a2 LIST \"\" *\r\na3 LIST \"\" *\r\na4 EXAMINE \"INBOX\"\r\na5 EXAMINE \"After\"\r\na6 LOGOUT\r\n");
 }
 
 TEST(ImapConnection, CountsWhatTheSelectionKeeps) {
@@ -340,6 +484,38 @@ TEST(ImapConnection, FetchGivesEachMessageWithItsUidFlagsAndBytes) {
   EXPECT_EQ(commands, (std::vector<std::string>{"UID SEARCH ALL", "UID FETCH 3,7 (FLAGS BODY.PEEK[HEADER])",
                                                 "UID FETCH 9 RFC822", "UID FETCH 9 (FLAGS BODY.PEEK[])",
                                                 "UID FETCH 3,7 (FLAGS BODY.PEEK[])"}));
+}
+
+TEST(ImapConnection, FetchTakesOnlyWhatWasAskedFor) {
+  // Besides the messages asked for: a message never asked for, one asked
+  // for again, changes of flags before and after a message's own answer,
+  // and more answers without a UID than UIDs were asked for (flag changes a
+  // server may send at any time). UID 5 comes only as a change of flags.
+  ScriptedServer server([](Peer& p) {
+    greet_and_log_in(p);
+    p.answer("OK done",
+             "* 1 FETCH (UID 3 BODY[HEADER] {8}\r\nA: 3\r\n\r\n)\r\n"
+             "* 9 FETCH (UID 99 BODY[HEADER] {9}\r\nA: 99\r\n\r\n)\r\n"
+             "* 1 FETCH (UID 3 BODY[HEADER] {8}\r\nA: x\r\n\r\n)\r\n"
+             "* 2 FETCH (UID 7 FLAGS (\\Seen))\r\n"
+             "* 4 FETCH (FLAGS (\\Seen))\r\n* 5 FETCH (FLAGS (\\Seen))\r\n* 6 FETCH (FLAGS (\\Seen))\r\n"
+             "* 7 FETCH (FLAGS (\\Seen))\r\n* 8 FETCH (FLAGS (\\Seen))\r\n"
+             "* 2 FETCH (UID 7 FLAGS (\\Answered) BODY[HEADER] {8}\r\nA: 7\r\n\r\n)\r\n"
+             "* 2 FETCH (UID 7 FLAGS (\\Deleted))\r\n"
+             "* 3 FETCH (UID 5 FLAGS (\\Deleted))\r\n"
+             "* 3 FETCH (UID 5 FLAGS (\\Seen))\r\n");
+  });
+  auto c = connected(server);
+  std::vector<std::string> got;
+  const std::uint32_t uids[] = {7, 3, 5};
+  ASSERT_TRUE(c.uid_fetch(uids, FetchItems::header, [&](FetchedMessage&& m) {
+    std::string line = m.uid ? std::to_string(*m.uid) + " " + m.bytes.value_or("-") : "no UID";
+    if (m.flags.contains(MessageFlag::answered)) line += " answered";
+    if (m.flags.contains(MessageFlag::deleted)) line += " deleted";
+    got.push_back(line);
+  }));
+  EXPECT_EQ(got, (std::vector<std::string>{"3 A: 3\r\n\r\n", "7 -", "no UID", "no UID", "no UID",
+                                           "7 A: 7\r\n\r\n answered", "5 - deleted"}));
 }
 
 }  // namespace

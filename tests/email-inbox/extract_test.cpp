@@ -69,6 +69,26 @@ std::string show(const std::vector<AddressInfo>& list) {
   return out;
 }
 
+// One value of an address header and how it reads.
+struct ListCase {
+  std::string value;
+  std::string parsed;  // the list shown as text, or "error: " and why it is none
+};
+
+// One value of an address header as the extraction reads it: the list
+// shown as text, or "error: " and why it is none.
+std::string read_list(std::string_view header, const std::string& value) {
+  const bool from = header == "From";
+  const auto r = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\n" + std::string(from ? "" : "From: a@b.org\n") +
+                                 std::string(header) + ": " + value + "\n");
+  if (r) return show(from ? r->from : r->to.value_or(std::vector<AddressInfo>{}));
+  const auto* bad = std::get_if<AddressParse>(&r.error());
+  if (!bad) return error_json(r);
+  // The reason never quotes the value; the value travels beside it.
+  if (bad->details.addresses != std::vector<std::string>{value}) return "other values: " + error_json(r);
+  return "error: " + bad->details.reason;
+}
+
 TEST(Extract, KeptHeadersByNameInAnyCaseDecoded) {
   const auto r = extract_headers(
       "Received: from mx.example\n"
@@ -168,11 +188,7 @@ TEST(Extract, FailuresInTheirOrder) {
 }
 
 TEST(Extract, AddressListsFromEachRawValue) {
-  struct Case {
-    std::string from;
-    std::string parsed;  // or the reason it is no address list
-  };
-  const Case cases[] = {
+  const ListCase cases[] = {
       {"a@b.org", "<a@b.org>"},
       {"\"Doe, Jane\" <jane@x.org>, k@y.org", "Doe, Jane <jane@x.org>, <k@y.org>"},
       {"=?UTF-8?Q?J=C3=BCrgen?= <j@x.org>", "J\xC3\xBCrgen <j@x.org>"},
@@ -186,12 +202,13 @@ TEST(Extract, AddressListsFromEachRawValue) {
       {"MAILER-DAEMON", "<MAILER-DAEMON>"},
       {"", ""},
       {"   ", ""},
-      // Slips of real mail that are still read.
+      // A slip of real mail that is still read.
       {"support@x.org <support@x.org>", "support@x.org <support@x.org>"},
-      {"<a@b.org", "<a@b.org>"},
-      {"a@b.org>", "<a@b.org>"},
-      {"\"unclosed <a@b.org>", "unclosed <a@b.org>"},
       {"\"x>\" <a@b.org> (y>)", "x> <a@b.org>"},
+      // Slips the mail parser would read past: no lists.
+      {"<a@b.org", "error: unterminated angle address"},
+      {"a@b.org>", "error: text that is not an address"},
+      {"\"unclosed <a@b.org>", "error: unterminated quoted string"},
       // Nothing readable.
       {"Just A Name", "error: no address could be read"},
       {"a@", "error: no address could be read"},
@@ -200,16 +217,41 @@ TEST(Extract, AddressListsFromEachRawValue) {
       {"a@b.org garbage", "error: text that is not an address"},
       {"a@b@c.org", "error: text that is not an address"},
   };
-  for (const auto& c : cases) {
-    const auto r = extract_headers("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: " + c.from + "\n");
-    if (r) {
-      EXPECT_EQ(show(r->from), c.parsed) << c.from;
-    } else {
-      const auto* bad = std::get_if<AddressParse>(&r.error());
-      ASSERT_NE(bad, nullptr) << c.from << ": " << error_json(r);
-      EXPECT_EQ("error: " + bad->details.reason, c.parsed) << c.from;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(read_list("From", c.value), c.parsed) << c.value;
+}
+
+TEST(Extract, AddressListsFollowTheGrammarAndKeepAddressesAsWritten) {
+  const ListCase cases[] = {
+      // Malformed: whatever the mail parser would make of them, no slices.
+      {"\"Alice <alice@home.test>", "error: unterminated quoted string"},
+      {"Shop Team <noreply@bad-from.example", "error: unterminated angle address"},
+      {"<a@x.org, b@y.org", "error: unterminated angle address"},
+      {"a@x.org (Alice", "error: unterminated comment"},
+      {"a@x.org (Alice (the first)", "error: unterminated comment"},
+      {"a@[192.0.2.1", "error: unterminated domain literal"},
+      {"Team: a@x.org, b@y.org", "error: unterminated group"},
+      {"Outer: Inner: a@x.org;;", "error: a group inside a group"},
+      {"x <a@b.org> y", "error: text that is not an address"},
+      {"<a@b.org> <c@d.org>", "error: text that is not an address"},
+      {"Doe, Jane <jane@x.org>", "error: text that is not an address"},  // read as one name by the parser
+      {"a@x.org)", "error: text that is not an address"},
+      {"a@x.org \x01", "error: text that is not an address"},
+      {"a@b..org", "error: text that is not an address"},
+      // Odd but valid: read, each address exactly as written.
+      {"info@xn--bcher-kva.example", "<info@xn--bcher-kva.example>"},
+      {"info@b\xC3\xBC" "cher.example", "<info@b\xC3\xBC" "cher.example>"},
+      {"Jane <J.Doe@Example.ORG>", "Jane <J.Doe@Example.ORG>"},
+      {"\"john doe\"@x.org, \"a\\\"b\"@x.org", "<\"john doe\"@x.org>, <\"a\\\"b\"@x.org>"},
+      {"john(the one)@x.org", "<john@x.org>"},
+      {"(to) Jane (Doe) <jane@x.org> (home)", "Jane <jane@x.org>"},
+      {"a @ x . org", "<a@x.org>"},
+      {"a@[192.0.2.1]", "<a@[192.0.2.1]>"},
+      {"<@relay.example:a@x.org>", "<a@x.org>"},
+      {"John.Q. Public <jq@x.org>", "John.Q. Public <jq@x.org>"},
+      {"a@x.org,, b@y.org,", "<a@x.org>, <b@y.org>"},
+      {"Empty:;, Team: a@x.org, (c) B <b@y.org>;", "Empty:;, Team: <a@x.org>, B <b@y.org>;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_list("To", c.value), c.parsed) << c.value;
 }
 
 TEST(Extract, SeveralFromAndToHeadersConcatenate) {

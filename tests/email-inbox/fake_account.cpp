@@ -70,7 +70,9 @@ std::vector<std::string> serve_account(::vantory::imap::testing::Peer& peer, con
     } else if (command == "LIST \"\" *") {
       std::string listed;
       for (const FakeMailbox& m : account.mailboxes) {
-        listed += "* LIST (" + m.attributes + ") \"/\" " + quoted(m.name) + "\r\n";
+        const bool literal = m.name.find_first_of("\r\n") != std::string::npos;
+        listed += "* LIST (" + m.attributes + ") \"/\" " +
+                  (literal ? "{" + std::to_string(m.name.size()) + "}\r\n" + m.name : quoted(m.name)) + "\r\n";
       }
       done("OK listed", listed);
     } else if (command.starts_with("EXAMINE ")) {
@@ -112,6 +114,10 @@ std::vector<std::string> serve_account(::vantory::imap::testing::Peer& peer, con
       break;
     } else {
       done("BAD unknown command");
+    }
+    if (!account.bye_after.empty() && command.starts_with(account.bye_after)) {
+      peer.send("* BYE Disconnected for inactivity.\r\n");
+      break;
     }
   }
   return commands;

@@ -1,6 +1,7 @@
 // An IMAP account played by the scripted server, for what a real server
 // will not do on demand: fail one EXAMINE, one UID FETCH or one LOGOUT,
-// leave out a UID, refuse one connection of several.
+// leave out a UID, refuse one connection of several, list a name with a
+// line break, log a session out while it is idle.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ struct FakeMessage {
 };
 
 struct FakeMailbox {
-  std::string name;
+  std::string name;  // listed as a literal when it holds a line break
   std::vector<FakeMessage> messages;
   std::string attributes;  // "\\Noselect", "\\Trash", ...
 };
@@ -30,6 +31,9 @@ struct FakeAccount {
   // A command (without its tag) that starts with `first` is answered with
   // the completion `second` ("NO gone", "BAD no") and nothing else.
   std::vector<std::pair<std::string, std::string>> failures;
+  // After answering a command that starts with this, the server says BYE
+  // and closes the connection, as one that logs idle sessions out.
+  std::string bye_after;
 };
 
 inline constexpr std::string_view fake_greeting = "* OK [CAPABILITY IMAP4rev1] fake server ready\r\n";

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "fake_account.h"
@@ -162,23 +165,106 @@ TEST(FetchWorkers, AWorkerThatCannotConnectLeavesEveryMailboxToTheOther) {
                                                     R"({"type":"connect","details":{"type":"invalid_credentials"}})"}));
 }
 
+// The report of a mailbox that no worker was left to read.
+std::string unread(std::string_view mailbox) {
+  return R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE )" + std::string(mailbox) +
+         R"(","reason":"connection lost"}}})";
+}
+
 TEST(FetchWorkers, WorkersFollowTheMailboxes) {
-  // Both workers fail: two errors, never a quiet end.
+  // Both workers fail: two errors and each mailbox reported, never a quiet end.
   const std::uint16_t closed = ::vantory::imap::testing::closed_port();
   MessageFetch both = fetch_all_messages(config_for(closed), {"INBOX", "A"}, FetchScope::headers, 2, quick);
   const std::vector<std::string> items = drain(both);
-  ASSERT_EQ(items.size(), 2u);
-  for (const std::string& item : items) EXPECT_TRUE(item.starts_with(R"({"type":"connect","details":{"type":"stream_not_opened")")) << item;
+  ASSERT_EQ(items.size(), 4u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(items[i].starts_with(R"({"type":"connect","details":{"type":"stream_not_opened")")) << items[i];
+  }
+  EXPECT_EQ(items[2], unread("A"));
+  EXPECT_EQ(items[3], unread("INBOX"));
 
   // One mailbox, one worker; none, no worker and a closed queue.
   MessageFetch one = fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 2, quick);
   EXPECT_EQ(one.worker_count(), 1u);
-  EXPECT_EQ(drain(one).size(), 1u);
+  EXPECT_EQ(drain(one).size(), 2u);
   MessageFetch none = fetch_all_messages(config_for(closed), {}, FetchScope::headers, 2, quick);
   EXPECT_EQ(none.worker_count(), 0u);
   EXPECT_FALSE(none.messages().recv());
 
   EXPECT_THROW((void)fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 0, quick), std::logic_error);
+}
+
+TEST(FetchWorkers, AWorkerWhoseSessionEndsStopsAndTheOtherReadsTheRest) {
+  std::vector<FakeMailbox> eight;
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"}) eight.push_back(mailbox(name, 1));
+  const FakeAccount account{eight, {}};
+  const ::vantory::imap::Timeouts short_silence{.connect = 10s, .response = 300ms};
+  // How the first connection's session ends once its first EXAMINE came.
+  struct Case {
+    std::string name;
+    std::function<void(Peer&)> end;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"dropped", [](Peer&) {}, "connection lost"},
+      {"BYE", [](Peer& p) { p.send("* BYE going down\r\n"); p.wait_for_close(); }, "connection lost"},
+      {"silence", [](Peer& p) { p.wait_for_close(); }, "I/O error: Connection timed out (os error 110)"},
+      {"no response", [](Peer& p) { p.send("nonsense\r\n"); p.wait_for_close(); },
+       "unparsable response: expected a space at byte 8"},
+  };
+  for (const Case& c : cases) {
+    for (const bool both : {false, true}) {
+      // The healthy connection greets once the other has asked for its
+      // first mailbox, so that each worker takes one.
+      std::promise<void> examined;
+      const std::shared_future<void> first_mailbox_taken = examined.get_future().share();
+      ScriptedServer server(
+          [&](Peer& p) {
+            if (p.number() == 0 || both) {
+              p.send(testing::fake_greeting);
+              p.answer("OK logged in");
+              p.line();  // the first EXAMINE
+              if (p.number() == 0) examined.set_value();
+              c.end(p);
+              return;
+            }
+            first_mailbox_taken.wait();
+            serve_account(p, account);
+          },
+          std::nullopt, 2, true);
+      MessageFetch fetch =
+          fetch_all_messages(config_for(server.port()), {"A", "B", "C", "D", "E", "F", "G", "H"}, FetchScope::headers,
+                             2, short_silence);
+      const std::vector<std::string> items = drain(fetch);
+      server.finish();
+      // One report per mailbox: its message, or why it was not read.
+      std::vector<std::string> errors;
+      std::set<char> mailboxes;
+      for (const std::string& item : items) {
+        if (item.starts_with("{")) {
+          errors.push_back(item);
+          const std::size_t at = item.find("EXAMINE ");
+          ASSERT_NE(at, std::string::npos) << item;
+          mailboxes.insert(item[at + 8]);
+        } else {
+          mailboxes.insert(item[0]);
+        }
+      }
+      EXPECT_EQ(items.size(), 8u) << c.name << (both ? " (both)" : "");
+      EXPECT_EQ(mailboxes.size(), 8u) << c.name << (both ? " (both)" : "");
+      if (!both) {
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+      } else {
+        // Each worker's own failure, then every mailbox nobody took.
+        EXPECT_EQ(errors.size(), 8u) << c.name;
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [&](const std::string& e) { return e.find(c.reason) != std::string::npos; }),
+                  c.reason == "connection lost" ? 8 : 2)
+            << c.name;
+      }
+    }
+  }
 }
 
 TEST(FetchWorkers, WholeMessagesKeepTheirFlagsAndBody) {

@@ -106,6 +106,70 @@ TEST(ImapClient, KeepsTheSessionAfterNoAndBad) {
   EXPECT_EQ(client.uid_search_all().value(), (std::vector<std::uint32_t>{3, 1}));
 }
 
+TEST(ImapClient, TheGreetingIsAwaitedNoLongerThanTheConnectTimeOut) {
+  // What a TLS port does for a plain client: it waits for the handshake.
+  ScriptedServer server([](Peer& p) { p.wait_for_close(); });
+  const Timeouts timeouts{.connect = 200ms, .response = 1h};
+  auto stream = open_stream(Endpoint{"127.0.0.1", server.port(), Security::plain}, timeouts);
+  ASSERT_TRUE(stream);
+  Client client(std::move(*stream), timeouts);
+  EXPECT_EQ(client.read_greeting().error().display(), "I/O error: Connection timed out (os error 110)");
+}
+
+TEST(ImapClient, EveryCommandEndsWithinItsTotalThoughTheServerIsNeverSilent) {
+  // Each command meets a server that sends "* OK still thinking" without
+  // end and never completes it; only that command's own total is short.
+  struct Case {
+    std::string name;
+    int answered_before;  // commands completed before it
+    Timeouts timeouts;
+  };
+  constexpr auto short_total = 200ms;
+  const Timeouts never{.connect = 2s, .response = 1h, .session_command = 1h, .command = 1h, .fetch = 1h};
+  const auto with = [&](std::chrono::milliseconds Timeouts::*limit) {
+    Timeouts t = never;
+    t.*limit = short_total;
+    return t;
+  };
+  const Case cases[] = {
+      {"CAPABILITY", 0, with(&Timeouts::session_command)}, {"LOGIN", 1, with(&Timeouts::session_command)},
+      {"LIST", 2, with(&Timeouts::command)},               {"EXAMINE", 2, with(&Timeouts::command)},
+      {"UID SEARCH", 3, with(&Timeouts::command)},         {"UID FETCH", 3, with(&Timeouts::fetch)},
+      {"LOGOUT", 2, with(&Timeouts::session_command)},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server([&](Peer& p) {
+      p.send("* OK ready\r\n");
+      for (int i = 0; i < c.answered_before; ++i) p.answer("OK done");
+      p.line();
+      p.repeat_until_closed("* OK still thinking\r\n");
+    });
+    auto stream = open_stream(Endpoint{"127.0.0.1", server.port(), Security::plain}, c.timeouts);
+    ASSERT_TRUE(stream);
+    Client client(std::move(*stream), c.timeouts);
+    ASSERT_TRUE(client.read_greeting());
+    const auto outcome = [](auto&& r) -> Result<void, Error> {
+      if (r) return ok;
+      return std::move(r).take_err();
+    };
+    const auto step = [&]() -> Result<void, Error> {
+      if (c.name == "CAPABILITY") return client.capability();
+      TRY(client.capability());
+      TRY(client.login("user", "secret"));
+      if (c.name == "LIST") return outcome(client.list_all());
+      if (c.name == "LOGOUT") return client.logout();
+      if (c.name == "EXAMINE") return outcome(client.examine("INBOX"));
+      TRY(client.examine("INBOX"));
+      if (c.name == "UID SEARCH") return outcome(client.uid_search_all());
+      return client.uid_fetch("1", "(FLAGS)", [](FetchedMessage&&) {});
+    };
+    auto done = step();
+    ASSERT_FALSE(done) << c.name;
+    EXPECT_EQ(done.error().display(), "I/O error: Connection timed out (os error 110)") << c.name;
+    EXPECT_TRUE(client.is_closed()) << c.name;
+  }
+}
+
 TEST(ImapClient, RefusesArgumentsThatCannotBeSent) {
   ScriptedServer server([](Peer& p) {
     p.send("* OK [CAPABILITY IMAP4rev1] hi\r\n");

@@ -227,6 +227,42 @@ TEST(ResponseReader, CapsLiteralsAndLines) {
   EXPECT_FALSE(*again);
 }
 
+TEST(ResponseReader, CapsAWholeResponseWithItsLiterals) {
+  // Each literal and each line within its own cap; together too many.
+  const ReaderLimits small{.max_literal = 8, .max_line = 64, .max_response = 64};
+  const std::string two = "* 1 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678)\r\n";
+  EXPECT_FALSE(read_all(two, 1, small).error);
+  EXPECT_EQ(read_all(two + "* 2 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678 BODY[] {8}\r\n", 1, small)
+                .error,
+            "response longer than 64 bytes");
+  // Lines after the literals count as well.
+  EXPECT_EQ(read_all("* 1 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678 FLAGS (\\Seen \\Draft))\r\n",
+                     5, small)
+                .error,
+            "response longer than 64 bytes");
+
+  // A server that sends literal after literal: refused at the announcement
+  // of the one that would pass the cap, before its bytes come, and nothing
+  // is held from then on, whatever else arrives.
+  ResponseReader reader(small);
+  reader.feed("* OK {8}\r\n");
+  std::optional<Result<Response, ParseError>> refused;
+  for (int i = 0; i < 100 && !refused; ++i) {
+    EXPECT_FALSE(reader.next().has_value());
+    reader.feed("12345678");
+    EXPECT_FALSE(reader.next().has_value());
+    reader.feed("{8}\r\n");
+    refused = reader.next();
+    EXPECT_LE(reader.partial_size(), small.max_response);
+  }
+  ASSERT_TRUE(refused.has_value());
+  ASSERT_FALSE(*refused);
+  EXPECT_EQ(refused->error().message, "response longer than 64 bytes");
+  for (int i = 0; i < 100; ++i) reader.feed("12345678{8}\r\n");
+  EXPECT_EQ(reader.partial_size(), 0u);
+  EXPECT_FALSE(*reader.next());
+}
+
 TEST(ResponseReader, GoesOnAfterAResponseThatDoesNotParse) {
   const auto r = [] {
     ResponseReader reader;

@@ -51,22 +51,25 @@ void Peer::wait_for_close() {
   }
 }
 
+void Peer::repeat_until_closed(std::string_view bytes) {
+  while (send(bytes)) {
+  }
+}
+
 class SocketPeer final : public Peer {
  public:
   SocketPeer(ScriptedServer& server, int fd, SSL* ssl, int number) : server_(server), fd_(fd), ssl_(ssl) {
     number_ = number;
   }
 
-  void send(std::string_view bytes) override {
-    if (ssl_) {
-      SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
-      return;
-    }
+  bool send(std::string_view bytes) override {
+    if (ssl_) return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0;
     while (!bytes.empty()) {
       const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
   std::optional<std::string> line() override {

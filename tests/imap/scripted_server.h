@@ -1,7 +1,7 @@
 // A tiny IMAP server for tests, playing a script against one client at a
 // time on 127.0.0.1 (a free port, plain or TLS): for what a real server
 // will not do (close at once, greet with BYE, stay silent, send a huge
-// literal, fail LOGOUT).
+// literal, fail LOGOUT, keep sending without ever answering).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,8 @@ struct TlsIdentity {
 class Peer {
  public:
   virtual ~Peer() = default;
-  virtual void send(std::string_view bytes) = 0;
+  // False once the client is gone.
+  virtual bool send(std::string_view bytes) = 0;
   // The next line from the client without its CRLF; none once the client
   // closed (or after 10 s of silence).
   virtual std::optional<std::string> line() = 0;
@@ -35,6 +36,11 @@ class Peer {
   std::string answer(std::string_view completion, std::string_view untagged = {});
   // Waits until the client closes.
   void wait_for_close();
+  // Sends `bytes` again and again, as fast as the client reads them, until
+  // the client closes the connection: a server that is never silent and
+  // never answers. Plain servers only (a TLS write to a client that is
+  // gone raises SIGPIPE).
+  void repeat_until_closed(std::string_view bytes);
   // The connection's place among those the server accepted, from 0.
   int number() const { return number_; }
 

@@ -1,38 +1,21 @@
 #include "vantory/imap/client.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 
+#include "server_text.h"
 #include "vantory/imap/quote.h"
+#include "vantory/util/io_error.h"
 #include "vantory/util/text.h"
 
 namespace vantory::imap {
 
 namespace {
 
-// Server texts end up in error JSON: valid UTF-8 only, and not endless.
-constexpr std::size_t max_server_text = 200;
-
-std::string printable(std::string_view text) {
-  std::string valid;
-  valid.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = util::decode_utf8(text, pos);
-    util::append_utf8(valid, c < 0x20 || c == 0x7f ? U' ' : c);
-  }
-  return util::abbreviate(valid, max_server_text);
-}
-
-// "[ALERT] text" for a status with a code, else the text alone.
-std::string status_detail(const StatusText& s) {
-  std::string out;
-  if (s.code) {
-    out += '[' + s.code->name;
-    if (!s.code->arguments.empty()) out += ' ' + s.code->arguments;
-    out += "] ";
-  }
-  out += s.text;
-  return printable(out);
+std::chrono::steady_clock::time_point after(std::chrono::milliseconds wait) {
+  return std::chrono::steady_clock::now() + wait;
 }
 
 std::vector<std::string> split_words(std::string_view text) {
@@ -52,13 +35,6 @@ bool is_uid_set(std::string_view set) {
     if (!((c >= '0' && c <= '9') || c == ',' || c == ':' || c == '*')) return false;
   }
   return true;
-}
-
-void remove_all(std::string& text, std::string_view secret) {
-  if (secret.empty()) return;
-  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-    text.replace(at, secret.size(), "\u2026");
-  }
 }
 
 }  // namespace
@@ -82,16 +58,31 @@ Err<Error> Client::close_with(Error error) {
   return Err{std::move(error)};
 }
 
-Result<Response, Error> Client::read_response() {
+// "[ALERT] text" for a status with a code, else the text alone.
+std::string Client::kept_text(const StatusText& s) const {
+  std::string out;
+  if (s.code) {
+    out += '[' + s.code->name;
+    if (!s.code->arguments.empty()) out += ' ' + s.code->arguments;
+    out += "] ";
+  }
+  out += s.text;
+  return detail::kept_server_text(out, secret_forms_);
+}
+
+Result<Response, Error> Client::read_response(Deadline deadline) {
   std::array<char, 65536> chunk;
   for (;;) {
     if (auto next = reader_.next()) {
       if (!*next) return close_with(Error{ErrorKind::unparsable, next->error().message});
       return std::move(*next).value();
     }
-    // The time-out counts silence: a large message that keeps arriving is
-    // never cut off, a server that stops sending is.
-    auto n = stream_->read_some(chunk, std::chrono::steady_clock::now() + timeouts_.response);
+    // A server that never stops sending is never silent, and its bytes may
+    // be there before each read: the total is checked here.
+    if (std::chrono::steady_clock::now() >= deadline) return close_with(Error::io(util::io_error_text(ETIMEDOUT)));
+    // Silence counts from each read; a large message that keeps arriving is
+    // cut off only by the total of its command.
+    auto n = stream_->read_some(chunk, std::min(deadline, after(timeouts_.response)));
     if (!n) return close_with(Error::io(std::move(n).error().text));
     if (*n == 0) return close_with(Error::connection_lost());
     reader_.feed(std::string_view(chunk.data(), *n));
@@ -99,39 +90,54 @@ Result<Response, Error> Client::read_response() {
 }
 
 Result<void, Error> Client::read_greeting() {
-  Response greeting = TRY(read_response());
+  Response greeting = TRY(read_response(after(timeouts_.connect)));
   if (const auto* status = std::get_if<UntaggedStatus>(&greeting)) {
     note_capabilities(status->status.code);
-    if (status->status.status == Status::bye) closed_ = true;
+    if (status->status.status == Status::bye) {
+      bye_seen_ = true;
+      closed_ = true;
+    }
   }
   return ok;
 }
 
-Result<void, Error> Client::run(std::string_view command, const Handler& on_untagged, bool expect_bye) {
+Result<void, Error> Client::run(std::string_view command, std::chrono::milliseconds total, const Handler& on_untagged,
+                                bool expect_bye) {
   if (closed_) return Err{Error::connection_lost()};
+  const Deadline deadline = after(total);
   const std::string tag = "a" + std::to_string(next_tag_++);
   std::string line;
   line.reserve(tag.size() + command.size() + 3);
   line.append(tag).append(" ").append(command).append("\r\n");
-  if (auto sent = stream_->write_all(line, std::chrono::steady_clock::now() + timeouts_.response); !sent) {
-    return close_with(Error::io(std::move(sent).error().text));
+  std::optional<Error> unsent;
+  if (auto sent = stream_->write_all(line, std::min(deadline, after(timeouts_.response))); !sent) {
+    unsent = Error::io(std::move(sent).error().text);
+    // A server that said BYE and closed may refuse LOGOUT's bytes; its BYE
+    // can still be read.
+    if (!expect_bye) return close_with(std::move(*unsent));
+    closed_ = true;
   }
   for (;;) {
-    Response response = TRY(read_response());
+    auto read = read_response(deadline);
+    if (!read) return Err{unsent ? std::move(*unsent) : std::move(read).error()};
+    Response response = std::move(read).value();
     if (auto* done = std::get_if<Tagged>(&response)) {
       if (done->tag != tag) return close_with(Error{ErrorKind::unparsable, "completion of a command never sent"});
       note_capabilities(done->status.code);
       switch (done->status.status) {
         case Status::ok: return ok;
-        case Status::no: return Err{Error{ErrorKind::no, status_detail(done->status)}};
-        default: return Err{Error{ErrorKind::bad, status_detail(done->status)}};
+        case Status::no: return Err{Error{ErrorKind::no, kept_text(done->status)}};
+        default: return Err{Error{ErrorKind::bad, kept_text(done->status)}};
       }
     }
     if (auto* status = std::get_if<UntaggedStatus>(&response)) {
       note_capabilities(status->status.code);
-      // The server is closing the connection: outside LOGOUT nothing more
-      // is coming for this command.
-      if (status->status.status == Status::bye && !expect_bye) return close_with(Error::connection_lost());
+      if (status->status.status == Status::bye) {
+        bye_seen_ = true;
+        // The server is closing the connection: outside LOGOUT nothing more
+        // is coming for this command.
+        if (!expect_bye) return close_with(Error::connection_lost());
+      }
       continue;
     }
     if (auto* caps = std::get_if<Capabilities>(&response)) {
@@ -146,25 +152,28 @@ Result<void, Error> Client::run(std::string_view command, const Handler& on_unta
   }
 }
 
+Result<void, Error> Client::capability() {
+  capabilities_asked_ = true;
+  return run("CAPABILITY", timeouts_.session_command, nullptr);
+}
+
 Result<void, Error> Client::login(std::string_view username, std::string_view password) {
   const std::string user = TRY(quote_string(username));
   const std::string pass = TRY(quote_string(password));
   if (closed_) return Err{Error::connection_lost()};
-  if (capabilities_.empty()) TRY(run("CAPABILITY", nullptr));
-  if (has_capability("LOGINDISABLED")) return Err{Error{ErrorKind::login_disabled, {}}};
-  auto done = run("LOGIN " + user + " " + pass, nullptr);
-  if (!done) {
-    // A server may echo what it was sent; the password never leaves here.
-    Error error = std::move(done).error();
-    remove_all(error.detail, password);
-    return Err{std::move(error)};
+  if (capabilities_.empty() && !capabilities_asked_) {
+    // Asked only to learn of LOGINDISABLED: a refusal is no reason not to log in.
+    if (auto asked = capability(); !asked && closed_) return asked;
   }
-  return ok;
+  if (has_capability("LOGINDISABLED")) return Err{Error{ErrorKind::login_disabled, {}}};
+  // A server may echo what it was sent, in this answer or a later one.
+  secret_forms_ = detail::secret_forms(password);
+  return run("LOGIN " + user + " " + pass, timeouts_.session_command, nullptr);
 }
 
 Result<std::vector<Mailbox>, Error> Client::list_all() {
   std::vector<Mailbox> boxes;
-  TRY(run("LIST \"\" *", [&](Response&& r) {
+  TRY(run("LIST \"\" *", timeouts_.command, [&](Response&& r) {
     if (auto* box = std::get_if<Mailbox>(&r)) boxes.push_back(std::move(*box));
   }));
   return boxes;
@@ -173,7 +182,7 @@ Result<std::vector<Mailbox>, Error> Client::list_all() {
 Result<SelectedMailbox, Error> Client::open_mailbox(std::string_view verb, std::string_view mailbox) {
   const std::string name = TRY(quote_string(mailbox));
   SelectedMailbox selected;
-  TRY(run(std::string(verb) + " " + name, [&](Response&& r) {
+  TRY(run(std::string(verb) + " " + name, timeouts_.command, [&](Response&& r) {
     if (const auto* exists = std::get_if<Exists>(&r)) selected.exists = exists->count;
   }));
   return selected;
@@ -184,7 +193,7 @@ Result<SelectedMailbox, Error> Client::select(std::string_view mailbox) { return
 
 Result<std::vector<std::uint32_t>, Error> Client::uid_search_all() {
   std::vector<std::uint32_t> uids;
-  TRY(run("UID SEARCH ALL", [&](Response&& r) {
+  TRY(run("UID SEARCH ALL", timeouts_.command, [&](Response&& r) {
     if (auto* found = std::get_if<SearchResult>(&r)) {
       uids.insert(uids.end(), found->numbers.begin(), found->numbers.end());
     }
@@ -200,15 +209,19 @@ Result<void, Error> Client::uid_fetch(std::string_view uid_set, std::string_view
   }
   std::string command = "UID FETCH ";
   command.append(uid_set).append(" ").append(items);
-  return run(command, [&](Response&& r) {
+  return run(command, timeouts_.fetch, [&](Response&& r) {
     if (auto* message = std::get_if<FetchedMessage>(&r)) each(std::move(*message));
   });
 }
 
 Result<void, Error> Client::logout() {
   if (closed_) return ok;
-  auto done = run("LOGOUT", nullptr, true);
+  auto done = run("LOGOUT", timeouts_.session_command, nullptr, true);
   closed_ = true;
+  // The server said goodbye and closed the connection: that is a logout.
+  if (!done && bye_seen_ && (done.error().kind == ErrorKind::connection_lost || done.error().kind == ErrorKind::io)) {
+    return ok;
+  }
   return done;
 }
 

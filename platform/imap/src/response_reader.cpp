@@ -1,5 +1,6 @@
 #include "vantory/imap/response_reader.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vantory::imap {
@@ -31,6 +32,7 @@ std::optional<std::size_t> announced_literal(std::string_view segment) {
 }  // namespace
 
 void ResponseReader::feed(std::string_view bytes) {
+  if (error_) return;
   compact();
   buffer_.append(bytes);
 }
@@ -47,7 +49,14 @@ void ResponseReader::compact() {
 
 std::optional<Result<Response, ParseError>> ResponseReader::fail(std::string message) {
   error_ = ParseError{std::move(message)};
+  // Nothing more can be framed: what is held is of no use.
+  std::string().swap(buffer_);
+  start_ = segment_ = scan_ = 0;
   return Result<Response, ParseError>(Err{*error_});
+}
+
+std::optional<Result<Response, ParseError>> ResponseReader::response_too_long() {
+  return fail("response longer than " + std::to_string(limits_.max_response) + " bytes");
 }
 
 std::optional<Result<Response, ParseError>> ResponseReader::next() {
@@ -71,6 +80,7 @@ std::optional<Result<Response, ParseError>> ResponseReader::next() {
       if (line_bytes_ + (buffer_.size() - segment_) > limits_.max_line) {
         return fail("response line longer than " + std::to_string(limits_.max_line) + " bytes");
       }
+      if (buffer_.size() - start_ > limits_.max_response) return response_too_long();
       scan_ = buffer_.size();
       return std::nullopt;
     }
@@ -79,9 +89,14 @@ std::optional<Result<Response, ParseError>> ResponseReader::next() {
     if (line_bytes_ > limits_.max_line) {
       return fail("response line longer than " + std::to_string(limits_.max_line) + " bytes");
     }
+    if (line_end - start_ > limits_.max_response) return response_too_long();
     if (const auto literal = announced_literal(std::string_view(buffer_).substr(segment_, cr - segment_))) {
       if (*literal > limits_.max_literal) {
         return fail("literal of more than " + std::to_string(limits_.max_literal) + " bytes");
+      }
+      // Refused at its announcement, before its bytes arrive.
+      if (*literal > limits_.max_response - std::min(limits_.max_response, line_end - start_)) {
+        return response_too_long();
       }
       literal_left_ = *literal;
       scan_ = segment_ = line_end;

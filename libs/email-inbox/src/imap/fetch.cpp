@@ -8,6 +8,7 @@
 
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/email_inbox/message/extract.h"
+#include "vantory/imap/error.h"
 #include "vantory/runtime/task_set.h"
 #include "vantory/util/log.h"
 
@@ -17,11 +18,12 @@ namespace {
 
 using fetch::ProcessMessageError;
 
-// What the workers of one fetch share: the names, read only, and the index
-// of the next mailbox to take.
+// What the workers of one fetch share: the names, read only, the index of
+// the next mailbox to take, and how many workers still take mailboxes.
 struct Mailboxes {
   std::vector<std::string> names;
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> workers_taking{0};
 };
 
 class Worker {
@@ -32,27 +34,56 @@ class Worker {
   void run(ImapConfig config, const ::vantory::imap::Timeouts& timeouts, std::stop_token stop) {
     auto connection = ImapConnection::connect_and_login(std::move(config), ConnectOptions{timeouts, stop});
     if (!connection) {
-      send_error(fetch::Connect{std::move(connection).error()});
+      if (send_error(fetch::Connect{std::move(connection).error()})) stop_taking_mailboxes();
       return;
     }
-    // Once nobody reads the queue any more there is nothing to fetch for.
     for (;;) {
       const std::size_t i = mailboxes_->next.fetch_add(1);
-      if (i >= mailboxes_->names.size() || !process_mailbox(*connection, mailboxes_->names[i])) break;
+      if (i >= mailboxes_->names.size()) break;
+      const Outcome outcome = process_mailbox(*connection, mailboxes_->names[i]);
+      // Once nobody reads the queue any more there is nothing to fetch for.
+      if (outcome == Outcome::unread) break;
+      // A closed session has been reported by the command that met it; the
+      // other workers take the mailboxes left.
+      if (outcome == Outcome::session_closed) {
+        stop_taking_mailboxes();
+        return;
+      }
     }
+    stop_taking_mailboxes();
     if (auto out = std::move(*connection).logout(); !out) send_error(fetch::Logout{std::move(out).error()});
   }
 
  private:
+  enum class Outcome : std::uint8_t { done, session_closed, unread };
+
   bool send_error(ProcessMessageError error) const { return queue_.send(Err{std::move(error)}); }
 
-  // False when the queue no longer takes items.
-  bool process_mailbox(ImapConnection& connection, const std::string& name) const {
+  // The last worker to stop taking mailboxes reports every mailbox nobody
+  // took: none is skipped without a word.
+  void stop_taking_mailboxes() const {
+    if (mailboxes_->workers_taking.fetch_sub(1) != 1) return;
+    for (std::size_t i = mailboxes_->next.fetch_add(1); i < mailboxes_->names.size();
+         i = mailboxes_->next.fetch_add(1)) {
+      // As the EXAMINE of a connection that is gone would fail.
+      const ImapProtocolError unread = Command{
+          CommandFailure{examine_command(mailboxes_->names[i]), ::vantory::imap::Error::connection_lost().display()}};
+      if (!send_error(ImapProtocol{unread})) return;
+    }
+  }
+
+  Outcome process_mailbox(ImapConnection& connection, const std::string& name) const {
+    // A failure that closed the session ends the worker; any other ends
+    // this mailbox or batch only.
+    const auto failed = [&](ImapProtocolError error) {
+      if (!send_error(ImapProtocol{std::move(error)})) return Outcome::unread;
+      return connection.is_closed() ? Outcome::session_closed : Outcome::done;
+    };
     auto count = connection.examine(name);
-    if (!count) return send_error(ImapProtocol{std::move(count).error()});
-    if (*count == 0) return true;
+    if (!count) return failed(std::move(count).error());
+    if (*count == 0) return Outcome::done;
     auto uids = connection.uid_search_all();
-    if (!uids) return send_error(ImapProtocol{std::move(uids).error()});
+    if (!uids) return failed(std::move(uids).error());
 
     const FetchItems items = scope_ == FetchScope::headers ? FetchItems::header : FetchItems::message;
     const std::span<const std::uint32_t> all(*uids);
@@ -61,21 +92,22 @@ class Worker {
       // A batch is read whole before any of it is handed on: a batch that
       // fails is reported as one error, not as the part that came through.
       // The messages are taken apart as they arrive, while the server goes
-      // on sending.
+      // on sending; the connection passes on only what the batch's UIDs
+      // can bring, whatever the server sends.
       std::vector<FetchedItem> read;
       read.reserve(batch.size());
       auto fetched = connection.uid_fetch(batch, items, [&](FetchedMessage&& m) {
         read.push_back(extract(std::move(m), name, items));
       });
       if (!fetched) {
-        if (!send_error(ImapProtocol{std::move(fetched).error()})) return false;
+        if (const Outcome o = failed(std::move(fetched).error()); o != Outcome::done) return o;
         continue;
       }
       for (FetchedItem& item : read) {
-        if (!queue_.send(std::move(item))) return false;
+        if (!queue_.send(std::move(item))) return Outcome::unread;
       }
     }
-    return true;
+    return Outcome::done;
   }
 
   static FetchedItem extract(FetchedMessage&& fetched, const std::string& mailbox, FetchItems items) {
@@ -130,6 +162,7 @@ MessageFetch fetch_all_messages(const ImapConfig& config, std::vector<std::strin
   const std::size_t worker_count = std::min(fetch_concurrency, mailboxes.size());
   auto shared = std::make_shared<Mailboxes>();
   shared->names = std::move(mailboxes);
+  shared->workers_taking = worker_count;
   auto workers = std::make_unique<runtime::TaskSet<void>>();
   for (std::size_t i = 0; i < worker_count; ++i) {
     workers->spawn([worker = Worker(shared, sender, scope), config, timeouts](std::stop_token stop) mutable {

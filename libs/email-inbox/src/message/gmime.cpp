@@ -24,9 +24,9 @@ Options make_options() {
   Options options(g_mime_parser_options_new());
   static const char* fallback_charsets[] = {"UTF-8", "ISO-8859-1", nullptr};
   g_mime_parser_options_set_fallback_charsets(options.get(), fallback_charsets);
-  // The forgiving mode reads the common slips of real mail (an address as
-  // its own display name, an unclosed bracket); the strict mode also loses
-  // memory on each list it refuses.
+  // Whether a value is a list is the grammar's to say (address_syntax.h);
+  // the parser gives the names, in the forgiving mode, as the strict mode
+  // loses memory on each list it refuses.
   g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
   g_mime_parser_options_set_warning_callback(options.get(), on_warning, nullptr);
   return options;

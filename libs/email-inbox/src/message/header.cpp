@@ -1,5 +1,6 @@
 #include "message/header.h"
 
+#include "message/address_syntax.h"
 #include "message/gmime.h"
 #include "vantory/util/text.h"
 
@@ -160,23 +161,8 @@ std::optional<std::string> text_or_none(const char* text) {
   return gmime::to_utf8(text);
 }
 
-SingleAddress single(InternetAddress* address) {
-  const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
-  return SingleAddress{gmime::to_utf8(addr ? addr : ""), text_or_none(internet_address_get_name(address))};
-}
-
-// Groups do not nest; should the reader produce one inside a group anyway,
-// its members join the outer group.
-void add_members(InternetAddressList* list, std::vector<SingleAddress>& out) {
-  const int count = internet_address_list_length(list);
-  for (int i = 0; i < count; ++i) {
-    InternetAddress* address = internet_address_list_get_address(list, i);
-    if (INTERNET_ADDRESS_IS_GROUP(address)) {
-      add_members(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
-    } else if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
-      out.push_back(single(address));
-    }
-  }
+std::optional<std::string> name_of(InternetAddress* address) {
+  return text_or_none(internet_address_get_name(address));
 }
 
 }  // namespace
@@ -185,23 +171,38 @@ Result<std::vector<AddressInfo>, std::string> read_address_list(std::string_view
   const bool blank = raw.find_first_not_of(" \t\r\n") == std::string_view::npos;
   if (blank) return std::vector<AddressInfo>{};
 
+  // The grammar decides what is a list and gives the addresses as written;
+  // the mail parser's reading gives the names (encoded words, quoting,
+  // charsets), and must see the same entries, or the text is ambiguous.
+  const std::vector<WrittenEntry> written = TRY(read_address_syntax(raw));
   const std::string text(raw);
   gmime::reset_address_warning();
   const gmime::Ref<InternetAddressList> list(internet_address_list_parse(gmime::parser_options(), text.c_str()));
   if (!list) return Err{std::string("no address could be read")};
   if (gmime::address_warning_seen()) return Err{std::string("text that is not an address")};
 
+  const auto differs = [] { return Err{std::string("text that is not an address")}; };
+  if (internet_address_list_length(list.get()) != static_cast<int>(written.size())) return differs();
   std::vector<AddressInfo> out;
-  const int count = internet_address_list_length(list.get());
-  for (int i = 0; i < count; ++i) {
-    InternetAddress* address = internet_address_list_get_address(list.get(), i);
-    if (INTERNET_ADDRESS_IS_GROUP(address)) {
-      GroupAddress group{gmime::to_utf8(internet_address_get_name(address) ? internet_address_get_name(address) : ""), {}};
-      add_members(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), group.addresses);
-      out.emplace_back(std::move(group));
-    } else if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
-      out.emplace_back(single(address));
+  out.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    InternetAddress* address = internet_address_list_get_address(list.get(), static_cast<int>(i));
+    const WrittenEntry& entry = written[i];
+    if (!entry.group) {
+      if (!INTERNET_ADDRESS_IS_MAILBOX(address)) return differs();
+      out.emplace_back(SingleAddress{gmime::to_utf8(entry.addresses.front()), name_of(address)});
+      continue;
     }
+    if (!INTERNET_ADDRESS_IS_GROUP(address)) return differs();
+    InternetAddressList* members = internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address));
+    if (internet_address_list_length(members) != static_cast<int>(entry.addresses.size())) return differs();
+    GroupAddress group{name_of(address).value_or(""), {}};
+    for (std::size_t m = 0; m < entry.addresses.size(); ++m) {
+      InternetAddress* member = internet_address_list_get_address(members, static_cast<int>(m));
+      if (!INTERNET_ADDRESS_IS_MAILBOX(member)) return differs();
+      group.addresses.push_back(SingleAddress{gmime::to_utf8(entry.addresses[m]), name_of(member)});
+    }
+    out.emplace_back(std::move(group));
   }
   return out;
 }

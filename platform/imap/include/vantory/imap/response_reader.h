@@ -13,10 +13,13 @@
 
 namespace vantory::imap {
 
-// Caps that keep a hostile or broken server from filling the memory.
+// Caps that keep a hostile or broken server from filling the memory: a
+// response is held whole until it is complete, so its literals together
+// are capped as well as each one.
 struct ReaderLimits {
-  std::size_t max_literal = std::size_t{64} << 20;  // one literal
-  std::size_t max_line = std::size_t{64} << 20;     // the bytes of a response outside its literals
+  std::size_t max_literal = std::size_t{64} << 20;   // one literal
+  std::size_t max_line = std::size_t{64} << 20;      // the bytes of a response outside its literals
+  std::size_t max_response = std::size_t{65} << 20;  // a whole response, literals included
 };
 
 // Why bytes are not a response. The text says what and where, never the
@@ -33,6 +36,7 @@ class ResponseReader {
  public:
   explicit ResponseReader(ReaderLimits limits = {}) : limits_(limits) {}
 
+  // Bytes after a cap was passed are dropped: they cannot be framed.
   void feed(std::string_view bytes);
 
   // The next complete response; none while more bytes are needed. A
@@ -43,9 +47,12 @@ class ResponseReader {
 
   // Bytes of a response not yet complete are held.
   bool has_partial() const noexcept { return buffer_.size() > start_; }
+  // How many: never more than the response cap and one feed.
+  std::size_t partial_size() const noexcept { return buffer_.size() - start_; }
 
  private:
   std::optional<Result<Response, ParseError>> fail(std::string message);
+  std::optional<Result<Response, ParseError>> response_too_long();
   void compact();
 
   ReaderLimits limits_;

@@ -58,7 +58,8 @@ struct FetchedMessage {
 class ImapConnection {
  public:
   // Resolves, connects (plain or TLS from the first byte), reads the
-  // greeting and logs in.
+  // greeting (asking for the capabilities when it names none) and logs in.
+  // Only a NO to LOGIN is `invalid_credentials`.
   static Result<ImapConnection, ConnectError> connect_and_login(ImapConfig config,
                                                                 const ConnectOptions& options = {});
 
@@ -66,9 +67,10 @@ class ImapConnection {
   ImapConnection& operator=(ImapConnection&&) noexcept;
   ~ImapConnection();
 
-  // LOGOUT and its tagged OK. The connection is closed afterwards whatever
-  // the outcome. A connection the server already closed (BYE, a lost or
-  // broken stream) sends nothing and succeeds.
+  // LOGOUT and its tagged OK, or the server's BYE and the end of the
+  // connection. The connection is closed afterwards whatever the outcome.
+  // A connection the server already closed (BYE, a lost or broken stream)
+  // sends nothing and succeeds.
   Result<void, LogoutError> logout() &&;
 
   // LIST "" *, keeping in the server's order the names of the mailboxes
@@ -76,8 +78,8 @@ class ImapConnection {
   Result<std::vector<std::string>, ImapProtocolError> get_mailbox_names(const MailboxSelection& selection);
 
   // The messages of the mailboxes `get_mailbox_names` keeps, by EXAMINE
-  // of each in turn; the first failure ends the count. The last mailbox
-  // stays selected.
+  // of each in turn; the first failure ends the count. A mailbox whose
+  // name cannot be sent is not counted. The last mailbox stays selected.
   Result<std::uint64_t, ImapProtocolError> count_all_messages(const MailboxSelection& selection);
 
   // EXAMINE (read-only) of a mailbox as listed; its message count.
@@ -86,13 +88,21 @@ class ImapConnection {
   // UID SEARCH ALL in the selected mailbox: ascending, without duplicates.
   Result<std::vector<std::uint32_t>, ImapProtocolError> uid_search_all();
 
-  // UID FETCH of `uids` (sent as single UIDs joined by ","). Each FETCH
-  // response reaches `each` as it arrives, in the server's order. The
-  // command text of a failure is `uid_fetch_command`.
+  // UID FETCH of `uids` (sent as single UIDs joined by ","). FETCH
+  // responses reach `each` as they arrive, in the server's order, and only
+  // what the UIDs asked for can bring: for each of them the first response,
+  // and when that one lacks the message's bytes the first that has them;
+  // responses without a UID up to as many as `uids` holds. Data of other
+  // messages is passed over. The command text of a failure is
+  // `uid_fetch_command`.
   Result<void, ImapProtocolError> uid_fetch(std::span<const std::uint32_t> uids, FetchItems items,
                                             const std::function<void(FetchedMessage&&)>& each);
 
   const ImapConfig& config() const noexcept { return config_; }
+
+  // The session ended (the stream failed or timed out, the server said
+  // BYE, an answer did not parse): every later command fails at once.
+  bool is_closed() const noexcept;
 
  private:
   ImapConnection(ImapConfig config, std::unique_ptr<::vantory::imap::Client> client);
@@ -103,5 +113,8 @@ class ImapConnection {
 
 // "UID FETCH 3,7,9 (FLAGS BODY.PEEK[HEADER])".
 std::string uid_fetch_command(std::span<const std::uint32_t> uids, FetchItems items);
+
+// "EXAMINE Sent Items": the mailbox as listed, unquoted.
+std::string examine_command(std::string_view mailbox);
 
 }  // namespace vantory::email_inbox::imap

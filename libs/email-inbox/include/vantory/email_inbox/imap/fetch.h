@@ -5,6 +5,12 @@
 // or why one could not be read, on one bounded queue. Mailboxes are only
 // ever opened with EXAMINE and messages read with BODY.PEEK, so no flag of
 // the account changes (\Seen above all).
+//
+// A worker that cannot log in, or whose session closes (the connection
+// drops or times out, the server says BYE, an answer does not parse),
+// reports that once and takes no further mailbox; the others read the
+// rest. When no worker is left, each mailbox nobody took is reported as an
+// EXAMINE that found the connection lost.
 #pragma once
 
 #include <cstddef>

@@ -6,14 +6,20 @@
 // words decoded.
 //
 // Address lists (From, To) are read from each header's raw value by the
-// mail parser's address-list reader in its forgiving mode, which takes the
-// common slips of real mail ("support@x.org <support@x.org>", an unclosed
-// bracket). A value is an `address_parse` error when that reader reads no
-// address at all from it ("John Smith", "a@", "<>"), or reports text it had
-// to pass over as no address ("a@x.org garbage", "a@b@c.org"). A value that
-// is empty or only white space is an empty list, not an error (mail sent
-// only to Bcc recipients has an empty To). An address without an at sign
-// ("root") is an address: it only has no domain.
+// grammar of RFC 5322 with the obsolete forms mail still carries (empty
+// entries, routes, dotted display names, comments between an address's
+// parts), and the names by the mail parser. A value is an `address_parse`
+// error when it is no such list, however the mail parser would recover:
+// an unterminated quoted string, comment, angle address, domain literal or
+// group ("Shop <a@x.org"), a name without an address ("John Smith", "a@",
+// "<>"), text after an address ("a@x.org garbage", "a@b@c.org"), or a
+// reading of the mail parser that differs ("Doe, Jane <j@x.org>"). Two
+// slips stay readable: an address as its own display name
+// ("support@x.org <support@x.org>") and an address without an at sign
+// ("root", which only has no domain). A value that is empty or only white
+// space is an empty list, not an error (mail sent only to Bcc recipients
+// has an empty To). Addresses are kept as written: an encoded domain
+// ("xn--bcher-kva.example") is not decoded, letter case is not changed.
 #pragma once
 
 #include <cstdint>
