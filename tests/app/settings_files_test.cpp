@@ -3,16 +3,14 @@
 // and the folders the first save creates.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "driver.h"
+#include "ended_process.h"
 #include "special_files.h"
-#include "watchdog.h"
 
 namespace vantory::app::testing {
 namespace {
@@ -36,9 +34,8 @@ std::string envelope(const std::string& data) { return R"({"version":"v1","data"
 Value data_of(const std::string& file_text) { return *json(file_text).find("data"); }
 
 TEST(SettingsFiles, OnlyRegularFilesAreReadAndNothingElseHoldsTheStart) {
-  // A refused file never blocks; the bound turns a hang into a failure
-  // naming the test.
-  vantory::testing::set_test_time_limit(std::chrono::seconds(30));
+  // A refused file never blocks; a start that hung would fail the driver's
+  // wait for its first lines.
   for (const FileKind kind : ::vantory::testing::file_kinds) {
     TempDir home;
     const fs::path dir = home.path() / ".local/share/app.vantory";
@@ -98,19 +95,10 @@ TEST(SettingsFiles, ALinkedSettingsFileIsWrittenThroughItsLink) {
   EXPECT_EQ(fs::read_symlink(dir / "preferences.json.bak"), "/dev/zero");
 }
 
-// The id of a process that has ended.
-pid_t ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) std::_Exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 TEST(SettingsFiles, AtStartTheTemporaryFilesOfEndedSavesGoAndNothingElse) {
   TempDir home;
   const fs::path dir = home.path() / ".local/share/app.vantory";
-  const std::string ended = std::to_string(ended_process());
+  const std::string ended = std::to_string(::vantory::testing::ended_process());
   const std::string running = std::to_string(::getpid());
   const std::string gone[] = {".preferences.json.tmp-" + ended + "-Ab3xYz", ".filter_rules.json.tmp-" + ended + "-000000"};
   const std::string kept[] = {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "ended_process.h"
 #include "fixture.h"
 #include "sqlite/lock_safe.h"
 #include "vantory/browser_history/private_copies.h"
@@ -81,6 +81,17 @@ TEST(LockSafeCopy, FailuresLeaveNoDirectoryBehind) {
   }
 }
 
+TEST(LockSafeCopy, TakesNoMoreThanTheSizeTheFileHadWhenItWasOpened) {
+  TestHome home;
+  // A file that gives more than its size says, as a file still growing
+  // does: the kernel's files report 0 bytes and then read as text.
+  const fs::path source = "/proc/self/status";
+  ASSERT_EQ(fs::file_size(source), 0u);
+  auto copy = LockSafeSqlitePath::create(source);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(fs::file_size(copy->path()), 0u);
+}
+
 TEST(LockSafeCopy, TemporaryDirectoryComesFromTmpdir) {
   TestHome home;
   struct Row {
@@ -107,22 +118,13 @@ TEST(LockSafeCopy, TemporaryDirectoryComesFromTmpdir) {
             R"js({"type":"io","details":"No such file or directory (os error 2)"})js");
 }
 
-// The id of a process that has ended.
-pid_t ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) std::_Exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 TEST(PrivateCopies, AtStartTheCopiesOfEndedProcessesGoAndNothingElse) {
   TestHome home;
   home.write("db", "x");
   auto live = LockSafeSqlitePath::create(home.home() / "db");
   ASSERT_TRUE(live);
   const std::string prefix(LockSafeSqlitePath::directory_prefix);
-  const std::string ended = std::to_string(ended_process());
+  const std::string ended = std::to_string(::vantory::testing::ended_process());
   const std::string running = std::to_string(::getppid());
   for (const std::string& name : {prefix + ended + "_123", prefix + ended + "_-45", prefix + running + "_6",
                                   prefix + "789", prefix + ended + "_x", std::string("vantory-other")}) {

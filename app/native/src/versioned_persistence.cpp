@@ -200,10 +200,6 @@ Result<fs::path, Error> keep_backup(const fs::path& file) {
   return backup;
 }
 
-Result<void, Error> save_to_file(const fs::path& path, const util::json::Value& document) {
-  return save_to_file(path, document, nullptr);
-}
-
 Result<void, Error> save_to_file(const fs::path& path, const util::json::Value& document,
                                  const std::function<bool(const fs::path&)>& reads) {
   const std::string bytes = document.dump();
@@ -214,7 +210,7 @@ Result<void, Error> save_to_file(const fs::path& path, const util::json::Value& 
   // What is there and does not read is the user's all the same (a later
   // version's file, a damaged one): it is kept, never overwritten. A
   // directory in the way is not taken for one; the rename below refuses it.
-  if (reads && entry_exists(target) && !is_existing_directory(target) && !reads(target)) {
+  if (entry_exists(target) && !is_existing_directory(target) && !reads(target)) {
     const fs::path backup = TRY(keep_backup(target));
     util::log::warning(target.filename().string() + " did not read; it was kept as " + backup.filename().string() +
                        " before the new settings were saved");

@@ -79,14 +79,14 @@ Result<std::filesystem::path, Error> keep_backup(const std::filesystem::path& fi
 // Writes `document` compact, whole or not at all: a temporary file beside
 // the write target (write_target), flushed to disk, renamed over it. The
 // data directory is created private (0700), its missing ancestors as the
-// umask has it. With `reads`, a file already there that `reads` refuses is
-// first kept as a backup (keep_backup), which the log says once. The caller
-// serialises writers of one file.
-Result<void, Error> save_to_file(const std::filesystem::path& path, const util::json::Value& document);
+// umask has it. A file already there that `reads` refuses is first kept as
+// a backup (keep_backup), which the log says once. The caller serialises
+// writers of one file.
 Result<void, Error> save_to_file(const std::filesystem::path& path, const util::json::Value& document,
                                  const std::function<bool(const std::filesystem::path&)>& reads);
 
-// The same, keeping a file already there that does not read as Deserializable.
+// save_to_file for an owner's file: what is there reads when it reads as
+// Deserializable.
 template <class Deserializable>
 Result<void, Error> save_to_file_keeping_unreadable(const std::filesystem::path& path,
                                                     const util::json::Value& document) {
