@@ -14,8 +14,8 @@ namespace {
 
 // SIGTERM and SIGINT end the program as closing its last window does, so
 // that what it cleans up at the end happens. The handler goes with the
-// first signal: a second one, should the loop not answer, ends the process
-// at once.
+// first signal the loop takes: should the end itself hang, a second one
+// ends the process at once.
 gboolean quit_on_signal(gpointer) {
   gtk_main_quit();
   return G_SOURCE_REMOVE;
