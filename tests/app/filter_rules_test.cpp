@@ -2,6 +2,7 @@
 // the limits, and a file that does not read never lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "driver.h"
@@ -178,7 +179,27 @@ TEST(FilterRules, AFileThatDoesNotReadIsKeptAsBakBeforeASaveReplacesIt) {
   const Value second = rules({rule(condition("second"))});
   EXPECT_EQ(driver.answer(window, set, set_args(second)), answer_line(true, Value()));
   EXPECT_EQ(read_file(backup), damaged);
+  EXPECT_FALSE(fs::exists(file.string() + ".bak.1"));
   EXPECT_EQ(read_file(file), file_text(second));
+}
+
+TEST(FilterRules, ABackupNeverReplacesAnEarlierOneUntilFiveAreKept) {
+  TempDir home;
+  const fs::path file = rules_file(home.path());
+  const auto backup = [&](int n) { return fs::path(file.string() + ".bak" + (n ? "." + std::to_string(n) : "")); };
+  const auto damaged = [](int n) { return R"({"version":"v2","data":"damaged file )" + std::to_string(n) + "\"}"; };
+  Driver driver(home.path());
+  const Value saved = rules({rule(condition("saved"))});
+  // Each save meets another file that does not read: the newest backup is
+  // ".bak", the earlier ones move up a name, and only past five does the
+  // oldest go.
+  for (int n = 1; n <= 7; ++n) {
+    write_file(file, damaged(n));
+    ASSERT_EQ(driver.answer(window, set, set_args(saved)), answer_line(true, Value())) << n;
+    EXPECT_EQ(read_file(file), file_text(saved));
+    for (int kept = 0; kept < std::min(n, 5); ++kept) EXPECT_EQ(read_file(backup(kept)), damaged(n - kept)) << n;
+    EXPECT_FALSE(fs::exists(backup(std::min(n, 5)))) << n;
+  }
 }
 
 TEST(FilterRules, ARefusedRuleLeavesTheFileAsItWas) {

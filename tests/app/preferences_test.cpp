@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "driver.h"
+#include "special_files.h"
 
 namespace vantory::app::testing {
 namespace {
@@ -189,6 +191,65 @@ TEST(Preferences, AStoredFileIsReadAtStartUpAndAFaultyOneGivesAllDefaults) {
   }
 }
 
+// Counts the lines of the driver's log that hold `text`.
+std::size_t log_lines_with(const Driver& driver, std::string_view text) {
+  std::size_t count = 0;
+  const std::string log = driver.stderr_text();
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+  return count;
+}
+
+TEST(Preferences, AFileThatDoesNotReadIsKeptAsABackupBeforeTheFirstSave) {
+  using ::vantory::testing::FileKind;
+  const std::string stored = file_text(preferences(7, 30, 2, "de", true));
+  const auto text = [](std::string t) {
+    return std::pair{[t](const fs::path& p) { write_file(p, t); }, [t](const fs::path& p) { return read_file(p) == t; }};
+  };
+  const auto special = [](FileKind kind, std::function<bool(const fs::path&)> kept) {
+    return std::pair{[kind](const fs::path& p) { ::vantory::testing::place(kind, p, nullptr); }, std::move(kept)};
+  };
+  const struct {
+    std::string name;
+    std::pair<std::function<void(const fs::path&)>, std::function<bool(const fs::path&)>> damage;  // how, and kept
+  } cases[] = {
+      {"a later version", text(R"({"version":"v2","data":{"minimumConfidence":7,"theme":"dark"}})")},
+      {"truncated", text(stored.substr(0, stored.size() / 2))},
+      {"invalid UTF-8", text("{\"version\":\"v1\",\"data\":{\"minimumConfidence\":7,\"unusedAccountThresholdDays\":30,"
+                             "\"rarelyUsedAccountMaxDifferentDays\":2,\"locale\":\"d\xe9\",\"advancedMode\":true}}")},
+      {"a FIFO", special(FileKind::fifo, [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); })},
+      {"a link to /dev/zero", special(FileKind::dev_zero, [](const fs::path& p) {
+         return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero";
+       })},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    const fs::path file = home.path() / ".local/share/app.vantory/preferences.json";
+    const fs::path backup = file.string() + ".bak";
+    fs::create_directories(file.parent_path());
+    c.damage.first(file);
+    Driver driver(home.path(), {.env = {{"LANGUAGE", "fr"}}});
+    ASSERT_TRUE(driver.ready()) << c.name;
+    EXPECT_EQ(driver.answer("main", "app_preferences_get_preferences"),
+              answer_line(true, preferences(100, 356, 3, "fr", false)))
+        << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(backup))) << c.name << ": reading keeps nothing";
+
+    EXPECT_EQ(driver.answer("preferences", "app_preferences_set_preference_advanced_mode", json(R"({"value":true})")),
+              answer_line(true, Value()))
+        << c.name;
+    EXPECT_EQ(read_file(file), file_text(preferences(100, 356, 3, "fr", true))) << c.name;
+    EXPECT_TRUE(c.damage.second(backup)) << c.name;
+    // The file reads now: the next save keeps nothing more, and the log
+    // told of the backup once.
+    driver.answer("preferences", "app_preferences_set_preference_minimum_confidence", json(R"({"value":50})"));
+    EXPECT_EQ(read_file(file), file_text(preferences(50, 356, 3, "fr", true))) << c.name;
+    EXPECT_TRUE(c.damage.second(backup)) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".bak.1"))) << c.name;
+    EXPECT_EQ(log_lines_with(driver, "preferences.json did not read; it was kept as preferences.json.bak"), 1u)
+        << c.name << ": " << driver.stderr_text();
+  }
+}
+
 TEST(Preferences, TheStoredLocaleSetsTheLanguageOfTitlesAndMenuAtStartUp) {
   TempDir home;
   write_file(home.path() / ".local/share/app.vantory/preferences.json",
@@ -252,6 +313,8 @@ TEST(Preferences, AWriteStoppedBeforeItsRenameLeavesTheOldFileWhole) {
   Driver restarted(home.path());
   EXPECT_EQ(restarted.answer("main", "app_preferences_get_preferences"),
             answer_line(true, preferences(7, 30, 2, "de", true)));
+  // The start removed what the killed save left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(Preferences, TheDataDirectoryFollowsXdgDataHomeOnlyWhenItIsAbsolute) {

@@ -5,6 +5,8 @@ external web address dialog, the notices page, a change of language."""
 import json
 import os
 import shutil
+import signal
+import sqlite3
 import stat
 import sys
 import tempfile
@@ -323,6 +325,92 @@ class StoredPreferencesTest(unittest.TestCase):
                     if isinstance(stored, str):
                         with open(desktop.preferences_path) as f:
                             self.assertEqual(f.read(), stored, "an unreadable file was changed at start")
+                finally:
+                    app.stop()
+                    desktop.remove()
+
+
+COPY_PREFIX = "vantory_browser_history_lock_safe_sqlite_"
+
+
+def write_large_chromium_history(path, visits):
+    """A Chromium "History" with this many visits: long enough to read that
+    a discovery is still at it when the program is asked to quit."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    db = sqlite3.connect(path)
+    db.executescript("""
+        CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR);
+        CREATE TABLE visits(id INTEGER PRIMARY KEY, url INTEGER NOT NULL, visit_time INTEGER NOT NULL);
+    """)
+    db.executemany("INSERT INTO urls VALUES(?, ?)", ((i, f"https://site{i % 5000}.example/p{i}") for i in range(visits)))
+    db.executemany("INSERT INTO visits(url, visit_time) VALUES(?, ?)",
+                   ((i, 13_300_000_000_000_000 + i) for i in range(visits)))
+    db.commit()
+    db.close()
+
+
+def ended_process_id():
+    child = os.fork()
+    if child == 0:
+        os._exit(0)
+    os.waitpid(child, 0)
+    return child
+
+
+DISCOVER = """
+    const profile = {browser: 'chromium', profile: {name: 'Person', id: 'Default', is_default: true}};
+    const source = {type: 'browser_history', config: {browser_profiles: [profile]}};
+    window.vantoryShell.invoke('vantory_discover', {
+        bootstrappedDataSources: [{data_source: source, source_id: 1}],
+        onProgress: window.vantoryShell.channel(() => {}),
+    }).catch(() => {});
+    return true;
+"""
+
+
+class QuitTest(unittest.TestCase):
+    """The private copies of browser databases go with the program, however
+    it is asked to quit, and a start clears what a killed one left."""
+
+    def private_copies(self, tmp):
+        return sorted(n for n in os.listdir(tmp) if n.startswith(COPY_PREFIX))
+
+    def test_quitting_during_a_discovery_leaves_no_private_copy(self):
+        for how in ("SIGTERM", "SIGINT", "close"):
+            with self.subTest(quit=how):
+                desktop = Desktop()
+                tmp = os.path.join(desktop.root, "tmp")
+                os.makedirs(tmp)
+                desktop.env["TMPDIR"] = tmp
+                write_large_chromium_history(os.path.join(desktop.home, ".config/chromium/Default/History"),
+                                             300_000)
+                stale = os.path.join(tmp, f"{COPY_PREFIX}{ended_process_id()}_1")
+                os.makedirs(stale)
+                open(os.path.join(stale, "History"), "w").close()
+                app = desktop.start("app-quit-" + how.lower())
+                try:
+                    # The setup step has run once the control connection answers.
+                    self.assertEqual(self.private_copies(tmp), [], "a killed program's copy stays after a start")
+                    app.eval(DISCOVER)
+                    # Stopped while a copy exists, the program is told to quit
+                    # with the copy still there.
+                    while True:
+                        app.wait_until(lambda: self.private_copies(tmp), timeout=60)
+                        os.kill(app.process.pid, signal.SIGSTOP)
+                        if self.private_copies(tmp):
+                            break
+                        os.kill(app.process.pid, signal.SIGCONT)
+                    if how == "close":
+                        os.kill(app.process.pid, signal.SIGCONT)
+                        try:
+                            app.request("close", window="main")
+                        except RuntimeError:
+                            pass  # the answer may go with the program
+                    else:
+                        os.kill(app.process.pid, getattr(signal, how))
+                        os.kill(app.process.pid, signal.SIGCONT)
+                    self.assertEqual(app.process.wait(timeout=60), 0, app.output())
+                    self.assertEqual(self.private_copies(tmp), [])
                 finally:
                     app.stop()
                     desktop.remove()

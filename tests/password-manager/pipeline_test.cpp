@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "csv/csv.h"
+#include "special_files.h"
 #include "test_support.h"
 #include "vantory/password_manager/export_file.h"
 #include "vantory/password_manager/parse_run.h"
+#include "watchdog.h"
 
 namespace vantory::password_manager {
 namespace {
@@ -120,7 +122,8 @@ TEST(ExportFileParse, FileLevelFailuresEndTheReadingAfterTheRowsBefore) {
   std::filesystem::create_directory(folder);
   run = ExportFile{ExportFormat::apple_passwords, folder}.parse(true);
   EXPECT_TRUE(drain(run).empty());
-  EXPECT_EQ(outcome(run), R"js({"type":"apple_passwords","details":{"type":"io","details":"Is a directory (os error 21)"}})js");
+  EXPECT_EQ(outcome(run),
+            R"js({"type":"apple_passwords","details":{"type":"io","details":"the path is not a regular file"}})js");
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 
   const auto broken = dir.write("broken.csv", keepass_rows(2) + "\"Root\",\"\xFF\"\n" + keepass_rows(1));
@@ -320,6 +323,45 @@ TEST(ParseFile, StopsWithoutAnErrorWhenTheReceiverIsGone) {
   ASSERT_TRUE(*result);
   EXPECT_FALSE((*result)->reached_end);
   EXPECT_LT(parsed, 30);
+}
+
+// The export is a path the user chose: whatever stands there in place of a
+// regular file, every step answers at once and nothing is deleted.
+TEST(SpecialFiles, EveryStepRefusesAllButRegularFilesAtOnce) {
+  using ::vantory::testing::FileKind;
+  // Refusing never blocks; the bound turns a hang into a failure naming
+  // the test.
+  vantory::testing::set_test_time_limit(std::chrono::seconds(10));
+  const std::string refused = R"js({"type":"keepass_xc","details":{"type":"io","details":"the path is not a regular file"}})js";
+  for (const FileKind kind : ::vantory::testing::file_kinds) {
+    TempDir dir;
+    const ExportFile file{ExportFormat::keepass_xc, dir.path() / "k.csv"};
+    ::vantory::testing::place(kind, file.path, [](const std::filesystem::path& p) { std::ofstream(p) << keepass_rows(3); });
+    const bool read = ::vantory::testing::is_read(kind);
+    const std::string name(::vantory::testing::name_of(kind));
+
+    EXPECT_EQ(ExportFile::detect(file.path), read ? std::optional<ExportFile>(file) : std::nullopt) << name;
+    const auto count = file.count_elements();
+    EXPECT_EQ(count ? std::to_string(*count) : util::json::to_text(count.error()).value(), read ? "3" : refused)
+        << name;
+    auto run = file.parse(false);
+    EXPECT_EQ(drain(run).size(), read ? 3u : 0u) << name;
+    EXPECT_EQ(outcome(run), read ? "ok" : refused) << name;
+
+    run = file.parse(true);
+    EXPECT_EQ(drain(run).size(), read ? 3u : 0u) << name;
+    const std::string deleted = outcome(run);
+    if (kind == FileKind::regular) {
+      EXPECT_EQ(deleted, "ok");
+      EXPECT_FALSE(std::filesystem::exists(file.path));
+    } else {
+      // A link is read through but neither it nor its target is removed.
+      EXPECT_EQ(deleted, read ? R"js({"type":"delete_file","details":"the export file was not deleted: the path is a symbolic link, not a regular file"})js"
+                              : refused)
+          << name;
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file.path))) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vantory/app/setup.h"
 
 #include <memory>
+#include <string_view>
 
 #include "vantory/app/discovery/errors_store.h"
 #include "vantory/app/filter_rules/manager.h"
@@ -8,11 +9,19 @@
 #include "vantory/app/preferences/manager.h"
 #include "vantory/app/preferences/persistence.h"
 #include "vantory/app/setup_localized.h"
+#include "vantory/app/versioned_persistence.h"
+#include "vantory/browser_history/private_copies.h"
 
 namespace vantory::app {
 
 Result<void, Error> setup(App& app) {
   preferences::Preferences loaded = TRY(preferences::persistence::load_preferences(app));
+  // What ended runs left behind: the temporary files of saves they were
+  // in, and the private copies of browser databases they were reading.
+  for (const std::string_view file : {preferences::persistence::file_name, filter_rules::file_name}) {
+    versioned_persistence::remove_stale_temporaries(TRY(versioned_persistence::get_file_path(app, file)));
+  }
+  browser_history::remove_stale_private_copies();
   localize::LocalizationStore store = localize::load_localizations(loaded.locale);
   TRY(setup_localized(app, {std::make_shared<const localize::LocalizationStore>(store), 0}));
   TRY(filter_rules::setup_filter_rules(app));

@@ -8,6 +8,7 @@
 #include "vantory/app/config.h"
 #include "vantory/app/registry.h"
 #include "vantory/app/setup.h"
+#include "vantory/browser_history/private_copies.h"
 #include "vantory/web/assets.h"
 
 namespace vantory::app {
@@ -40,7 +41,11 @@ int run(int& argc, char**& argv, RunOptions options) {
     return {};
   };
   application.options = std::move(options.shell);
-  return shell::run_application(std::move(application), argc, argv);
+  const int status = shell::run_application(std::move(application), argc, argv);
+  // A discovery may still be reading: its private copies of browser
+  // databases go now, since its threads end with the process.
+  browser_history::remove_private_copies();
+  return status;
 }
 
 }  // namespace vantory::app

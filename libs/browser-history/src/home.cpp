@@ -1,6 +1,5 @@
 #include "home.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -8,19 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "vantory/util/text.h"
+#include "vantory/util/regular_file.h"
 
 namespace vantory::browser_history {
 
 namespace {
 
 constexpr long fallback_passwd_buffer = 512;
-
-class InvalidUtf8Category : public std::error_category {
- public:
-  const char* name() const noexcept override { return "utf8"; }
-  std::string message(int) const override { return "stream did not contain valid UTF-8"; }
-};
 
 }  // namespace
 
@@ -43,30 +36,8 @@ std::optional<std::filesystem::path> home_directory() {
   }
 }
 
-std::error_code invalid_utf8_error() {
-  static const InvalidUtf8Category category;
-  return {1, category};
-}
-
-Result<std::string, std::error_code> read_text_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Err{std::error_code(errno, std::generic_category())};
-  std::string text;
-  char chunk[1 << 14];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code ec(errno, std::generic_category());
-      ::close(fd);
-      return Err{ec};
-    }
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!util::is_valid_utf8(text)) return Err{invalid_utf8_error()};
-  return text;
+Result<std::string, std::error_code> read_profile_list(const std::filesystem::path& path) {
+  return util::read_text_file(path, max_profile_list_bytes);
 }
 
 bool is_permission_denied(const std::error_code& ec) {

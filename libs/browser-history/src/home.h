@@ -1,6 +1,7 @@
 // Where the user's browser data lives.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,10 +16,13 @@ namespace vantory::browser_history {
 // on every call.
 std::optional<std::filesystem::path> home_directory();
 
-// Reads a whole file as UTF-8 text. A failure is the I/O error; text that is
-// not UTF-8 gives invalid_utf8_error().
-Result<std::string, std::error_code> read_text_file(const std::filesystem::path& path);
-std::error_code invalid_utf8_error();
+// The most a profile list ("Local State", "profiles.ini") may hold: real
+// ones are far smaller, and a larger file is no reason to take the memory.
+inline constexpr std::size_t max_profile_list_bytes = 64 * 1024 * 1024;
+
+// Reads a profile list as UTF-8 text: a regular file of at most
+// max_profile_list_bytes (util::read_text_file). A failure is the I/O error.
+Result<std::string, std::error_code> read_profile_list(const std::filesystem::path& path);
 
 bool is_permission_denied(const std::error_code& ec);
 

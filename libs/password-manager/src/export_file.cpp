@@ -1,5 +1,7 @@
 #include "vantory/password_manager/export_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -119,14 +121,12 @@ util::Result<void, DeleteFile> delete_export(const ExportFile& file, const csv::
     }
     return util::Err{refused(util::io_error_text(opened.error()))};
   }
-  const csv::FileDescriptor current = std::move(opened).value();
-  const auto st = csv::stat_of(current.get());
-  if (!st) return util::Err{refused(util::io_error_text(st.error()))};
-  if (!S_ISREG(st->st_mode)) return util::Err{refused("the path is not a regular file")};
-  if (csv::FileIdentity{st->st_dev, st->st_ino} != read) {
+  const util::RegularFile current = std::move(opened).value();
+  const struct stat& st = current.status;
+  if (csv::FileIdentity{st.st_dev, st.st_ino} != read) {
     return util::Err{refused("the path names another file than the one that was read")};
   }
-  const auto header = csv::read_header(current.get());
+  const auto header = csv::read_header(current.descriptor.get());
   if (!header || !csv::header_matches(*header, columns_of(file.format))) {
     return util::Err{refused("the file is no longer a " + std::string(display_name(file.format)) + " export")};
   }

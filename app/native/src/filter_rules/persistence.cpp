@@ -28,7 +28,7 @@ Result<std::vector<FilterRule>, Error> load_filter_rules(const std::filesystem::
 
 Result<void, Error> save_filter_rules(const std::filesystem::path& path, const std::vector<FilterRule>& rules) {
   const auto document = TRY(file::FilterRulesFileSerializable{rules}.to_json());
-  return vp::save_to_file(path, document);
+  return vp::save_to_file_keeping_unreadable<file::FilterRulesFileDeserializable>(path, document);
 }
 
 }  // namespace vantory::app::filter_rules::persistence

@@ -31,7 +31,7 @@ Result<Preferences, Error> load_preferences(const App& app) {
 
 Result<void, Error> save_preferences(const std::filesystem::path& path, const Preferences& preferences) {
   const auto document = TRY(file::PreferencesFileSerializable{preferences}.to_json());
-  return vp::save_to_file(path, document);
+  return vp::save_to_file_keeping_unreadable<file::PreferencesFileDeserializable>(path, document);
 }
 
 }  // namespace vantory::app::preferences::persistence

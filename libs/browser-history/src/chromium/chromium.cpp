@@ -72,7 +72,7 @@ Result<std::vector<Profile>, GetProfilesError> list_profiles(Browser browser) {
   const auto dir = user_data_dir(browser);
   if (!dir) return Err{MissingHomeDirectory{}};
 
-  auto text = read_text_file(*dir / local_state_file);
+  auto text = read_profile_list(*dir / local_state_file);
   if (!text) {
     if (is_permission_denied(text.error())) return Err{PermissionDenied{}};
     return Err{Io{util::io_error_text(text.error())}};

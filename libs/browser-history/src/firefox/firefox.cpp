@@ -129,7 +129,7 @@ Result<fs::path, sqlite::Error> resolve(const fs::path& data_dir, const BrowserP
 }
 
 Result<std::vector<Profile>, GetProfilesError> query_profiles_ini(const fs::path& data_dir) {
-  auto text = read_text_file(data_dir / profiles_ini_file);
+  auto text = read_profile_list(data_dir / profiles_ini_file);
   if (!text) {
     if (is_permission_denied(text.error())) return Err{PermissionDenied{}};
     return Err{Io{util::io_error_text(text.error())}};

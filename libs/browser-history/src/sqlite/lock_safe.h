@@ -2,8 +2,10 @@
 // browser's locks: the main file with whichever of its "-journal", "-wal"
 // and "-shm" companions exist, copied into a fresh directory of its own
 // (mode 0700) under the temporary directory ($TMPDIR; "/tmp" when unset or
-// empty). The value owns that directory and removes it with everything in
-// it when destroyed; a failed copy removes it before returning.
+// empty). Only regular files are copied, each up to the size it had when it
+// was opened. The value owns that directory and removes it with everything
+// in it when destroyed; a failed copy removes it before returning; the
+// program's quit removes every one still there (private_copies.h).
 #pragma once
 
 #include <filesystem>
@@ -16,8 +18,8 @@ namespace vantory::browser_history::sqlite {
 
 class LockSafeSqlitePath {
  public:
-  // Every private directory's name starts with this, followed by a random
-  // signed 64-bit number.
+  // Every private directory's name starts with this, followed by the id of
+  // the process that made it, "_" and a random signed 64-bit number.
   static constexpr std::string_view directory_prefix = "vantory_browser_history_lock_safe_sqlite_";
 
   // Copies the database at `source`. Fails with missing_file_name when the

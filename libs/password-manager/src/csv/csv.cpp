@@ -53,8 +53,8 @@ util::Result<std::string, std::error_code> read_header(int fd) {
 }
 
 util::Result<std::string, std::error_code> get_header(const std::filesystem::path& path) {
-  const FileDescriptor file = TRY(open_for_reading(path));
-  return read_header(file.get());
+  const util::RegularFile file = TRY(open_for_reading(path));
+  return read_header(file.descriptor.get());
 }
 
 bool header_matches(std::string_view header, std::span<const std::string_view> columns) {
@@ -82,11 +82,11 @@ bool header_matches(std::string_view header, std::span<const std::string_view> c
 }
 
 util::Result<std::uint64_t, std::error_code> count_lines(const std::filesystem::path& path) {
-  const FileDescriptor file = TRY(open_for_reading(path));
+  const util::RegularFile file = TRY(open_for_reading(path));
   std::array<char, read_buffer_bytes> buffer{};
   std::uint64_t lines = 0;
   for (;;) {
-    const std::size_t n = TRY(read_some(file.get(), buffer.data(), buffer.size()));
+    const std::size_t n = TRY(read_some(file.descriptor.get(), buffer.data(), buffer.size()));
     if (n == 0) return lines;
     lines += static_cast<std::uint64_t>(std::count(buffer.data(), buffer.data() + n, '\n'));
   }
@@ -101,12 +101,10 @@ util::Result<ReadOutcome, ParseFileError> read_records(const std::filesystem::pa
                                                        Take&& take, Flush&& flush, const std::stop_token& stop) {
   auto opened = open_for_reading(path);
   if (!opened) return util::Err{parse_file_error(opened.error())};
-  const FileDescriptor file = std::move(opened).value();
-  const auto st = stat_of(file.get());
-  if (!st) return util::Err{parse_file_error(st.error())};
-  ReadOutcome outcome{false, FileIdentity{st->st_dev, st->st_ino}};
+  const util::RegularFile file = std::move(opened).value();
+  ReadOutcome outcome{false, FileIdentity{file.status.st_dev, file.status.st_ino}};
 
-  RecordReader reader(file.get());
+  RecordReader reader(file.descriptor.get());
   // The header was recognised before; it is not a row.
   auto header = reader.next();
   if (!header) return util::Err{parse_file_error(header.error())};
@@ -175,8 +173,8 @@ bool is_export_with_columns(const std::filesystem::path& path, std::span<const s
 namespace {
 
 util::Result<std::uint64_t, std::error_code> count_records(const std::filesystem::path& path) {
-  const FileDescriptor file = TRY(open_for_reading(path));
-  RecordReader reader(file.get());
+  const util::RegularFile file = TRY(open_for_reading(path));
+  RecordReader reader(file.descriptor.get());
   std::uint64_t records = 0;
   while (TRY(reader.skip())) ++records;
   return records;

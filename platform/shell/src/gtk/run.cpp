@@ -1,4 +1,7 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +9,19 @@
 #include "vantory/shell/gtk_shell.h"
 
 namespace vantory::shell {
+
+namespace {
+
+// SIGTERM and SIGINT end the program as closing its last window does, so
+// that what it cleans up at the end happens. The handler goes with the
+// first signal the loop takes: should the end itself hang, a second one
+// ends the process at once.
+gboolean quit_on_signal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
 
 std::string setup_failure_message(std::string_view error) {
   return "Failed to setup app: error encountered during setup hook: " + std::string(error);
@@ -30,6 +46,8 @@ int run_application(Application app, int& argc, char**& argv) {
   auto* shell = new GtkShell(app.config, app.assets, std::move(app.options));
   if (app.commands) shell->set_command_handler(app.commands(*shell));
   shell->on_last_window_closed([] { gtk_main_quit(); });
+  g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
+  g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
 
   for (const WindowConfig& window : app.config.windows) {
     if (!window.create_at_start || automated) continue;  // a WebDriver session asks for them

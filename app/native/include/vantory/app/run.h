@@ -24,8 +24,10 @@ struct RunOptions {
 // Fills the service registry, starts the shell with the application
 // configuration, the embedded pages and the command table, runs the setup
 // step once the main window exists and then the event loop until the last
-// window has closed. Returns the exit status; a fatal start-up failure has
-// been told on standard error by then. Command bodies may still run when it
+// window has closed or SIGTERM or SIGINT asked the program to quit; then
+// removes the private copies of browser databases a discovery still has.
+// Returns the exit status; a fatal start-up failure has been told on
+// standard error by then. Command bodies may still run when it
 // returns: end the process with std::quick_exit. Main thread only.
 int run(int& argc, char**& argv, RunOptions options = {});
 

@@ -10,8 +10,10 @@
 
 namespace vantory::app {
 
-// Loads the preferences (the defaults when the file does not read), the
-// native catalogue of their locale, sets the window titles and the menu, and
+// Loads the preferences (the defaults when the file does not read), removes
+// what ended runs left behind (temporary files of interrupted saves, private
+// copies of browser databases whose process is gone), loads the native
+// catalogue of the preferences' locale, sets the window titles and the menu, and
 // registers the filter-rules manager, the discovery errors store, the
 // localization manager and the preferences manager as shared state. Fails
 // when there is no data directory, or when the shell cannot set a title or

@@ -117,10 +117,10 @@ struct Application {
 };
 
 // Runs the application and returns the exit status once the last window has
-// closed, or at once after printing a fatal message on standard error (no
-// display, a failed setup). Command bodies may still run on their threads
-// when it returns: end the process without running static destructors
-// (std::quick_exit). Main thread only.
+// closed or SIGTERM or SIGINT asked it to quit, or at once after printing a
+// fatal message on standard error (no display, a failed setup). Command
+// bodies may still run on their threads when it returns: end the process
+// without running static destructors (std::quick_exit). Main thread only.
 int run_application(Application app, int& argc, char**& argv);
 
 // The fatal message of a failed setup step.

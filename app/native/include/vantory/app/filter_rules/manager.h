@@ -21,9 +21,6 @@ namespace vantory::app::filter_rules {
 using core::FilterRule;
 
 inline constexpr std::string_view file_name = "filter_rules.json";
-// A file that exists but does not read is kept under this suffix before a
-// save replaces it.
-inline constexpr std::string_view backup_suffix = ".bak";
 
 // The limits the editor must respect and the reader applies.
 struct FilterRuleLimits {
@@ -50,9 +47,10 @@ class FilterRulesManager {
   std::vector<FilterRule> get_filter_rules() const;
 
   // Replaces the stored list whole, as given (no limit applies). Saves run
-  // one at a time; a file that exists but does not read is first kept as
-  // "filter_rules.json.bak", and when that fails the save fails and the file
-  // stays as it is.
+  // one at a time; a file that exists but does not read is first kept as a
+  // backup ("filter_rules.json.bak", earlier backups moving up a name,
+  // versioned_persistence::keep_backup), and when that fails the save fails
+  // and the file stays as it is.
   Result<void, Error> save_filter_rules(const std::vector<FilterRule>& rules);
 
   const std::filesystem::path& file_path() const noexcept { return file_path_; }

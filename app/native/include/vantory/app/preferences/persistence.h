@@ -35,6 +35,9 @@ struct PreferencesFileDeserializable {
 // directory. Reads nothing else and writes nothing.
 Result<Preferences, Error> load_preferences(const App& app);
 
+// Saves the whole record. A file already there that does not read (a later
+// version's, a damaged one) is first kept as a backup
+// ("preferences.json.bak", versioned_persistence::keep_backup).
 Result<void, Error> save_preferences(const std::filesystem::path& path, const Preferences& preferences);
 
 }  // namespace vantory::app::preferences::persistence
