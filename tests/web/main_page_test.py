@@ -498,15 +498,20 @@ class PasswordManagerFormTest(MainPage):
                 observer.observe(root, {{subtree: true, childList: true, attributes: true, characterData: true}});
               }}
             }};
+            // A zone between its own renders (its text not yet following its
+            // state) is no state of its own.
+            const drop = 'Drop to select!';
             const record = () => {{
               const zone = $('{ZONE}');
               watch(zone?.shadowRoot);
               const loader = $('app-view-bootstrap-source-password-manager-form-file-input >> app-loader');
               const state = zone ? [zone.hasAttribute('dragging'), text(zone)] : [loader?.getAttribute('animation')];
+              if (zone && (!state[1] || state[0] !== (state[1] === drop))) return;
               const last = window.zoneStates.at(-1);
               if (JSON.stringify(last) !== JSON.stringify(state)) window.zoneStates.push(state);
             }};
             watch(input.shadowRoot);
+            window.recordZone = record;
             record();
             return true;
         """)
@@ -521,9 +526,9 @@ class PasswordManagerFormTest(MainPage):
         self.assertEqual(self.rows(), [["Passwords.csv", "Apple Passwords", False], ["notes.txt", "Unknown format", True]])
 
         # Passing over the zone and dropping elsewhere recognises nothing.
-        self.js("window.zoneStates.length = 0; return true")
+        self.js("window.zoneStates.length = 0; window.recordZone(); return true")
         self.drag([self.keepass], to=(300, 600), via=zone)
-        self.wait("return window.zoneStates.length === 3")
+        self.wait("return window.zoneStates.length >= 3")
         self.assertEqual(self.js("return window.zoneStates"), [idle, [True, "Drop to select!"], idle])
         self.assertEqual(len(self.args("vantory_password_manager_detect")), 2)
 
