@@ -253,12 +253,7 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(answer, {"ok": False, "error": 'Window "nowhere" is not open'})
 
     def drag(self, window, paths, point, via=None):
-        w = self.host.window(window)
-        to = [w["pageX"] + point[0], w["pageY"] + point[1]]
-        fields = {"paths": paths, "to": to}
-        if via:
-            fields["via"] = [w["pageX"] + via[0], w["pageY"] + via[1]]
-        self.host.value("dragFiles", **fields)
+        d.Page(self.host, window).drag_files(paths, point, via)
 
     def test_files_dropped_on_the_window_reach_the_page_as_events(self):
         self.host.eval("window.received.events.length = 0; return true")
@@ -281,6 +276,7 @@ class BridgeTest(unittest.TestCase):
         kinds = [e["type"] for e in events]
         self.assertEqual((kinds[0], kinds[-1], "drop" in kinds), ("enter", "leave", False), kinds)
 
+
 class SecondWindowTest(unittest.TestCase):
     """A host of its own: the test resizes the main window."""
 
@@ -289,14 +285,6 @@ class SecondWindowTest(unittest.TestCase):
 
     def tearDown(self):
         self.host.stop()
-
-    def drag(self, window, paths, point, via=None):
-        w = self.host.window(window)
-        to = [w["pageX"] + point[0], w["pageY"] + point[1]]
-        fields = {"paths": paths, "to": to}
-        if via:
-            fields["via"] = [w["pageX"] + via[0], w["pageY"] + via[1]]
-        self.host.value("dragFiles", **fields)
 
     def test_second_window_opens_once_and_its_page_decides_on_close(self):
         self.host.eval("return await vantoryShell.invoke('open_second')")
@@ -324,7 +312,7 @@ class SecondWindowTest(unittest.TestCase):
         # answered.
         second = d.Page(self.host, "second")
         second.js("return true")  # the page's watchers see the drag
-        self.drag("second", ["/etc/hostname"], (100, 100))
+        second.drag_files(["/etc/hostname"], (100, 100))
         second.wait_js("return watched.inputs.some((e) => e.type === 'dragover')")
         self.assertTrue(self.host.eval("""
             for (let i = 0; i < 2; i++) await new Promise((r) => setTimeout(r, 0));

@@ -660,6 +660,15 @@ class Page:
     def pointer_away(self, to=(2, 2)):
         self.pointer(to)
 
+    def drag_files(self, paths, to, via=None):
+        """Drags files from a window of the program's own across the screen
+        (by way of `via`) and drops them at a point of this page; returns
+        once the drop is done with."""
+        fields = {"paths": list(paths), "to": self.screen_point(to)}
+        if via:
+            fields["via"] = self.screen_point(via)
+        self.program.value("dragFiles", **fields)
+
     def type(self, expr, value):
         """A new value in a kit input, as typing leaves it."""
         self.js(f"type(({expr}), {json.dumps(value)}); return true")

@@ -466,12 +466,7 @@ class PasswordManagerFormTest(MainPage):
 
     def drag(self, paths, to, via=None):
         """Drags files from outside the window and drops them at a point of the page."""
-        window = self.host.window("main")
-        screen = lambda p: [int(window["pageX"] + p[0]), int(window["pageY"] + p[1])]  # noqa: E731
-        fields = {"paths": paths, "to": screen(to)}
-        if via:
-            fields["via"] = screen(via)
-        self.host.value("dragFiles", **fields)
+        self.page.drag_files(paths, to, via)
 
     def rows(self):
         return self.js("""
