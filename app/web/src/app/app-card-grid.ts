@@ -1,6 +1,7 @@
 import { virtualize } from '@lit-labs/virtualizer/virtualize.js';
 import { LitElement, css, html, type TemplateResult } from 'lit';
 import { customElement, property, state } from 'lit/decorators.js';
+import { keyed } from 'lit/directives/keyed.js';
 import { cssLengthToPixels } from '../framework/css-length.js';
 import { borderBox } from '../ui/styles.js';
 import { cardGridLayout, chunkRows, type CardGridPreserve } from './card-grid-layout.js';
@@ -13,6 +14,8 @@ interface Cell<T> {
 /**
  * A grid of equal cards over `items`. Only the rows near the visible part of
  * the page are rendered, so thousands of cards scroll as smoothly as ten.
+ * Give it a new list only when its items change: each new list is laid out
+ * from scratch.
  */
 @customElement('app-card-grid')
 export class AppCardGrid<T = unknown> extends LitElement {
@@ -77,15 +80,22 @@ export class AppCardGrid<T = unknown> extends LitElement {
     const rowStyle = `grid-template-columns: repeat(${columns}, minmax(0, 1fr)); column-gap: ${this.gap}px; height: ${
       cardHeight + this.gap
     }px; padding-bottom: ${this.gap}px;`;
+    const rows = this.rowsFor(columns);
+    // A new set of rows starts a new virtualiser. Given another list in place
+    // of its items, the virtualiser anchors on the rows it had drawn: scrolled
+    // down a long list, a short one left the old cards on screen.
     return html`<div class="grid" part="grid" style="padding-bottom: ${this.paddingBottom}px">
-      ${virtualize({
-        items: this.rowsFor(columns),
-        keyFunction: (_row: Cell<T>[], index: number) => index,
-        renderItem: (row: Cell<T>[]) =>
-          html`<div class="row" style=${rowStyle}>
-            ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
-          </div>`,
-      })}
+      ${keyed(
+        rows,
+        virtualize({
+          items: rows,
+          keyFunction: (_row: Cell<T>[], index: number) => index,
+          renderItem: (row: Cell<T>[]) =>
+            html`<div class="row" style=${rowStyle}>
+              ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
+            </div>`,
+        }),
+      )}
     </div>`;
   }
 }
