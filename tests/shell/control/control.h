@@ -8,7 +8,7 @@
 //   {"op":"answerDialogs","answers":[A…]}    answers for the next dialogs, in turn
 //   {"op":"emit","event":E,"payload":P}       an event to every window
 //   {"op":"channel","window":W,"channel":N,"message":M}
-//   {"op":"screenshot","window":W,"path":PNG}
+//   {"op":"screenshot","window":W,"path":PNG,"area":[X,Y,W,H]?}  of the page's area when given
 //   {"op":"windows"}                          open windows, titles, sizes, menus
 //   {"op":"menu","menu":MENU}                 replaces the menu
 //   {"op":"activateMenu","window":W,"path":[TEXTS]}
