@@ -81,20 +81,23 @@ export class AppCardGrid<T = unknown> extends LitElement {
       cardHeight + this.gap
     }px; padding-bottom: ${this.gap}px;`;
     const rows = this.rowsFor(columns);
-    // A new set of rows starts a new virtualiser. Given another list in place
-    // of its items, the virtualiser anchors on the rows it had drawn: scrolled
-    // down a long list, a short one left the old cards on screen.
+    // A new set of rows gets a new virtualiser on an element of its own.
+    // Given another list in place of its items, the virtualiser anchors on
+    // the rows it had drawn: scrolled down a long list, a short one left the
+    // old cards on screen.
     return html`<div class="grid" part="grid" style="padding-bottom: ${this.paddingBottom}px">
       ${keyed(
         rows,
-        virtualize({
-          items: rows,
-          keyFunction: (_row: Cell<T>[], index: number) => index,
-          renderItem: (row: Cell<T>[]) =>
-            html`<div class="row" style=${rowStyle}>
-              ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
-            </div>`,
-        }),
+        html`<div class="rows">
+          ${virtualize({
+            items: rows,
+            keyFunction: (_row: Cell<T>[], index: number) => index,
+            renderItem: (row: Cell<T>[]) =>
+              html`<div class="row" style=${rowStyle}>
+                ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
+              </div>`,
+          })}
+        </div>`,
       )}
     </div>`;
   }
