@@ -477,6 +477,10 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
       if (const Value* label = w.find("label"); label && label->as_string() == str("window")) target = &w;
     }
     if (!target) return fail("Window \"" + str("window") + "\" is not open");
+    // A person types into the window they are in: it gets the keyboard
+    // focus first, as a window manager gives it (a dialog that went may
+    // have left the focus nowhere).
+    if (auto presented = shell.focus_if_open(str("window")); !presented) return fail(presented.error().message);
     const int x = static_cast<int>(target->find("pageX")->to_double()) + 10;
     const int y = static_cast<int>(target->find("pageY")->to_double()) + 10;
     on_main_thread([key, modifiers, x, y] {
