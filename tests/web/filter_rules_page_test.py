@@ -311,6 +311,18 @@ class FilterRulesPageTest(RulesPage):
         self.assertEqual(args["filterRules"], [saved("keep", 8, first["predicate"])])
         p.wait_js("return deep('app-error').length === 0")
 
+    def test_every_control_shows_the_keyboard_focus(self):
+        p = self.page
+        self.open_with([rule("keep", 4, {"type": "not", "condition": {"type": "and", "condition": [url_contains("a")]}})])
+        p.js("one('#create').click(); return true")
+        p.wait_js("return deep('app-view-filter-rules-rule').length === 2")
+        hidden, stops = p.focus_not_shown()
+        for control in ["ui-button#create > button", "app-view-filter-rules-rule-select > select",
+                        "app-view-filter-rules-rule-input > input", "app-view-filter-rules-rule-delete > button",
+                        "app-view-filter-rules-rule-predicate-add > button"]:
+            self.assertTrue(any(stop.endswith(control) for stop in stops), f"the keyboard never reaches {control}")
+        self.assertEqual(hidden, [])
+
     def test_german_sentences_keep_their_controls_in_the_translated_order(self):
         p = self.page
         self.open_with([])
@@ -331,6 +343,14 @@ class FilterRulesPageTest(RulesPage):
             self.assertEqual(label, ["select:Ignorieren", "text:mit Priorität", "input:0", "text:wenn", "delete"])
             self.assertEqual(p.js("return text(one('#create'))"), "Regel erstellen")
             p.screenshot("filter-rules-de")
+            # The question's buttons are German too: "Ok" as written.
+            dialogs = len(p.dialogs())
+            p.answer_dialogs("cancel")
+            p.js("choose(one('app-view-filter-rules-rule-select.action'), 'keep'); await frame();"
+                 "one('app-view-filter-rules-rule-delete').shadowRoot.querySelector('button').click(); return true")
+            shown = p.wait_dialogs(dialogs + 1)[-1]
+            self.assertEqual((shown["title"], shown["buttons"]), ("Regel löschen", ["Abbrechen", "Ok"]))
+            p.settle()  # the question has its answer, and the page has acted on it
         finally:
             p.set_preferences(locale="en")
             p.wait_js("return text(one('app-layout-with-title')).startsWith('Filter Rules')")
@@ -379,6 +399,24 @@ class ClosingTest(RulesPage):
         p.host.value("close", window="filter_rules")
         p.host.wait_until(lambda: p.window() is None)
         self.assertEqual(p.calls(SAVE)[saves:], [{"filterRules": [saved("keep", 4, complete["predicate"])]}])
+
+    def test_with_nothing_incomplete_the_window_closes_even_when_its_last_save_fails(self):
+        p = self.page
+        complete = rule("keep", 4, url_contains("a"))
+        before = self.open_with([complete])
+        p.wait_calls(SAVE, before + 1)
+        # The data folder became read-only: a change is not saved, and says so.
+        p.answers(SAVE, {"reject": "Read-only file system (os error 30)"})
+        p.js("enter(one('app-view-filter-rules-rule-input.priority'), '7'); return true")
+        p.wait_calls(SAVE, before + 2)
+        p.wait_js("return deep('app-error').length === 1")
+        dialogs = len(p.dialogs())
+
+        # Closing tries once more, and closes although that save fails too.
+        p.host.value("close", window="filter_rules")
+        p.host.wait_until(lambda: p.window() is None)
+        self.assertEqual(p.calls(SAVE)[before + 2:], [{"filterRules": [saved("keep", 7, complete["predicate"])]}])
+        self.assertEqual(len(p.dialogs()), dialogs, "nothing to discard, nothing asked")
 
 
 if __name__ == "__main__":
