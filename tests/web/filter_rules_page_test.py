@@ -66,6 +66,18 @@ class RulesPage(unittest.TestCase):
     def model(self):
         return self.page.js("return one('app-view-filter-rules-tree').model.rule.withPredicates()")
 
+    def edit_while_saves_fail(self, first, reason):
+        """Opens with the one rule, lets the save after loading through, then
+        sets its priority to 7 while saves fail with `reason`; answers the
+        number of saves before the page's."""
+        p = self.page
+        before = self.open_with([first])
+        p.wait_calls(SAVE, before + 1)
+        p.answers(SAVE, {"reject": reason})
+        p.js("enter(one('app-view-filter-rules-rule-input.priority'), '7'); return true")
+        p.wait_calls(SAVE, before + 2)
+        return before
+
     def saves_settled(self):
         """Waits until no change waits to be announced and every save has its answer."""
         self.page.wait_js("return settled() && !one('app-view-filter-rules-tree').updateDebounce.pending")
@@ -297,11 +309,7 @@ class FilterRulesPageTest(RulesPage):
     def test_a_failed_save_is_shown_and_the_next_change_is_saved(self):
         p = self.page
         first = rule("keep", 1, url_contains("a"))
-        before = self.open_with([first])
-        p.wait_calls(SAVE, before + 1)
-        p.answers(SAVE, {"reject": "Permission denied (os error 13)"})
-        p.js("enter(one('app-view-filter-rules-rule-input.priority'), '7'); return true")
-        p.wait_calls(SAVE, before + 2)
+        before = self.edit_while_saves_fail(first, "Permission denied (os error 13)")
         shown = p.wait_js("const e = deep('app-error')[0]; return e && text(e)")
         self.assertIn("Your filter rules could not be saved.", shown)
 
@@ -403,12 +411,8 @@ class ClosingTest(RulesPage):
     def test_with_nothing_incomplete_the_window_closes_even_when_its_last_save_fails(self):
         p = self.page
         complete = rule("keep", 4, url_contains("a"))
-        before = self.open_with([complete])
-        p.wait_calls(SAVE, before + 1)
         # The data folder became read-only: a change is not saved, and says so.
-        p.answers(SAVE, {"reject": "Read-only file system (os error 30)"})
-        p.js("enter(one('app-view-filter-rules-rule-input.priority'), '7'); return true")
-        p.wait_calls(SAVE, before + 2)
+        before = self.edit_while_saves_fail(complete, "Read-only file system (os error 30)")
         p.wait_js("return deep('app-error').length === 1")
         dialogs = len(p.dialogs())
 
