@@ -1,3 +1,4 @@
+import { flow } from '@lit-labs/virtualizer/layouts/flow.js';
 import { virtualize } from '@lit-labs/virtualizer/virtualize.js';
 import { LitElement, css, html, type TemplateResult } from 'lit';
 import { customElement, property, state } from 'lit/decorators.js';
@@ -90,6 +91,9 @@ export class AppCardGrid<T = unknown> extends LitElement {
         rows,
         html`<div class="rows">
           ${virtualize({
+            // Named rather than loaded by the virtualiser when it starts, so
+            // that a new one draws its rows in the same update.
+            layout: flow(),
             items: rows,
             keyFunction: (_row: Cell<T>[], index: number) => index,
             renderItem: (row: Cell<T>[]) =>

@@ -145,7 +145,11 @@ export class AppViewDiscovery extends LitElement {
       const searched = searchElements(this.accountElements, this.searchTerm, threshold, (element) =>
         elementServiceName(element, this.localization),
       );
-      const visible = visibleElements(searched, this.minimumConfidence, this.showHiddenValues);
+      let visible = visibleElements(searched, this.minimumConfidence, this.showHiddenValues);
+      const previous = this.filtered?.visible;
+      if (previous?.length === visible.length && previous.every((element, index) => element === visible[index])) {
+        visible = previous; // the same cards (another language, say): the grid keeps them
+      }
       this.filtered = { key, elements: this.accountElements, searched, visible };
     }
     return this.filtered;
