@@ -15,8 +15,6 @@ interface Cell<T> {
 /**
  * A grid of equal cards over `items`. Only the rows near the visible part of
  * the page are rendered, so thousands of cards scroll as smoothly as ten.
- * Give it a new list only when its items change: each new list is laid out
- * from scratch.
  */
 @customElement('app-card-grid')
 export class AppCardGrid<T = unknown> extends LitElement {
@@ -47,6 +45,8 @@ export class AppCardGrid<T = unknown> extends LitElement {
   private paddingBottom = 0;
   private rows: Cell<T>[][] = [];
   private rowsOf: { items: readonly T[]; columns: number } | undefined;
+  /** One more whenever the rows become fewer: each gets a virtualiser of its own. */
+  private shrinks = 0;
 
   private readonly resizeObserver = new ResizeObserver(([entry]) => {
     this.width = Math.floor(entry.contentRect.width);
@@ -66,10 +66,12 @@ export class AppCardGrid<T = unknown> extends LitElement {
 
   private rowsFor(columns: number): Cell<T>[][] {
     if (this.rowsOf?.items !== this.items || this.rowsOf.columns !== columns) {
-      this.rows = chunkRows(
+      const rows = chunkRows(
         this.items.map((item, index) => ({ item, index })),
         columns,
       );
+      if (rows.length < this.rows.length) this.shrinks += 1;
+      this.rows = rows;
       this.rowsOf = { items: this.items, columns };
     }
     return this.rows;
@@ -82,17 +84,17 @@ export class AppCardGrid<T = unknown> extends LitElement {
       cardHeight + this.gap
     }px; padding-bottom: ${this.gap}px;`;
     const rows = this.rowsFor(columns);
-    // A new set of rows gets a new virtualiser on an element of its own.
-    // Given another list in place of its items, the virtualiser anchors on
-    // the rows it had drawn: scrolled down a long list, a short one left the
-    // old cards on screen.
+    // Fewer rows get a new virtualiser on an element of its own. Given a
+    // shorter list in place of its items, the virtualiser anchors on the rows
+    // it had drawn: scrolled down a long list, a short one left the old cards
+    // on screen. A new one draws a frame later, so more rows or the same
+    // number keep the one there is.
     return html`<div class="grid" part="grid" style="padding-bottom: ${this.paddingBottom}px">
       ${keyed(
-        rows,
+        this.shrinks,
         html`<div class="rows">
           ${virtualize({
-            // Named rather than loaded by the virtualiser when it starts, so
-            // that a new one draws its rows in the same update.
+            // Named, so that a new virtualiser need not load it before it draws.
             layout: flow(),
             items: rows,
             keyFunction: (_row: Cell<T>[], index: number) => index,
