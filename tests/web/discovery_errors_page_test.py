@@ -66,8 +66,10 @@ class DiscoveryErrorsPageTest(unittest.TestCase):
             {"data_source": PASSWORDS, "collect_element_errors": [], "collect_errors": [unreadable_export(2)]},
         ]
         self.open_with({"resolve": json.dumps(records)})
-        cards = p.js("""
-            return deep('app-view-discovery-errors-data-source').map((card) => ({
+        # The list draws its cards in a frame of its own after the answer.
+        cards = p.wait_js("""
+            const cards = deep('app-view-discovery-errors-data-source');
+            return cards.length === 2 && cards.map((card) => ({
               heading: text(card.shadowRoot.querySelector('hgroup')),
               groups: [...card.shadowRoot.querySelectorAll('summary')].map((summary) => summary.textContent.trim()),
               closed: [...card.shadowRoot.querySelectorAll('details')].every((d) => !d.open),

@@ -843,19 +843,29 @@ class ResultsViewTest(MainPage):
         self.type("#search", term)
 
     def test_results_show_two_seconds_after_the_answer(self):
+        # The instant the answer arrives, and the first frame that has the
+        # results: a frame is never early, so a busy machine only adds to it.
         self.js("""
             window.seen = {};
+            const discover = new Set();
+            document.addEventListener('vantory-shell-call', (e) => {
+              const [id, message] = JSON.parse(e.detail);
+              if (JSON.parse(message).command === 'vantory_discover') discover.add(id);
+            }, true);
+            document.addEventListener('vantory-shell-reply', (e) => {
+              if (discover.has(JSON.parse(e.detail)[0])) window.seen.answer = performance.now();
+            }, true);
             const look = () => {
-              for (const view of ['app-view-progress', 'app-view-discovery'])
-                if (!window.seen[view] && $(view)) window.seen[view] = performance.now();
-              if (!window.seen['app-view-discovery']) requestAnimationFrame(look);
+              if ($('app-view-discovery')) window.seen.results = performance.now();
+              else requestAnimationFrame(look);
             };
             look();
             return true;
         """)
         self.show_results()
         seen = self.js("return window.seen")
-        self.assertGreaterEqual(seen["app-view-discovery"] - seen["app-view-progress"], 1950)
+        self.assertIn("answer", seen)
+        self.assertGreaterEqual(seen["results"] - seen["answer"], 1990)
         self.assertEqual(len(self.calls("vantory_discover")), 1)
 
     def test_accounts_worth_attention_come_first_and_uncertain_ones_show_on_request(self):
