@@ -109,7 +109,8 @@ class DiscoveryErrorsPageTest(unittest.TestCase):
         errors = [no_body(1, n) for n in range(5000)]
         self.open_with({"resolve": json.dumps([{"data_source": EMAIL, "collect_element_errors": errors,
                                                 "collect_errors": []}])})
-        p.js("one('details').open = true; return true")
+        # The list draws its card in a frame of its own after the answer.
+        p.wait_js("const details = deep('details')[0]; return !!details && (details.open = true)")
         count = p.wait_js("const n = deep('app-error').length; return n > 0 && n")
         self.assertLess(count, 100)
         # Scrolled to the end, the last errors are there.

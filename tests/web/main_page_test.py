@@ -712,7 +712,8 @@ class ProgressViewTest(MainPage):
                 clears = len(self.calls("vantory_clear_discovery_errors"))
                 seen = len(self.dialogs())
                 self.host.value("answerDialogs", answers=["ok"])
-                channel = self.discover()
+                # The progress view may be gone again before a look could see it.
+                channel = self.start_discovery()["args"]["onProgress"]["__channel"]
                 (dialog,) = self.wait_dialogs(seen + 1)[seen:]
                 self.assertEqual(dialog, {"kind": "message", "window": "main",
                                           "title": "An error occurred during discovery",

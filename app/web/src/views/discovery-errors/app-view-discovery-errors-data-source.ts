@@ -1,6 +1,6 @@
 import '@lit-labs/virtualizer';
 import { localized, msg } from '@lit/localize';
-import { LitElement, css, html, nothing } from 'lit';
+import { LitElement, type PropertyValues, css, html, nothing } from 'lit';
 import { customElement, property, state } from 'lit/decorators.js';
 import type { DataSourceErrors } from '../../bridge/commands.js';
 import { CommandError, type JsonRecord } from '../../errors/page-error.js';
@@ -75,14 +75,20 @@ export class AppViewDiscoveryErrorsDataSource extends LitElement {
   readonly localizationRuntime!: LocalizationRuntime;
 
   @state() private open = new Set<Group>();
-  private get collectErrors(): CommandError[] {
-    return this.errors.collect_errors.map((error) => new CommandError('vantory_collect', error as JsonRecord));
-  }
+  // Made once per record: a new list each render would make the list element
+  // lay out and render its boxes anew on every toggle.
+  private collectErrors: CommandError[] = [];
+  private collectElementErrors: CommandError[] = [];
 
-  private get collectElementErrors(): CommandError[] {
-    return this.errors.collect_element_errors.map(
-      (error) => new CommandError('vantory_collect_element', error as JsonRecord),
-    );
+  protected override willUpdate(changed: PropertyValues<this>) {
+    if (changed.has('errors')) {
+      this.collectErrors = this.errors.collect_errors.map(
+        (error) => new CommandError('vantory_collect', error as JsonRecord),
+      );
+      this.collectElementErrors = this.errors.collect_element_errors.map(
+        (error) => new CommandError('vantory_collect_element', error as JsonRecord),
+      );
+    }
   }
 
   private onToggle(group: Group, event: Event) {
