@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "discovery/transform.h"
+#include "vantory/app/commands/dispatch.h"
 #include "vantory/app/discovery/errors_store.h"
 #include "vantory/app/filter_rules/manager.h"
 #include "vantory/app/preferences/manager.h"
@@ -311,8 +312,7 @@ std::vector<Entry> filter_rules_answer() {
   std::vector<core::FilterRule> rules{
       {all.front(), filter::rule::Action::ignore(3)},
       {Predicate::all_of(all), filter::rule::Action::keep(200)},
-      {Predicate::any_of({Predicate::negation(all.back()), Predicate::all_of({})}),
-       filter::rule::Action::ignore(0)},
+      {Predicate::any_of({Predicate::negation(all.back()), all.front()}), filter::rule::Action::ignore(0)},
   };
   return {{"rules", written(json::write(rules))}, {"none", json::Value::array()}};
 }
@@ -462,6 +462,32 @@ TEST(WireContract, EveryAlternativeOfEveryErrorUnionHasAnExample) {
     EXPECT_TRUE(tags.contains(std::string(tag))) << tag;
   }
   EXPECT_FALSE(tags.contains("available")) << "an available model is no error";
+}
+
+TEST(WireContract, EveryCommandOfTheTableHasItsAnswerInTheFixture) {
+  // Answers with nothing to decode: null, or a boolean.
+  const std::set<std::string_view> plain{
+      "vantory_clear_discovery_errors",
+      "vantory_browser_history_is_installed",
+      "app_filter_rules_set_filter_rules",
+      "app_filter_rules_open_window",
+      "app_preferences_set_preference_advanced_mode",
+      "app_preferences_set_preference_locale",
+      "app_preferences_set_preference_minimum_confidence",
+      "app_preferences_set_preference_rarely_used_account_max_different_days",
+      "app_preferences_set_preference_unused_account_threshold_days",
+      "app_open_url",
+      "app_window_set_background_color",
+  };
+  std::set<std::string_view> answered;
+  const std::vector<Section> all = sections();
+  for (const Section& section : all) {
+    if (section.group == "answers") answered.insert(section.key);
+  }
+  for (const app::commands::Command& command : app::commands::command_table()) {
+    EXPECT_TRUE(answered.contains(command.name) || plain.contains(command.name))
+        << command.name << " answers the pages something the fixture has no example of";
+  }
 }
 
 }  // namespace
