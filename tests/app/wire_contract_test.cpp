@@ -29,10 +29,10 @@
 #include "vantory/core/error.h"
 #include "vantory/core/filter_rule.h"
 #include "vantory/core/progress.h"
-#include "vantory/core/service_registry.h"
 #include "vantory/llm/availability.h"
 #include "vantory/password_manager/export_file.h"
 #include "vantory/url/url.h"
+#include "small_registry.h"
 #include "wire_examples.h"
 
 namespace vantory::testing::wire {
@@ -142,19 +142,13 @@ struct Examples<app::preferences::Preferences> {
 template <>
 struct Examples<core::DataSource> {
   static Examples_<core::DataSource> all() {
-    return kinds(std::make_index_sequence<std::variant_size_v<core::DataSource>>{});
-  }
-  template <std::size_t... I>
-  static Examples_<core::DataSource> kinds(std::index_sequence<I...>) {
     Examples_<core::DataSource> out;
-    (
-        [&] {
-          using Config = std::variant_alternative_t<I, core::DataSource>;
-          for (const auto& e : examples<Config>()) {
-            out.push_back({joined(core::source_kind_names[I], e.name), core::DataSource(std::in_place_index<I>, e.value)});
-          }
-        }(),
-        ...);
+    for_each_alternative<core::DataSource>([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+      using Config = std::variant_alternative_t<I, core::DataSource>;
+      for (const auto& e : examples<Config>()) {
+        out.push_back({joined(core::source_kind_names[I], e.name), core::DataSource(std::in_place_index<I>, e.value)});
+      }
+    });
     return out;
   }
 };
@@ -199,19 +193,6 @@ std::vector<Entry> entries_of(const Examples_<T>& all) {
 
 // ---------------------------------------------------------------- answers
 
-std::shared_ptr<const core::ServiceRegistry> registry() {
-  static const auto loaded = core::load_service_registry(R"~([
-    {"id":"wire/plain","name":"Plain","color":{"r":12,"g":34,"b":255},"account_deletion":"Write to support.",
-     "platforms":{"domains":[{"name":"plain.example","include_subdomains":true}],"names":["Plain Service"]}},
-    {"id":"wire/localized","name":{"default":"Local","localized":{"de":"Lokal"}},"description":"A service.",
-     "website":{"default":"https://local.example","localized":{"de":"https://local.example/de"}},
-     "color":{"r":0,"g":0,"b":0},"account_deletion":{"default":"Ask.","localized":{"de":"Fragen."}},
-     "platforms":{"domains":[{"name":"local.example"}],"names":[]}}
-  ])~");
-  if (!loaded) throw std::runtime_error(loaded.error().to_string());
-  return loaded.value();
-}
-
 util::DateTime day(std::int64_t n) { return *util::DateTime::from_unix(n * 86'400, 0); }
 
 core::ConfidentValue<core::AccountValue<std::string>> found(std::string text, core::Confidence c, std::size_t slice) {
@@ -234,11 +215,11 @@ json::Value discovery_answer() {
   core::Account unused;
   unused.emails = {found("me@example.org", 200, 0)};
   unused.usernames = {found("me", 120, 1)};
-  unused.service = {core::RegisteredService{"wire/localized"}, {1}};
+  unused.service = {core::RegisteredService{"test/localized"}, {1}};
   unused.usage = core::AccountUsage{{day(1), {0}, 150}, {{day(1), {0}, 150}}};
   core::Account rarely;
   rarely.usernames = {found("plain-user", 90, 2)};
-  rarely.service = {core::RegisteredService{"wire/plain"}, {2}};
+  rarely.service = {core::RegisteredService{"test/plain"}, {2}};
   rarely.usage = core::AccountUsage{{day(999), {2}, 60}, {{day(999), {2}, 60}}};
   core::Account unknown_use;
   unknown_use.emails = {found("other@example.org", 30, 3)};
@@ -248,7 +229,7 @@ json::Value discovery_answer() {
 
   const app::preferences::PreferencesManager preferences("unused/preferences.json", app::preferences::Preferences{});
   app::discovery::Transformed t =
-      app::discovery::transform_discovery(std::move(result), registry(), preferences, {}, [] { return day(1000); });
+      app::discovery::transform_discovery(std::move(result), small_registry(), preferences, {}, [] { return day(1000); });
   return written(app::discovery::transformer::to_json(t.discovery));
 }
 
@@ -290,18 +271,14 @@ std::vector<Predicate> conditions() {
   const std::vector<filter::value::ValueOwned> operands{
       std::string("example"), std::int64_t{3}, 0.5, day(30)};
   std::vector<Predicate> out;
-  const auto add = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+  for_each_alternative<Field>([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
     using Kind = std::variant_alternative_t<I, Field>;
     for (const auto& field : examples<Kind>()) {
       const std::size_t n = out.size();
       const auto op = static_cast<filter::operators::OperatorKind>(n % filter::operators::operator_kind_names.size());
-      out.push_back(Predicate::condition({Field(std::in_place_index<I>, field.value)},
-                                               {op, operands[n % operands.size()]}));
+      out.push_back(Predicate::condition({Field(std::in_place_index<I>, field.value)}, {op, operands[n % operands.size()]}));
     }
-  };
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (add(std::integral_constant<std::size_t, I>{}), ...);
-  }(std::make_index_sequence<std::variant_size_v<Field>>{});
+  });
   return out;
 }
 

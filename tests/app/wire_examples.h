@@ -51,21 +51,28 @@ Examples_<To> map_examples(std::string_view prefix, const Examples_<From>& from,
   return out;
 }
 
+// Calls fn(std::integral_constant<std::size_t, I>) for each alternative I
+// of the variant V, in order.
+template <class V, class Fn>
+void for_each_alternative(Fn&& fn) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (fn(std::integral_constant<std::size_t, I>{}), ...);
+  }(std::make_index_sequence<std::variant_size_v<V>>{});
+}
+
 namespace detail {
 
 template <class T>
 inline constexpr bool no_generic_form = false;
 
 // Every alternative of a tagged union with every example of its content.
-template <class V, std::size_t... I>
-Examples_<V> variant_examples(std::index_sequence<I...>) {
+template <class V>
+Examples_<V> variant_examples() {
   Examples_<V> out;
-  (
-      [&] {
-        using A = std::variant_alternative_t<I, V>;
-        for (auto& e : examples<A>()) out.push_back({joined(A::tag, e.name), V(std::in_place_index<I>, e.value)});
-      }(),
-      ...);
+  for_each_alternative<V>([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+    using A = std::variant_alternative_t<I, V>;
+    for (auto& e : examples<A>()) out.push_back({joined(A::tag, e.name), V(std::in_place_index<I>, e.value)});
+  });
   return out;
 }
 
@@ -137,7 +144,7 @@ Examples_<T> examples() {
     for (std::size_t i = 0; i < names.size(); ++i) out.push_back({std::string(names[i]), static_cast<T>(i)});
     return out;
   } else if constexpr (json::TaggedVariant<T>) {
-    return detail::variant_examples<T>(std::make_index_sequence<std::variant_size_v<T>>{});
+    return detail::variant_examples<T>();
   } else if constexpr (json::TaggedAlternative<T> && json::HasDetails<T>) {
     return map_examples<T>("", examples<decltype(T::details)>(), [](const auto& d) { return T{d}; });
   } else if constexpr (json::TaggedAlternative<T>) {
