@@ -410,7 +410,8 @@ TEST(WireContract, TheCommittedFixtureHoldsWhatTheSerialisersWrite) {
   ASSERT_TRUE(in) << "no fixture " << path << "; write it with VANTORY_UPDATE_WIRE_CONTRACT=1";
   std::ostringstream committed;
   committed << in.rdbuf();
-  EXPECT_EQ(committed.str(), generated)
+  // Not EXPECT_EQ: the entries that differ say more than a diff of the whole text.
+  EXPECT_TRUE(committed.str() == generated)
       << differences(committed.str(), generated)
       << "The wire forms changed. If that is meant, write the fixture again with\n"
          "  VANTORY_UPDATE_WIRE_CONTRACT=1 build/release/tests/app/vantory_wire_contract_tests\n"
