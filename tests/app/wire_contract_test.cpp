@@ -8,17 +8,21 @@
 // and the page tests then show whether the pages still read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "discovery/transform.h"
+#include "small_registry.h"
 #include "vantory/app/commands/dispatch.h"
 #include "vantory/app/discovery/errors_store.h"
 #include "vantory/app/filter_rules/manager.h"
@@ -32,7 +36,6 @@
 #include "vantory/llm/availability.h"
 #include "vantory/password_manager/export_file.h"
 #include "vantory/url/url.h"
-#include "small_registry.h"
 #include "wire_examples.h"
 
 namespace vantory::testing::wire {
@@ -138,6 +141,12 @@ struct Examples<app::preferences::Preferences> {
   }
 };
 
+// What the command answers: the limits the rules are held to.
+template <>
+struct Examples<app::filter_rules::FilterRuleLimits> {
+  static Examples_<app::filter_rules::FilterRuleLimits> all() { return {{"limits", {}}}; }
+};
+
 // Every kind of source with every example of its configuration.
 template <>
 struct Examples<core::DataSource> {
@@ -229,7 +238,8 @@ json::Value discovery_answer() {
 
   const app::preferences::PreferencesManager preferences("unused/preferences.json", app::preferences::Preferences{});
   app::discovery::Transformed t =
-      app::discovery::transform_discovery(std::move(result), small_registry(), preferences, {}, [] { return day(1000); });
+      app::discovery::transform_discovery(std::move(result), small_registry(), preferences, {},
+                                          [] { return day(1000); });
   return written(app::discovery::transformer::to_json(t.discovery));
 }
 
@@ -239,9 +249,8 @@ json::Value discovery_errors_answer() {
   std::vector<app::discovery::DataSourceErrors> per_source;
   for (const auto& source : examples<core::DataSource>()) {
     const std::size_t kind = source.value.index();
-    if (std::any_of(per_source.begin(), per_source.end(), [&](const auto& s) { return s.data_source.index() == kind; })) {
-      continue;
-    }
+    const auto same_kind = [&](const auto& s) { return s.data_source.index() == kind; };
+    if (std::any_of(per_source.begin(), per_source.end(), same_kind)) continue;
     app::discovery::DataSourceErrors errors{app::discovery::redact_data_source(source.value), {}, {}};
     for (const auto& e : examples<core::VantoryCollectElementError>()) {
       if (e.value.reason.index() == kind) errors.collect_element_errors.push_back(e.value);
@@ -276,7 +285,8 @@ std::vector<Predicate> conditions() {
     for (const auto& field : examples<Kind>()) {
       const std::size_t n = out.size();
       const auto op = static_cast<filter::operators::OperatorKind>(n % filter::operators::operator_kind_names.size());
-      out.push_back(Predicate::condition({Field(std::in_place_index<I>, field.value)}, {op, operands[n % operands.size()]}));
+      out.push_back(
+          Predicate::condition({Field(std::in_place_index<I>, field.value)}, {op, operands[n % operands.size()]}));
     }
   });
   return out;
@@ -329,7 +339,9 @@ std::vector<Section> sections() {
       {"answers", "vantory_password_manager_select_files", selected_files_answer()},
       {"answers", "vantory_email_inbox_llm_get_availability", entries_of(examples<llm::Availability>())},
       {"answers", "vantory_discover", {{"result", discovery_answer()}}},
-      {"answers", "vantory_get_discovery_errors", {{"errors", discovery_errors_answer()}, {"none", json::Value("null")}}},
+      {"answers",
+       "vantory_get_discovery_errors",
+       {{"errors", discovery_errors_answer()}, {"none", json::Value("null")}}},
       {"events", "vantory_discover.onProgress", entries_of(examples<core::ProgressEvent>())},
       {"events", "app://preferences/update", entries_of(examples<app::preferences::Preferences>())},
   };

@@ -44,9 +44,20 @@ import {
   sourceCardText,
   type PageBrowserKind,
 } from '../src/sources/source-texts.js';
-import { badgeOf, buildElements, localizeServiceText, serviceColorRgb, visibleUsageStatus } from '../src/views/discovery/discovery-model.js';
+import {
+  badgeOf,
+  buildElements,
+  localizeServiceText,
+  serviceColorRgb,
+  visibleUsageStatus,
+} from '../src/views/discovery/discovery-model.js';
 import { buildSourceTree, metaTexts } from '../src/views/discovery/source-tree.js';
-import { actionOptions, comparisonOptions, fieldOptions, fieldValue } from '../src/views/filter-rules/filter-rules-labels.js';
+import {
+  actionOptions,
+  comparisonOptions,
+  fieldOptions,
+  fieldValue,
+} from '../src/views/filter-rules/filter-rules-labels.js';
 import { FilterRulesTree, type PredicateJson, type RuleJson } from '../src/views/filter-rules/filter-rules-tree.js';
 import { shownValueOf } from '../src/views/filter-rules/operand.js';
 import { STAGES, stageStateOf, stageTexts } from '../src/views/progress/progress-model.js';
@@ -167,7 +178,11 @@ const CONFIDENT_VALUE: Keys<ConfidentAccountValue<unknown>> = { confidence: true
 const SERVICE: Keys<Service> = { name: true, color: true, website: true, description: true, account_deletion: true };
 const USAGE_STATUS: Keys<AccountUsageStatus> = { rarely_used: true, unused: true, highest_confidence: true };
 const UNMATCHED: Keys<UnmatchedAccountSlice> = { service: true, sources: true };
-const DATA_SOURCE_ERRORS: Keys<DataSourceErrors> = { data_source: true, collect_element_errors: true, collect_errors: true };
+const DATA_SOURCE_ERRORS: Keys<DataSourceErrors> = {
+  data_source: true,
+  collect_element_errors: true,
+  collect_errors: true,
+};
 const PROGRESS_EVENT: Keys<ProgressEvent> = { task_type: true, total_tasks: true, completed_tasks: true };
 const LIMITS: Keys<FilterRuleLimits> = { maxRules: true, maxDepth: true, maxChildren: true };
 
@@ -230,7 +245,9 @@ function checkMeta(meta: AccountSliceMeta, where: string): void {
   const texts = metaTexts(meta);
   for (const part of [texts.source, texts.group, texts.description]) assert.ok(part.render(), where);
   if (meta.type === 'browser_history') checkBrowser(meta.meta.browser.type, where);
-  if (meta.type === 'password_manager') checkExportFile({ type: meta.meta.export.type, details: { path: meta.meta.export.details } }, where);
+  if (meta.type === 'password_manager') {
+    checkExportFile({ type: meta.meta.export.type, details: { path: meta.meta.export.details } }, where);
+  }
 }
 
 function checkDiscovery(name: string, discovery: unknown): void {
@@ -258,7 +275,8 @@ function checkDiscovery(name: string, discovery: unknown): void {
   for (const element of elements) {
     const service = element.service.value;
     for (const text of [service.name, service.website, service.description, service.account_deletion]) {
-      if (text !== null) assert.equal(typeof localizeServiceText(text, (tags) => runtime.matchLocale(tags)), 'string', name);
+      if (text === null) continue;
+      assert.equal(typeof localizeServiceText(text, (tags) => runtime.matchLocale(tags)), 'string', name);
     }
     assert.ok(serviceColorRgb(service.color), `${name}: colour ${service.color} is read`);
     const status = visibleUsageStatus(element.usage_status, 0);
@@ -308,7 +326,8 @@ function checkPredicate(predicate: PredicateJson | null, where: string): void {
       const fields = fieldOptions().flatMap((group) => group.options);
       assert.ok(field && offers(fields, fieldValue(field)), `${where}: field ${JSON.stringify(field)} is offered`);
       assert.ok(offers(comparisonOptions(), operator.type), `${where}: comparison ${operator.type} is offered`);
-      assert.notEqual(shownValueOf(operator.options), undefined, `${where}: operand ${JSON.stringify(operator.options)} is shown`);
+      const operand = JSON.stringify(operator.options);
+      assert.notEqual(shownValueOf(operator.options), undefined, `${where}: operand ${operand} is shown`);
       return;
     }
     default:
@@ -352,10 +371,18 @@ const ANSWERS: Record<string, (name: string, value: unknown) => void> = {
     if (value !== null) checkExportFile(value as ExportFile, name);
   },
   'answers/vantory_password_manager_select_files': (name, value) => {
-    for (const [path, file] of Object.entries(value as ExportFileSelection)) if (file) checkExportFile(file, `${name} ${path}`);
+    for (const [path, file] of Object.entries(value as ExportFileSelection)) {
+      if (file) checkExportFile(file, `${name} ${path}`);
+    }
   },
   'answers/vantory_email_inbox_llm_get_availability': (name, value) => {
-    const offered: readonly LlmAvailability[] = ['available', 'device_not_eligible', 'not_enabled', 'model_not_ready', 'unknown'];
+    const offered: readonly LlmAvailability[] = [
+      'available',
+      'device_not_eligible',
+      'not_enabled',
+      'model_not_ready',
+      'unknown',
+    ];
     assert.ok(offered.includes(value as LlmAvailability), name);
     // Any availability but "available" is explained as the element error that carries it.
     if (value !== 'available') {

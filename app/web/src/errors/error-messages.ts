@@ -487,7 +487,9 @@ class Explainer {
     if (!details) return undefined;
     if (rowType === 'record_too_long') {
       const line = this.value(details.line);
-      return result(msg(str`A password entry in the ${format} export starting at line ${line} is too long to read and was skipped.`));
+      return result(
+        msg(str`A password entry in the ${format} export starting at line ${line} is too long to read and was skipped.`),
+      );
     }
     const title = this.value(details.element_title);
     switch (rowType) {
