@@ -11,6 +11,7 @@
 #include "discovery/transformer/account.h"
 #include "discovery/transformer/service.h"
 #include "driver.h"
+#include "small_registry.h"
 #include "vantory/app/discovery/errors_store.h"
 #include "vantory/core/service_registry.h"
 
@@ -20,20 +21,7 @@ namespace {
 using testing::json;
 using util::json::Value;
 
-constexpr std::string_view registry_document = R"~([
-  {"id":"test/plain","name":"Plain","color":{"r":12,"g":34,"b":255},"account_deletion":"Write to support.",
-   "platforms":{"domains":[{"name":"plain.example","include_subdomains":true}],"names":["Plain Service"]}},
-  {"id":"test/localized","name":{"default":"Local","localized":{"de":"Lokal"}},"description":"A service.",
-   "website":{"default":"https://local.example","localized":{"de":"https://local.example/de"}},
-   "color":{"r":0,"g":0,"b":0},"account_deletion":{"default":"Ask.","localized":{"de":"Fragen."}},
-   "platforms":{"domains":[{"name":"local.example"}],"names":[]}}
-])~";
-
-std::shared_ptr<const core::ServiceRegistry> registry() {
-  static const auto loaded = core::load_service_registry(registry_document);
-  EXPECT_TRUE(loaded) << loaded.error().to_string();
-  return loaded.value();
-}
+std::shared_ptr<const core::ServiceRegistry> registry() { return vantory::testing::small_registry(); }
 
 // Distinct origins: e-mail messages by subject.
 core::AccountSliceMeta meta(std::string subject) {

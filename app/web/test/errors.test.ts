@@ -138,6 +138,11 @@ test('every kind of native error record reads as message, resolution and details
     ],
     [
       'vantory_collect_element',
+      element(passwords({ type: 'parse_element', details: { type: 'keepass_xc', details: { type: 'record_too_long', details: { line: 1204 } } } })),
+      { message: 'A password entry in the KeePassXC export starting at line 1204 is too long to read and was skipped.' },
+    ],
+    [
+      'vantory_collect_element',
       element(passwords({ type: 'no_service_hint', details: { identity: null } })),
       {
         message: 'A password entry is missing information and could not be processed.',

@@ -485,6 +485,12 @@ class Explainer {
     if (rowType === 'missing_title') return result(msg(str`A password entry in the ${format} export is missing a title.`));
     const details = record(detailsOf(row));
     if (!details) return undefined;
+    if (rowType === 'record_too_long') {
+      const line = this.value(details.line);
+      return result(
+        msg(str`A password entry in the ${format} export starting at line ${line} is too long to read and was skipped.`),
+      );
+    }
     const title = this.value(details.element_title);
     switch (rowType) {
       case 'missing_url':
