@@ -57,7 +57,8 @@ class GtkShell final : public Shell {
   // thread. Main thread, after the main loop has ended.
   void stop();
 
-  // The implementation's state: complete only for the shell's own sources.
+  // The implementation's state, complete only where the GTK library's
+  // internal headers are included (its own sources, vantory_shell_test_host).
   struct Impl;
   Impl& impl() { return *impl_; }
 
