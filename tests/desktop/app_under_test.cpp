@@ -45,10 +45,14 @@ int main(int argc, char** argv) {
 
   auto* control = new vantory::test_control::Control();  // lives until the process ends, as its thread does
   vantory::app::RunOptions options;
-  options.shell.console_to_stdout = true;
-  options.shell.start_script = std::move(page_script);
-  options.shell.on_dialog_shown = [control](const vantory::shell::ShownDialog& shown, GtkDialog* dialog) {
+  vantory::shell::test_host::Options additions;
+  additions.console_to_stdout = true;
+  additions.start_script = std::move(page_script);
+  additions.on_dialog_shown = [control](const vantory::shell::test_host::ShownDialog& shown, GtkDialog* dialog) {
     control->dialog_shown(shown, dialog);
+  };
+  options.prepare_shell = [additions = std::move(additions)](vantory::shell::GtkShell& shell) {
+    vantory::shell::test_host::prepare(shell, additions);
   };
   options.after_setup = [control, control_path](vantory::shell::GtkShell& shell, vantory::app::App& app) {
     shell.on_menu_event([control](std::string id) { control->menu_event(id); });
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
       const auto* op = request.find("op");
       if (!op || !op->is_string() || op->as_string() != "idle") return std::nullopt;
       app.wait_idle();
-      (void)shell.describe_windows();  // a turn of the main thread after theirs
+      (void)vantory::shell::test_host::describe_windows(shell);  // a turn of the main thread after theirs
       auto answer = vantory::util::json::Value::object();
       answer.add("ok", true);
       return answer;

@@ -1,8 +1,8 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include "gtk/app_scheme.h"
-#include "gtk/bridge.h"
+#include "app_scheme.h"
+#include "bridge.h"
 
 namespace vantory::shell::gtk {
 namespace {

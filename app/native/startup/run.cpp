@@ -40,7 +40,7 @@ int run(int& argc, char**& argv, RunOptions options) {
     if (after) return after(shell, *app);
     return {};
   };
-  application.options = std::move(options.shell);
+  application.prepare = std::move(options.prepare_shell);
   const int status = shell::run_application(std::move(application), argc, argv);
   // A discovery may still be reading: its private copies of browser
   // databases go now, since its threads end with the process.

@@ -288,7 +288,7 @@ void Control::queue_dialog_answer(Value answer) {
   dialog_answers_.push_back(std::move(answer));
 }
 
-void Control::dialog_shown(const shell::ShownDialog& shown, GtkDialog* dialog) {
+void Control::dialog_shown(const shell::test_host::ShownDialog& shown, GtkDialog* dialog) {
   static constexpr const char* kinds[] = {"message", "confirm", "file_chooser", "about"};
   Value entry = Value::object();
   entry.add("kind", kinds[static_cast<int>(shown.kind)]);
@@ -344,7 +344,7 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
   const std::string op = str("op");
   const Value* payload = request.find("payload");
   if (op == "eval") {
-    auto result = shell.run_script(str("window"), str("script"));
+    auto result = shell::test_host::run_script(shell, str("window"), str("script"));
     return result ? ok(std::move(*result)) : fail(result.error().message);
   }
   if (op == "calls" || op == "dialogs" || op == "menuEvents") return ok(record_.get(op));
@@ -376,9 +376,9 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
       }
       area = xywh;
     }
-    return done(shell.screenshot(str("window"), str("path"), area));
+    return done(shell::test_host::screenshot(shell, str("window"), str("path"), area));
   }
-  if (op == "windows") return ok(shell.describe_windows());
+  if (op == "windows") return ok(shell::test_host::describe_windows(shell));
   if (op == "menu") {
     const Value* menu = request.find("menu");
     if (!menu) return fail("no menu");
@@ -391,7 +391,7 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     if (const Value* p = request.find("path"); p && p->is_array()) {
       for (const Value& t : p->as_array()) path.push_back(t.is_string() ? t.as_string() : "");
     }
-    return done(shell.activate_menu_item(str("window"), std::move(path)));
+    return done(shell::test_host::activate_menu_item(shell, str("window"), std::move(path)));
   }
   if (op == "dragFiles") {
     const Value* paths = request.find("paths");
@@ -445,13 +445,14 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     finished.wait();
     return ok(Value());
   }
-  if (op == "close") return done(shell.request_close(str("window")));
+  if (op == "close") return done(shell::test_host::request_close(shell, str("window")));
   if (op == "resize") {
     const Value* width = request.find("width");
     const Value* height = request.find("height");
     if (!width || !height || !width->is_integer() || !height->is_integer()) return fail("width and height");
-    return done(shell.request_resize(str("window"), {static_cast<std::uint32_t>(width->as_unsigned()),
-                                                    static_cast<std::uint32_t>(height->as_unsigned())}));
+    return done(shell::test_host::request_resize(shell, str("window"),
+                                                 {static_cast<std::uint32_t>(width->as_unsigned()),
+                                                  static_cast<std::uint32_t>(height->as_unsigned())}));
   }
   if (op == "attention") {
     shell.request_attention(str("window"));
@@ -471,7 +472,7 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     GdkModifierType modifiers{};
     gtk_accelerator_parse(str("keys").c_str(), &key, &modifiers);
     if (key == 0) return fail("keys: an accelerator such as <Super>comma");
-    const Value windows = shell.describe_windows();
+    const Value windows = shell::test_host::describe_windows(shell);
     const Value* target = nullptr;
     for (const Value& w : windows.as_array()) {
       if (const Value* label = w.find("label"); label && label->as_string() == str("window")) target = &w;
@@ -508,7 +509,7 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
         !to->as_array()[1].is_number()) {
       return fail("to: [x, y] in the page");
     }
-    const Value windows = shell.describe_windows();
+    const Value windows = shell::test_host::describe_windows(shell);
     const Value* target = nullptr;
     for (const Value& w : windows.as_array()) {
       if (const Value* label = w.find("label"); label && label->as_string() == str("window")) target = &w;

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "vantory/shell/gtk_shell.h"
+#include "vantory/shell/test_host.h"
 #include "vantory/util/json/value.h"
 #include "vantory/util/result.h"
 
@@ -64,9 +65,9 @@ class Control {
   // Answers for the next dialogs, in the order they appear.
   void queue_dialog_answer(util::json::Value answer);
 
-  // For GtkShellOptions::on_dialog_shown: records the dialog and answers it
-  // a moment later with the next queued answer.
-  void dialog_shown(const shell::ShownDialog& shown, GtkDialog* dialog);
+  // For test_host::Options::on_dialog_shown: records the dialog and answers
+  // it a moment later with the next queued answer.
+  void dialog_shown(const shell::test_host::ShownDialog& shown, GtkDialog* dialog);
   // For Shell::on_menu_event: records the item's id.
   void menu_event(const std::string& id);
 

@@ -31,6 +31,7 @@
 #include "control.h"
 #include "fixture.h"
 #include "vantory/shell/gtk_shell.h"
+#include "vantory/shell/test_host.h"
 #include "vantory/util/json/parse.h"
 
 namespace vantory::page_host {
@@ -259,11 +260,15 @@ int main_host(int argc, char** argv) {
   app.config = host->fixture_.config;
   app.assets = pages.assets;
   app.commands = [host](shell::Shell& shell) { return host->commands(shell); };
-  app.options.console_to_stdout = true;
-  if (!options.page_script.empty()) app.options.start_script = read_file(options.page_script);
-  app.options.automation = options.automation;
-  app.options.on_dialog_shown = [host](const shell::ShownDialog& shown, GtkDialog* d) {
+  shell::test_host::Options additions;
+  additions.console_to_stdout = true;
+  if (!options.page_script.empty()) additions.start_script = read_file(options.page_script);
+  additions.automation = options.automation;
+  additions.on_dialog_shown = [host](const shell::test_host::ShownDialog& shown, GtkDialog* d) {
     host->control_.dialog_shown(shown, d);
+  };
+  app.prepare = [additions = std::move(additions)](shell::GtkShell& shell) {
+    shell::test_host::prepare(shell, additions);
   };
   app.setup = [host, control = options.control](shell::GtkShell& shell) -> util::Result<void, std::string> {
     if (host->fixture_.fail_setup) return util::Err{*host->fixture_.fail_setup};

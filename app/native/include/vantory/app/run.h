@@ -15,7 +15,9 @@ namespace vantory::app {
 // What a test program adds to the start-up. The application itself starts
 // with none of it.
 struct RunOptions {
-  shell::GtkShellOptions shell;
+  // Runs on the main thread once the shell is built, before the start
+  // windows (Application::prepare).
+  std::function<void(shell::GtkShell&)> prepare_shell;
   // Runs on the main thread right after a successful setup step; its error
   // ends the process as a failed setup does.
   std::function<util::Result<void, std::string>(shell::GtkShell&, App&)> after_setup;

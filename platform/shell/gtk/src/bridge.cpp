@@ -1,4 +1,4 @@
-#include "gtk/bridge.h"
+#include "bridge.h"
 
 #include "vantory/util/json/parse.h"
 

@@ -1,4 +1,4 @@
-#include "gtk/main_thread.h"
+#include "main_thread.h"
 
 namespace vantory::shell::gtk {
 

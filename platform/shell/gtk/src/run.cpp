@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gtk_shell_impl.h"
 #include "vantory/shell/gtk_shell.h"
 
 namespace vantory::shell {
@@ -40,17 +41,18 @@ int run_application(Application app, int& argc, char**& argv) {
   g_set_prgname(app.config.identifier.c_str());
   g_set_application_name(app.config.product_name.c_str());
 
-  const bool automated = app.options.automation;
   // The shell outlives this function on purpose: command bodies still
   // running on their own threads may call it until the process ends.
-  auto* shell = new GtkShell(app.config, app.assets, std::move(app.options));
+  auto* shell = new GtkShell(app.config, app.assets);
+  if (app.prepare) app.prepare(*shell);
+  const bool on_request = shell->impl().windows.start_windows_on_request;
   if (app.commands) shell->set_command_handler(app.commands(*shell));
   shell->on_last_window_closed([] { gtk_main_quit(); });
   g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
   g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
 
   for (const WindowConfig& window : app.config.windows) {
-    if (!window.create_at_start || automated) continue;  // a WebDriver session asks for them
+    if (!window.create_at_start || on_request) continue;  // a WebDriver session asks for them
     if (auto created = shell->create_window(window, window.title); !created) {
       std::fprintf(stderr, "error while running the application: %s\n", created.error().message.c_str());
       return EXIT_FAILURE;

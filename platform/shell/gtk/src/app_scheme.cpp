@@ -1,4 +1,4 @@
-#include "gtk/app_scheme.h"
+#include "app_scheme.h"
 
 #include <brotli/decode.h>
 #include <glib.h>

@@ -6,13 +6,13 @@
 // the `Shell` operations may be called from any thread.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vantory/shell/app_config.h"
@@ -22,38 +22,12 @@
 #include "vantory/util/json/value.h"
 #include "vantory/util/result.h"
 
-typedef struct _GtkDialog GtkDialog;
-
 namespace vantory::shell {
-
-// A dialog as the shell shows it: what a test host needs to answer it.
-struct ShownDialog {
-  enum class Kind { message, confirm, file_chooser, about };
-  Kind kind = Kind::message;
-  std::string window;  // the label of the parent window; empty for none
-  std::string title;                 // the about dialog: the program's name
-  std::string message;               // the about dialog: its version
-  std::vector<std::string> buttons;  // labels, left to right
-};
-
-struct GtkShellOptions {
-  // Lets a WebDriver session drive the web views (the page test host): the
-  // start windows are then built when the session asks for a web view.
-  bool automation = false;
-  // Page console messages on standard output (the page test host).
-  bool console_to_stdout = false;
-  // A script run in every window's page before the page's own (test hosts:
-  // their watchers of the page's timers, commands and input).
-  std::string start_script;
-  // Called on the main thread once a dialog is on screen; a test host may
-  // answer it with gtk_dialog_response.
-  std::function<void(const ShownDialog&, GtkDialog*)> on_dialog_shown;
-};
 
 class GtkShell final : public Shell {
  public:
   // On the main thread, after the display is open.
-  GtkShell(AppConfig config, std::span<const Asset> assets, GtkShellOptions options = {});
+  GtkShell(AppConfig config, std::span<const Asset> assets);
   ~GtkShell() override;
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
@@ -79,30 +53,14 @@ class GtkShell final : public Shell {
   std::optional<DialogAnswer> ask(std::string window, MessageDialog dialog) override;
   std::optional<std::vector<std::string>> choose_files(std::string window, FileDialog dialog) override;
 
-  // What a test host asks of the windows; any thread.
-
-  // Runs the body of an async script function in the window's page and
-  // answers the JSON of its (awaited) result.
-  util::Result<util::json::Value, ShellError> run_script(std::string window, std::string body);
-  // Writes a PNG of the window as it is on screen, menu bar included; with
-  // `page_area` ({x, y, width, height} in page pixels), of that part of the
-  // page only.
-  util::Result<void, ShellError> screenshot(std::string window, std::string png_path,
-                                            std::optional<std::array<int, 4>> page_area = std::nullopt);
-  // The open windows with their titles and the text of their menu bars.
-  util::json::Value describe_windows();
-  // Chooses the menu item at this path of texts ("Edit", "Copy") in the window.
-  util::Result<void, ShellError> activate_menu_item(std::string window, std::vector<std::string> path);
-  // Asks for a new size of the window, as the user's dragging of its border does.
-  util::Result<void, ShellError> request_resize(std::string window, Size size);
-  // Asks the window to close, as its close button does.
-  util::Result<void, ShellError> request_close(std::string window);
-
   // Drops work not yet done and wakes every thread waiting for the main
   // thread. Main thread, after the main loop has ended.
   void stop();
 
+  // The implementation's state, complete only where the GTK library's
+  // internal headers are included (its own sources, vantory_shell_test_host).
   struct Impl;
+  Impl& impl() { return *impl_; }
 
  private:
   std::unique_ptr<Impl> impl_;
@@ -114,10 +72,12 @@ struct Application {
   std::span<const Asset> assets;
   // Builds the program's command handler once the shell exists.
   std::function<CommandHandler(Shell&)> commands;
+  // Runs once on the main thread right after the shell is built, before the
+  // start windows: where a test program adds to the shell. The program sets none.
+  std::function<void(GtkShell&)> prepare;
   // Runs once on the main thread after the start windows exist; its error
   // ends the process.
   std::function<util::Result<void, std::string>(GtkShell&)> setup;
-  GtkShellOptions options;
 };
 
 // Runs the application and returns the exit status once the last window has
