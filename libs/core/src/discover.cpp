@@ -1,6 +1,5 @@
 #include "vantory/core/discover.h"
 
-#include <limits>
 #include <string>
 
 #include "filter_predicate.h"
@@ -10,18 +9,15 @@
 #include "pipeline/pipeline.h"
 #include "source_operations.h"
 #include "vantory/util/log.h"
+#include "vantory/util/saturating_add.h"
 
 namespace vantory::core {
 
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 std::uint64_t collect_total_of(const std::vector<pipeline::BootstrappedDataSourceWithTaskSize>& sources) {
   std::uint64_t total = 0;
-  for (const auto& source : sources) total = saturating_add(total, source.task_size);
+  for (const auto& source : sources) total = util::saturating_add(total, source.task_size);
   return total;
 }
 

@@ -3,12 +3,12 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string_view>
 
 #include "vantory/runtime/channel.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/saturating_add.h"
 
 namespace vantory::core {
 
@@ -68,7 +68,7 @@ struct ProgressRun {
   // The count of the event at position `i`.
   std::uint64_t completed_at(std::uint64_t i) const {
     if (i == 0) return first.completed_tasks;
-    const std::uint64_t raw = first.completed_tasks + i < i ? std::numeric_limits<std::uint64_t>::max() : first.completed_tasks + i;
+    const std::uint64_t raw = util::saturating_add(first.completed_tasks, i);
     return raw < first.total_tasks ? raw : first.total_tasks;
   }
 };

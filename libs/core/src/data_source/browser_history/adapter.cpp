@@ -4,13 +4,13 @@
 #include <array>
 #include <functional>
 #include <string_view>
-#include <limits>
 
 #include "data_source/browser_history/visit.h"
 #include "element_provider.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/runtime/task_set.h"
 #include "vantory/util/log.h"
+#include "vantory/util/saturating_add.h"
 #include "vantory/util/text.h"
 
 namespace vantory::core::data_source::browser_history {
@@ -73,10 +73,7 @@ Result<std::uint64_t, EstimateTaskSizeError> Adapter::estimate_task_size(const C
         if (!count) return Err{EstimateTaskSizeError{CountHistory{{std::move(count).error(), profile}}}};
         return *count;
       },
-      [&](std::uint64_t count) {
-        total = count > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                          : total + count;
-      })));
+      [&](std::uint64_t count) { total = util::saturating_add(total, count); })));
   return total;
 }
 
