@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -50,12 +49,5 @@ using VantoryCollectError = std::variant<Collection, Join>;
 
 // The failure of one element of a source; never stops the source.
 using VantoryCollectElementError = SourceError<DataSourceCollectElementError>;
-
-// A broken invariant ("Valid account must have at least one identifier", ...):
-// a programming error that only the command boundary catches.
-class InvariantViolation : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
 
 }  // namespace vantory::core
