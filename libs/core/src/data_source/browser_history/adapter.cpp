@@ -87,20 +87,21 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
           return bh::collect_history_batches(profile, std::move(sender), stop);
         });
         VisitConverter visits(profile);
-        provider.provide_channel(
-            rows,
-            [&](bh::HistoryEntry entry, ElementSink& out) {
-              if (auto result = visits.convert(std::move(entry))) {
-                if (*result) {
-                  out.slice(std::move(**result));
-                } else {
-                  out.error<Adapter>(std::move(*result).error());
-                }
-              }
-            },
-            [&](bh::BrowserCollectHistoryEntryError e) {
-              return element_error<Adapter>(CollectElementError{CollectHistoryEntry{{std::move(e), profile}}});
-            });
+        auto convert = [&](bh::HistoryEntry entry, ElementSink<Adapter>& out) {
+          if (auto result = visits.convert(std::move(entry))) {
+            if (*result) {
+              out.slice(std::move(**result));
+            } else {
+              out.error(std::move(*result).error());
+            }
+          }
+        };
+        auto wrap_error = [&](bh::BrowserCollectHistoryEntryError e) {
+          return CollectElementError{CollectHistoryEntry{{std::move(e), profile}}};
+        };
+        while (auto batch = rows.recv()) {
+          if (!provider.provide_batch<Adapter>(*batch, convert, wrap_error)) break;
+        }
         // A reader still sending stops, with success.
         rows.close();
         auto joined = reader.join();
