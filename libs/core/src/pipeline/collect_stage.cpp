@@ -13,13 +13,12 @@ namespace {
 
 // "browser_history/collect_history": the source's kind and its error's tag.
 std::string failure_name(const DataSourceCollectError& error) {
-  return std::visit(
-      []<class Failure>(const Failure& failure) {
-        const std::string_view reason = std::visit(
-            []<class Reason>(const Reason&) { return std::string_view(Reason::tag); }, failure.details);
-        return std::string(Failure::Adapter::name) + "/" + std::string(reason);
+  const std::string_view reason = std::visit(
+      [](const auto& failure) {
+        return std::visit([]<class Reason>(const Reason&) { return Reason::tag; }, failure.details);
       },
       error);
+  return std::string(source_kind_names[error.index()]) + "/" + std::string(reason);
 }
 
 }  // namespace

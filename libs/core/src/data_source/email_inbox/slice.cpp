@@ -71,20 +71,10 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8
   return out;
 }
 
+// Each case of the evaluation's error is an element error of the source as
+// it is: the same tag with the same details.
 CollectElementError element_error(::vantory::email_inbox::llm::LLMEvaluationError error) {
-  namespace ellm = ::vantory::email_inbox::llm;
-  return std::visit(
-      []<class E>(E&& e) -> CollectElementError {
-        using F = std::remove_cvref_t<E>;
-        if constexpr (std::is_same_v<F, ellm::ModelNotAvailable>) {
-          return LlmNotAvailable{e.details};
-        } else if constexpr (std::is_same_v<F, ellm::MessageWithoutBody>) {
-          return NoBody{e.details};
-        } else {
-          return Llm{std::move(e.details)};
-        }
-      },
-      std::move(error));
+  return std::visit([](auto&& e) -> CollectElementError { return std::move(e); }, std::move(error));
 }
 
 }  // namespace
