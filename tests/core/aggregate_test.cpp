@@ -4,7 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "pipeline/aggregate.h"
+#include "pipeline/aggregate_accounts_stage.h"
+#include "pipeline/aggregate_service_cluster_stage.h"
 
 namespace vantory::core::pipeline {
 namespace {

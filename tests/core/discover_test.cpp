@@ -44,29 +44,29 @@ class FakeSources final : public SourceOperations {
 
   Result<void, DataSourceCollectError> collect(DataSource source, ElementProvider provider) const override {
     const Script& s = script(source);
+    using Kind = ds::password_manager::Adapter;
+    using Rows = std::vector<Result<pm::ExportSlice, pm::ExportFileParseElementError>>;
+    auto wrap_error = [](pm::ExportFileParseElementError e) {
+      return ds::password_manager::CollectElementError{ds::password_manager::ParseElement{std::move(e)}};
+    };
+    // Each scripted slice is the conversion of a row of its own, handed over
+    // alone; the filter keeps every row of a run without rules.
     for (const AccountSlice& slice : s.slices) {
-      if (!provider.send_result({slice})) return ok;
+      Rows row{pm::ExportSlice{}};
+      if (!provider.provide_batch<Kind>(row, [&](pm::ExportSlice, ElementSink<Kind>& out) { out.slice(slice); },
+                                        wrap_error)) {
+        return ok;
+      }
     }
     if (!s.rows.empty()) {
-      auto [tx, rx] = runtime::Channel<Result<pm::ExportSlice, pm::ExportFileParseElementError>>::bounded(10);
-      std::thread reader([&, tx = std::move(tx)] {
-        for (const auto& row : s.rows) {
-          if (!tx.send(row)) return;
-        }
-      });
-      provider.provide_channel(
-          rx,
-          [&](pm::ExportSlice row) {
-            AccountSlice slice{std::nullopt, ConfidentValue<std::string>{row.username->value, 255},
-                               ServiceHint::name(*row.service.name), meta(*row.service.name), std::nullopt};
-            return std::vector<DataSourceElement>{std::move(slice)};
+      Rows rows(s.rows.begin(), s.rows.end());
+      (void)provider.provide_batch<Kind>(
+          rows,
+          [&](pm::ExportSlice row, ElementSink<Kind>& out) {
+            out.slice(AccountSlice{std::nullopt, ConfidentValue<std::string>{row.username->value, 255},
+                                   ServiceHint::name(*row.service.name), meta(*row.service.name), std::nullopt});
           },
-          [](pm::ExportFileParseElementError e) {
-            return DataSourceCollectElementError{ds::CollectElementFailure<ds::password_manager::Adapter>{
-                ds::password_manager::ParseElement{std::move(e)}}};
-          });
-      rx.close();
-      reader.join();
+          wrap_error);
     }
     if (s.throws) throw std::runtime_error("collector broke");
     if (s.fail) {

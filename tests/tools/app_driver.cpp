@@ -59,17 +59,37 @@ Value error_line(std::string message) {
   return v;
 }
 
-// The discoveries' progress forwarders from now on read a clock that moves
-// `step` with every reading; from reading `fail_from` on (counted from 0)
-// each reading throws, as a forwarder that stops on a broken invariant.
-void set_progress_clock(std::chrono::milliseconds step, std::optional<std::uint64_t> fail_from) {
-  auto readings = std::make_shared<std::atomic<std::uint64_t>>(0);
-  vantory::app::discovery::testing::set_progress_clock([step, fail_from, readings] {
-    const std::uint64_t reading = readings->fetch_add(1);
-    if (fail_from && reading >= *fail_from) throw std::runtime_error("the progress clock stopped");
-    return std::chrono::steady_clock::time_point() + step * static_cast<std::int64_t>(reading);
-  });
-}
+// The driver's progress clock: the steady clock until a "progressClock" line
+// scripts it.
+class DriverClock {
+ public:
+  // From now on every reading moves `step`; from reading `fail_from` on
+  // (counted from 0) each reading throws, as a forwarder that stops on a
+  // broken invariant.
+  void script(std::chrono::milliseconds step, std::optional<std::uint64_t> fail_from) {
+    std::lock_guard lock(mutex_);
+    scripted_ = Scripted{step, fail_from, 0};
+  }
+
+  std::chrono::steady_clock::time_point now() {
+    std::lock_guard lock(mutex_);
+    if (!scripted_) return std::chrono::steady_clock::now();
+    const std::uint64_t reading = scripted_->readings++;
+    if (scripted_->fail_from && reading >= *scripted_->fail_from) {
+      throw std::runtime_error("the progress clock stopped");
+    }
+    return std::chrono::steady_clock::time_point() + scripted_->step * static_cast<std::int64_t>(reading);
+  }
+
+ private:
+  struct Scripted {
+    std::chrono::milliseconds step;
+    std::optional<std::uint64_t> fail_from;
+    std::uint64_t readings;
+  };
+  std::mutex mutex_;
+  std::optional<Scripted> scripted_;
+};
 
 }  // namespace
 
@@ -105,6 +125,10 @@ int main(int argc, char** argv) {
   vantory::testing::FakeShell fake(config, [&out](const Value& v) { out.write(v); });
   app::App application(fake, config);
   application.manage(std::move(registry).value());
+  // Registered before the setup step, which then keeps it.
+  auto progress_clock = std::make_shared<DriverClock>();
+  application.manage(std::make_shared<const app::discovery::ProgressClock>(
+      app::discovery::ProgressClock{[progress_clock] { return progress_clock->now(); }}));
 
   if (auto setup = app::setup(application); !setup) {
     std::fprintf(stderr, "%s\n", app::setup_failure_message(setup.error()).c_str());
@@ -164,8 +188,8 @@ int main(int argc, char** argv) {
         out.write(error_line("progressClock needs a stepMs and may have a failFrom, both whole numbers"));
         continue;
       }
-      set_progress_clock(std::chrono::milliseconds(step->as_unsigned()),
-                         fail_from ? std::optional<std::uint64_t>(fail_from->as_unsigned()) : std::nullopt);
+      progress_clock->script(std::chrono::milliseconds(step->as_unsigned()),
+                             fail_from ? std::optional<std::uint64_t>(fail_from->as_unsigned()) : std::nullopt);
     } else if (const Value* failing = input.find("fail"); failing != nullptr && failing->is_array()) {
       std::set<std::string> operations;
       for (const Value& op : failing->as_array()) {

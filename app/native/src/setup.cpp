@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "vantory/app/discovery/errors_store.h"
+#include "vantory/app/discovery/progress_clock.h"
 #include "vantory/app/filter_rules/manager.h"
 #include "vantory/app/localize/manager.h"
 #include "vantory/app/preferences/manager.h"
@@ -26,6 +27,8 @@ Result<void, Error> setup(App& app) {
   TRY(setup_localized(app, {std::make_shared<const localize::LocalizationStore>(store), 0}));
   TRY(filter_rules::setup_filter_rules(app));
   discovery::setup_vantory_errors(app);
+  // A clock registered before the setup (a test's) stays.
+  app.manage(std::make_shared<const discovery::ProgressClock>(discovery::ProgressClock::steady()));
   app.manage(std::make_shared<localize::LocalizationManager>(std::move(store)));
   app.manage(TRY(preferences::PreferencesManager::create(std::move(loaded), app)));
   return ok;

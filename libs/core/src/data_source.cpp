@@ -20,9 +20,8 @@ util::Result<DataSource, json::Error> read_data_source(const json::Value& v) {
 }
 
 Result<void, DataSourceBootstrapError> bootstrap(const DataSource& source) {
-  return data_source::visit_adapter(source, []<class Entry>(Entry, const auto& config) {
-    using A = data_source::KindOf<Entry>;
-    return Entry::bootstrap(config).map_error(
+  return data_source::visit_adapter(source, []<class A>(A, const auto& config) {
+    return A::bootstrap(config).map_error(
         [](auto e) -> DataSourceBootstrapError { return data_source::BootstrapFailure<A>{std::move(e)}; });
   });
 }

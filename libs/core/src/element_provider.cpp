@@ -2,26 +2,13 @@
 
 namespace vantory::core {
 
-bool ElementProvider::send_result(std::vector<DataSourceElement> elements) const {
-  ElementBatch batch;
-  ElementSink sink(batch, reporter_);
-  for (DataSourceElement& element : elements) sink.element(std::move(element));
-  return hand_over(batch);
-}
-
-bool ElementProvider::hand_over(ElementBatch& batch) const {
+bool ElementProvider::hand_over(ElementBatch elements) const {
   // Every element is counted before it is queued.
   reporter_.flush();
   // Ignored items leave nothing to send, but a collector must still learn
   // that nobody wants its elements any more.
-  if (batch.empty()) return !sender_.is_closed();
-  // The next batch is made room for as the last one came to be, rather
-  // than grown (and its slices moved) a doubling at a time.
-  const std::size_t slices = batch.slices.size();
-  const bool sent = sender_.send(std::move(batch));
-  batch = ElementBatch();
-  batch.slices.reserve(slices);
-  return sent;
+  if (elements.empty()) return !sender_.is_closed();
+  return sender_.send(std::move(elements));
 }
 
 ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter) {

@@ -9,18 +9,16 @@ namespace {
 class AdapterSources final : public SourceOperations {
  public:
   Result<std::uint64_t, DataSourceEstimateTaskSizeError> estimate_task_size(const DataSource& source) const override {
-    return data_source::visit_adapter(source, []<class Entry>(Entry, const auto& config) {
-      using A = data_source::KindOf<Entry>;
-      return Entry::estimate_task_size(config).map_error([](auto e) -> DataSourceEstimateTaskSizeError {
+    return data_source::visit_adapter(source, []<class A>(A, const auto& config) {
+      return A::estimate_task_size(config).map_error([](auto e) -> DataSourceEstimateTaskSizeError {
         return data_source::EstimateTaskSizeFailure<A>{std::move(e)};
       });
     });
   }
 
   Result<void, DataSourceCollectError> collect(DataSource source, ElementProvider provider) const override {
-    return data_source::visit_adapter(std::move(source), [&]<class Entry>(Entry, auto&& config) {
-      using A = data_source::KindOf<Entry>;
-      return Entry::collect(std::move(config), std::move(provider)).map_error([](auto e) -> DataSourceCollectError {
+    return data_source::visit_adapter(std::move(source), [&]<class A>(A, auto&& config) {
+      return A::collect(std::move(config), std::move(provider)).map_error([](auto e) -> DataSourceCollectError {
         return data_source::CollectFailure<A>{std::move(e)};
       });
     });

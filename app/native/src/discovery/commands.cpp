@@ -1,6 +1,7 @@
 #include "discovery/commands.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "discovery/transform.h"
 #include "json.h"
 #include "vantory/app/discovery/errors_store.h"
+#include "vantory/app/discovery/progress_clock.h"
 #include "vantory/app/filter_rules/manager.h"
 #include "vantory/app/preferences/manager.h"
 #include "vantory/core/discover.h"
@@ -25,12 +27,15 @@ namespace {
 // The forwarder runs as a task of its own; the page's channel belongs to the
 // calling window.
 runtime::JoinHandle<void> start_forwarder(App& app, std::string window, std::uint64_t channel,
-                                          runtime::Receiver<core::ProgressEvent> events) {
-  return runtime::spawn([&app, window = std::move(window), channel, events = std::move(events)]() mutable {
-    forward_progress(
-        events, [&](const core::ProgressEvent& event) { app.shell().send_channel(window, channel, json_of(event)); },
-        progress_clock());
-  });
+                                          runtime::Receiver<core::ProgressEvent> events,
+                                          std::shared_ptr<const ProgressClock> clock) {
+  return runtime::spawn(
+      [&app, window = std::move(window), channel, events = std::move(events), clock = std::move(clock)]() mutable {
+        forward_progress(
+            events,
+            [&](const core::ProgressEvent& event) { app.shell().send_channel(window, channel, json_of(event)); },
+            clock->now);
+      });
 }
 
 }  // namespace
@@ -40,6 +45,7 @@ CommandResult discover(Invocation& call) {
   const auto preferences = TRY(call.state<preferences::PreferencesManager>("preferencesManager"));
   const auto filter_rules = TRY(call.state<filter_rules::FilterRulesManager>("filterRulesManager"));
   const auto errors_store = TRY(call.state<DiscoveryErrorsStore>("discoveryErrorsStore"));
+  auto clock = TRY(call.state<const ProgressClock>("progressClock"));
   auto sources = TRY(call.arg<std::vector<core::BootstrappedDataSource>>("bootstrappedDataSources"));
   const auto on_progress = TRY(call.arg<PageChannel>("onProgress"));
 
@@ -48,7 +54,7 @@ CommandResult discover(Invocation& call) {
 
   auto queue = runtime::Channel<core::ProgressEvent>::bounded(progress_queue_capacity);
   runtime::JoinHandle<void> forwarder =
-      start_forwarder(call.app(), call.window(), on_progress.id, std::move(queue.receiver));
+      start_forwarder(call.app(), call.window(), on_progress.id, std::move(queue.receiver), std::move(clock));
   // Declared after the forwarder: whichever way this body ends, the queue
   // closes before the forwarder is waited for.
   core::ProgressSender progress = std::move(queue.sender);

@@ -26,6 +26,6 @@ using ProgressSink = std::function<void(const core::ProgressEvent&)>;
 // at least 50 whole milliseconds have passed since the last event that went
 // (or since the start), and is dropped otherwise.
 void forward_progress(runtime::Receiver<core::ProgressEvent>& events, const ProgressSink& send,
-                      const ProgressClock& clock);
+                      const ProgressClock::Now& clock);
 
 }  // namespace vantory::app::discovery

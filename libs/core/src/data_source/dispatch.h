@@ -5,14 +5,12 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "element_provider.h"
 #include "vantory/core/data_source.h"
-#include "vantory/core/error.h"
 
 namespace vantory::core::data_source {
 
@@ -33,32 +31,16 @@ constexpr bool all_operations(std::variant<X...>*) {
 }
 static_assert(all_operations(static_cast<SourceAdapter*>(nullptr)), "every source kind gives every operation");
 
-// Calls f(entry, config) with the list entry of the source's kind (an
-// adapter, or NotBuilt<adapter>) and the source's configuration.
+// Calls f(adapter, config) with the adapter of the source's kind and the
+// source's configuration.
 template <class Source, class F>
 decltype(auto) visit_adapter(Source&& source, F&& f) {
   return std::visit(
       [&]<class C>(C&& config) -> decltype(auto) {
-        using Entry = std::variant_alternative_t<index_of<std::remove_cvref_t<C>, DataSource>, SourceAdapter>;
-        return std::forward<F>(f)(Entry{}, std::forward<C>(config));
+        using A = std::variant_alternative_t<index_of<std::remove_cvref_t<C>, DataSource>, SourceAdapter>;
+        return std::forward<F>(f)(A{}, std::forward<C>(config));
       },
       std::forward<Source>(source));
-}
-
-template <class A>
-Result<void, typename A::BootstrapError> NotBuilt<A>::bootstrap(const typename A::Config&) {
-  throw InvariantViolation("the check for the source kind " + std::string(A::name) + " is not part of this build");
-}
-
-template <class A>
-Result<std::uint64_t, typename A::EstimateTaskSizeError> NotBuilt<A>::estimate_task_size(const typename A::Config&) {
-  throw InvariantViolation("the size estimate for the source kind " + std::string(A::name) +
-                           " is not part of this build");
-}
-
-template <class A>
-Result<void, typename A::CollectError> NotBuilt<A>::collect(typename A::Config, ElementProvider) {
-  throw InvariantViolation("the collector for the source kind " + std::string(A::name) + " is not part of this build");
 }
 
 }  // namespace vantory::core::data_source

@@ -13,13 +13,12 @@ namespace {
 
 // "browser_history/collect_history": the source's kind and its error's tag.
 std::string failure_name(const DataSourceCollectError& error) {
-  return std::visit(
-      []<class Failure>(const Failure& failure) {
-        const std::string_view reason = std::visit(
-            []<class Reason>(const Reason&) { return std::string_view(Reason::tag); }, failure.details);
-        return std::string(Failure::Adapter::name) + "/" + std::string(reason);
+  const std::string_view reason = std::visit(
+      [](const auto& failure) {
+        return std::visit([]<class Reason>(const Reason&) { return Reason::tag; }, failure.details);
       },
       error);
+  return std::string(source_kind_names[error.index()]) + "/" + std::string(reason);
 }
 
 }  // namespace
@@ -70,20 +69,6 @@ CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWith
   util::log::debug("source " + std::to_string(source_id) + ": " + std::to_string(out.slices.size()) + " slices, " +
                    std::to_string(out.element_errors.size()) + " element errors");
   return out;
-}
-
-MergedCollection CollectMergeStage::run(std::vector<CollectOutput> outputs,
-                                       const ProgressReporter& reporter) const {
-  MergedCollection merged;
-  for (CollectOutput& output : outputs) {
-    // Each source's slices stay where they are.
-    merged.slices.append(std::move(output.slices));
-    std::move(output.element_errors.begin(), output.element_errors.end(),
-              std::back_inserter(merged.element_errors));
-    if (output.error) merged.collect_errors.push_back(std::move(*output.error));
-    reporter.completed_unit();
-  }
-  return merged;
 }
 
 }  // namespace vantory::core::pipeline

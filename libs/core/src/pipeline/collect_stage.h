@@ -7,7 +7,6 @@
 #include "filter_predicate.h"
 #include "pipeline/estimate_task_size_stage.h"
 #include "pipeline/progress_reporter.h"
-#include "pipeline/slice_store.h"
 #include "source_operations.h"
 #include "vantory/core/account_slice.h"
 #include "vantory/core/error.h"
@@ -37,18 +36,6 @@ class CollectStage {
  private:
   FilterPredicate filter_;
   const SourceOperations* sources_;
-};
-
-struct MergedCollection {
-  SliceStore slices;  // every source's slices, in source order
-  std::vector<VantoryCollectElementError> element_errors;
-  std::vector<VantoryCollectError> collect_errors;
-};
-
-// Stage "collect_merge": every source's output in source order.
-class CollectMergeStage {
- public:
-  MergedCollection run(std::vector<CollectOutput> outputs, const ProgressReporter& reporter) const;
 };
 
 }  // namespace vantory::core::pipeline

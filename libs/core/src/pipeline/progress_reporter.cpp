@@ -1,7 +1,8 @@
 #include "pipeline/progress_reporter.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "vantory/util/saturating_add.h"
 
 namespace vantory::core::pipeline {
 
@@ -13,7 +14,7 @@ void ProgressReporter::completed_units(std::uint64_t n) const {
   auto count = [&] {
     counted = true;
     const std::uint64_t before = completed_->fetch_add(n, std::memory_order_seq_cst);
-    const std::uint64_t after = before == std::numeric_limits<std::uint64_t>::max() ? before : before + 1;
+    const std::uint64_t after = util::saturating_add(before, std::uint64_t{1});
     return ProgressRun{ProgressEvent{task_type_, total_, std::min(total_, after)}, 0, n};
   };
   if (stop_.stop_possible()) {

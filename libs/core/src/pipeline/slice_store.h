@@ -12,6 +12,10 @@
 
 namespace vantory::core::pipeline {
 
+// The stages after the merge pass slice indices: a slice stays where the
+// merge put it, and a "cluster slice" is its index.
+using SliceIndices = std::vector<SliceIndex>;
+
 class SliceStore {
  public:
   SliceStore() = default;

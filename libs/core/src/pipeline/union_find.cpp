@@ -2,14 +2,14 @@
 
 #include <numeric>
 
-#include "vantory/core/error.h"
+#include "vantory/util/broken_invariant.h"
 
 namespace vantory::core::pipeline {
 
 UnionFind::UnionFind(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
 
 std::size_t UnionFind::find(std::size_t i) {
-  if (i >= parent_.size()) throw InvariantViolation("union-find position out of range");
+  if (i >= parent_.size()) throw util::BrokenInvariant("union-find position out of range");
   std::size_t root = i;
   while (parent_[root] != root) root = parent_[root];
   while (parent_[i] != root) {

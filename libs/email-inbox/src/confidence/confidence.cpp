@@ -3,23 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <set>
 #include <string_view>
 
 #include "confidence/rules.h"
 #include "vantory/email_inbox/address.h"
+#include "vantory/util/saturating_add.h"
 #include "vantory/util/text.h"
 
 namespace vantory::email_inbox::confidence {
 
 namespace {
-
-std::uint8_t add_saturating(std::uint8_t a, std::uint8_t b) {
-  const unsigned sum = unsigned{a} + unsigned{b};
-  return sum > std::numeric_limits<std::uint8_t>::max() ? std::numeric_limits<std::uint8_t>::max()
-                                                        : static_cast<std::uint8_t>(sum);
-}
 
 const std::vector<std::string>* values(const EmailSlice& message, HeaderField field) {
   const auto it = message.headers.find(field);
@@ -42,10 +36,10 @@ std::uint8_t confidence_email_is_account_related(const EmailSlice& message, bool
   if (!include_trash && flags.contains(MessageFlag::deleted)) return 0;
 
   std::uint8_t score = different_reply_to::get_confidence_modifier(message);
-  score = add_saturating(score, local_part_keyword::get_confidence_modifier(message));
-  score = add_saturating(score, header::get_confidence_modifier(message));
-  score = add_saturating(score, multiple_word_subject::get_confidence_modifier(message));
-  score = add_saturating(score, single_recipient_modifier(message));
+  score = util::saturating_add(score, local_part_keyword::get_confidence_modifier(message));
+  score = util::saturating_add(score, header::get_confidence_modifier(message));
+  score = util::saturating_add(score, multiple_word_subject::get_confidence_modifier(message));
+  score = util::saturating_add(score, single_recipient_modifier(message));
   return score < max_score ? score : max_score;
 }
 

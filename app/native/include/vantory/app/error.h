@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cerrno>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "vantory/shell/shell.h"
+#include "vantory/util/broken_invariant.h"
 #include "vantory/util/io_error.h"
 #include "vantory/util/json/error.h"
 
@@ -37,11 +37,8 @@ struct Error {
   friend bool operator==(const Error&, const Error&) = default;
 };
 
-// A state the program promises never to reach. A command that meets one
-// writes the message to standard error and rejects the call with it.
-class BrokenInvariant : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
+// Not a failure but a state the program promises never to reach; the
+// command runner writes its message to standard error and rejects the call.
+using util::BrokenInvariant;
 
 }  // namespace vantory::app

@@ -7,23 +7,14 @@
 
 #include "vantory/browser_history/browser.h"
 #include "vantory/browser_history/sqlite/error.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::browser_history {
 
-struct MissingHomeDirectory {
-  static constexpr std::string_view tag = "missing_home_directory";
-};
-struct PermissionDenied {
-  static constexpr std::string_view tag = "permission_denied";
-};
-struct Io {
-  static constexpr std::string_view tag = "io";
-  std::string details;
-};
-struct SqliteFailure {
-  static constexpr std::string_view tag = "sqlite";
-  sqlite::Error details;
-};
+using MissingHomeDirectory = util::json::Tagged<"missing_home_directory">;
+using PermissionDenied = util::json::Tagged<"permission_denied">;
+using Io = util::json::Tagged<"io", std::string>;
+using SqliteFailure = util::json::Tagged<"sqlite", sqlite::Error>;
 
 // Counting, opening and reading a profile's history fail the same way in
 // both families.

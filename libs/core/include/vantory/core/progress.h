@@ -3,26 +3,28 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string_view>
 
 #include "vantory/runtime/channel.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/saturating_add.h"
 
 namespace vantory::core {
 
-// The seven stages of a discovery, in pipeline order. The names are those of
-// the progress record on the wire, where a "task" is one unit of a stage's
-// work; in the code a task is always a runtime task.
+// The seven stages of a discovery, numbered in pipeline order (the run in
+// discover.cpp follows it). The names are those of the progress record on
+// the wire, where a "task" is one unit of a stage's work; in the code a task
+// is always a runtime task. Stage `name` is pipeline::NameStage, in
+// libs/core/src/pipeline/name_stage.h.
 enum class TaskType {
-  estimate_task_size,
-  collect,
-  collect_merge,
-  aggregate_service_cluster,
-  aggregate_partition_service_cluster,
-  aggregate_identity_cluster,
-  aggregate_accounts,
+  estimate_task_size = 0,
+  collect = 1,
+  collect_merge = 2,
+  aggregate_service_cluster = 3,
+  aggregate_partition_service_cluster = 4,
+  aggregate_identity_cluster = 5,
+  aggregate_accounts = 6,
 };
 
 inline constexpr std::array<std::string_view, 7> task_type_names{
@@ -68,7 +70,7 @@ struct ProgressRun {
   // The count of the event at position `i`.
   std::uint64_t completed_at(std::uint64_t i) const {
     if (i == 0) return first.completed_tasks;
-    const std::uint64_t raw = first.completed_tasks + i < i ? std::numeric_limits<std::uint64_t>::max() : first.completed_tasks + i;
+    const std::uint64_t raw = util::saturating_add(first.completed_tasks, i);
     return raw < first.total_tasks ? raw : first.total_tasks;
   }
 };

@@ -4,13 +4,13 @@
 #include <array>
 #include <functional>
 #include <string_view>
-#include <limits>
 
 #include "data_source/browser_history/visit.h"
 #include "element_provider.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/runtime/task_set.h"
 #include "vantory/util/log.h"
+#include "vantory/util/saturating_add.h"
 #include "vantory/util/text.h"
 
 namespace vantory::core::data_source::browser_history {
@@ -73,10 +73,7 @@ Result<std::uint64_t, EstimateTaskSizeError> Adapter::estimate_task_size(const C
         if (!count) return Err{EstimateTaskSizeError{CountHistory{{std::move(count).error(), profile}}}};
         return *count;
       },
-      [&](std::uint64_t count) {
-        total = count > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                          : total + count;
-      })));
+      [&](std::uint64_t count) { total = util::saturating_add(total, count); })));
   return total;
 }
 
@@ -90,20 +87,21 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
           return bh::collect_history_batches(profile, std::move(sender), stop);
         });
         VisitConverter visits(profile);
-        provider.provide_channel(
-            rows,
-            [&](bh::HistoryEntry entry, ElementSink& out) {
-              if (auto result = visits.convert(std::move(entry))) {
-                if (*result) {
-                  out.slice(std::move(**result));
-                } else {
-                  out.error<Adapter>(std::move(*result).error());
-                }
-              }
-            },
-            [&](bh::BrowserCollectHistoryEntryError e) {
-              return element_error<Adapter>(CollectElementError{CollectHistoryEntry{{std::move(e), profile}}});
-            });
+        auto convert = [&](bh::HistoryEntry entry, ElementSink<Adapter>& out) {
+          if (auto result = visits.convert(std::move(entry))) {
+            if (*result) {
+              out.slice(std::move(**result));
+            } else {
+              out.error(std::move(*result).error());
+            }
+          }
+        };
+        auto wrap_error = [&](bh::BrowserCollectHistoryEntryError e) {
+          return CollectElementError{CollectHistoryEntry{{std::move(e), profile}}};
+        };
+        while (auto batch = rows.recv()) {
+          if (!provider.provide_batch<Adapter>(*batch, convert, wrap_error)) break;
+        }
         // A reader still sending stops, with success.
         rows.close();
         auto joined = reader.join();

@@ -1,6 +1,8 @@
 #include "vantory/core/data_source/email_inbox/adapter.h"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "data_source/email_inbox/slice.h"
 #include "element_provider.h"
@@ -10,6 +12,28 @@
 namespace vantory::core::data_source::email_inbox {
 
 namespace imap = ::vantory::email_inbox::imap;
+
+namespace {
+
+// Messages handed over at most at once.
+constexpr std::size_t message_batch_size = 1024;
+
+// The workers queue messages one at a time; they are handed over as many as
+// have arrived: the next message, waiting for it, and those queued behind
+// it. False once every worker has ended and the queue is drained.
+bool receive_messages(runtime::Receiver<imap::FetchedItem>& messages, std::vector<imap::FetchedItem>& batch) {
+  auto next = messages.recv();
+  if (!next) return false;
+  batch.push_back(std::move(*next));
+  while (batch.size() < message_batch_size) {
+    auto queued = messages.try_recv();
+    if (!queued) break;
+    batch.push_back(std::move(*queued));
+  }
+  return true;
+}
+
+}  // namespace
 
 Result<void, BootstrapError> Adapter::bootstrap(const Config& config) {
   auto connection = imap::ImapConnection::connect_and_login(config.imap_config);
@@ -45,22 +69,22 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
     imap::MessageFetch fetch = imap::fetch_all_messages(
         config.imap_config, std::move(*names),
         config.use_llm ? imap::FetchScope::whole_message : imap::FetchScope::headers, fetch_concurrency);
-    provider.provide_channel(
-        fetch.messages(),
-        [&](Item message) {
-          std::vector<DataSourceElement> elements;
-          for (auto& outcome : extract_elements(std::move(message), config, model)) {
-            if (outcome) {
-              elements.emplace_back(std::move(outcome).value());
-            } else {
-              elements.push_back(element_error<Adapter>(std::move(outcome).error()));
-            }
-          }
-          return elements;
-        },
-        [](::vantory::email_inbox::imap::fetch::ProcessMessageError e) {
-          return element_error<Adapter>(CollectElementError{ProcessMessage{std::move(e)}});
-        });
+    auto convert = [&](Item message, ElementSink<Adapter>& out) {
+      for (auto& outcome : extract_elements(std::move(message), config, model)) {
+        if (outcome) {
+          out.slice(std::move(outcome).value());
+        } else {
+          out.error(std::move(outcome).error());
+        }
+      }
+    };
+    auto wrap_error = [](imap::fetch::ProcessMessageError e) {
+      return CollectElementError{ProcessMessage{std::move(e)}};
+    };
+    std::vector<imap::FetchedItem> batch;
+    while (receive_messages(fetch.messages(), batch)) {
+      if (!provider.provide_batch<Adapter>(batch, convert, wrap_error)) break;
+    }
     // Workers still fetching for a run that no longer takes elements stop.
     fetch.stop_and_join();
   }

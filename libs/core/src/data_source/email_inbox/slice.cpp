@@ -9,6 +9,7 @@
 #include "vantory/email_inbox/address.h"
 #include "vantory/email_inbox/confidence/confidence.h"
 #include "vantory/email_inbox/llm/evaluation.h"
+#include "vantory/util/saturating_add.h"
 
 namespace vantory::core::data_source::email_inbox {
 
@@ -18,8 +19,6 @@ using ::vantory::email_inbox::EmailSlice;
 using ::vantory::email_inbox::HeaderField;
 using ::vantory::email_inbox::llm::LLMEvaluation;
 using Outcomes = std::vector<Result<AccountSlice, CollectElementError>>;
-
-Confidence saturated(unsigned value) { return static_cast<Confidence>(std::min(value, unsigned{certain})); }
 
 // A newsletter arrives whether or not the account is used, so its date says
 // nothing about the last use.
@@ -72,29 +71,20 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8
   return out;
 }
 
+// Each case of the evaluation's error is an element error of the source as
+// it is: the same tag with the same details.
 CollectElementError element_error(::vantory::email_inbox::llm::LLMEvaluationError error) {
-  namespace ellm = ::vantory::email_inbox::llm;
-  return std::visit(
-      []<class E>(E&& e) -> CollectElementError {
-        using F = std::remove_cvref_t<E>;
-        if constexpr (std::is_same_v<F, ellm::ModelNotAvailable>) {
-          return LlmNotAvailable{e.details};
-        } else if constexpr (std::is_same_v<F, ellm::MessageWithoutBody>) {
-          return NoBody{e.details};
-        } else {
-          return Llm{std::move(e.details)};
-        }
-      },
-      std::move(error));
+  return std::visit([](auto&& e) -> CollectElementError { return std::move(e); }, std::move(error));
 }
 
 }  // namespace
 
-Confidence email_confidence(std::uint8_t score) { return saturated(unsigned{score} + slice_confidence_offset); }
+Confidence email_confidence(std::uint8_t score) { return util::saturating_add(score, slice_confidence_offset); }
 
 Confidence last_use_confidence(std::uint8_t score) {
   // ceil(score × 7 / 4), exactly.
-  return saturated(std::min((unsigned{score} * 7 + 3) / 4, unsigned{certain}) + slice_confidence_offset);
+  const auto scaled = static_cast<Confidence>(std::min((unsigned{score} * 7 + 3) / 4, unsigned{certain}));
+  return util::saturating_add(scaled, slice_confidence_offset);
 }
 
 Outcomes extract_elements(EmailSlice message, const Config& config, const LanguageModel& model) {

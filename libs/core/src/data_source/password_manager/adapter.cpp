@@ -64,23 +64,21 @@ Result<AccountSlice, CollectElementError> extract_element(pm::ExportSlice row, c
 Result<void, CollectError> Adapter::collect(Config config, ElementProvider provider) {
   pm::ParseRun run = config.export_file.parse(config.delete_afterwards);
   const ExportMeta origin = ExportMeta::from(config.export_file);
-  // The rows a batch at a time, as the reader sends them.
-  struct Batches {
-    pm::RowReceiver& rows;
-    std::optional<pm::ExportRows> recv() { return rows.recv_batch(); }
-    void recycle(pm::ExportRows batch) { rows.recycle(std::move(batch)); }
-  } batches{run.rows};
-  provider.provide_channel(
-      batches,
-      [&](pm::ExportSlice row, ElementSink& out) {
-        auto result = extract_element(std::move(row), origin);
-        if (result) {
-          out.slice(std::move(*result));
-        } else {
-          out.error<Adapter>(std::move(result).error());
-        }
-      },
-      [](pm::ExportFileParseElementError e) { return element_error<Adapter>(CollectElementError{ParseElement{std::move(e)}}); });
+  auto convert = [&](pm::ExportSlice row, ElementSink<Adapter>& out) {
+    auto result = extract_element(std::move(row), origin);
+    if (result) {
+      out.slice(std::move(*result));
+    } else {
+      out.error(std::move(result).error());
+    }
+  };
+  auto wrap_error = [](pm::ExportFileParseElementError e) { return CollectElementError{ParseElement{std::move(e)}}; };
+  // The rows a batch at a time, as the reader sends them; each emptied batch
+  // goes back to the reader to make its next one in.
+  while (auto rows = run.rows.recv_batch()) {
+    if (!provider.provide_batch<Adapter>(*rows, convert, wrap_error)) break;
+    run.rows.recycle(std::move(*rows));
+  }
 
   // Closes the rows first: a reader still sending stops, and a file whose
   // rows were not all taken is never deleted.

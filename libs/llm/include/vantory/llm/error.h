@@ -3,18 +3,14 @@
 #include <string>
 #include <variant>
 
+#include "vantory/util/json/tagged.h"
+
 namespace vantory::llm {
 
 // The blocking job that ran the model did not end normally.
-struct Join {
-  static constexpr std::string_view tag = "join";
-  std::string details;
-};
+using Join = util::json::Tagged<"join", std::string>;
 // The model reported a failed generation.
-struct Generation {
-  static constexpr std::string_view tag = "generation";
-  std::string details;
-};
+using Generation = util::json::Tagged<"generation", std::string>;
 
 using LLMError = std::variant<Join, Generation>;
 

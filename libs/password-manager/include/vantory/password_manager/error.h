@@ -9,33 +9,19 @@
 #include "vantory/password_manager/apple_passwords/error.h"
 #include "vantory/password_manager/file_error.h"
 #include "vantory/password_manager/keepassxc/error.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::password_manager {
 
 // File-level error of a run, by format; or the failed deletion afterwards.
-struct ApplePasswordsFileError {
-  static constexpr std::string_view tag = "apple_passwords";
-  ParseFileError details;
-};
-struct KeePassXcFileError {
-  static constexpr std::string_view tag = "keepass_xc";
-  ParseFileError details;
-};
-struct DeleteFile {
-  static constexpr std::string_view tag = "delete_file";
-  std::string details;
-};
+using ApplePasswordsFileError = util::json::Tagged<"apple_passwords", ParseFileError>;
+using KeePassXcFileError = util::json::Tagged<"keepass_xc", ParseFileError>;
+using DeleteFile = util::json::Tagged<"delete_file", std::string>;
 using ExportFileParseFileError = std::variant<ApplePasswordsFileError, KeePassXcFileError, DeleteFile>;
 
 // Row-level error, by format.
-struct ApplePasswordsElementError {
-  static constexpr std::string_view tag = "apple_passwords";
-  apple_passwords::ParseElementError details;
-};
-struct KeePassXcElementError {
-  static constexpr std::string_view tag = "keepass_xc";
-  keepassxc::ParseElementError details;
-};
+using ApplePasswordsElementError = util::json::Tagged<"apple_passwords", apple_passwords::ParseElementError>;
+using KeePassXcElementError = util::json::Tagged<"keepass_xc", keepassxc::ParseElementError>;
 using ExportFileParseElementError = std::variant<ApplePasswordsElementError, KeePassXcElementError>;
 
 }  // namespace vantory::password_manager

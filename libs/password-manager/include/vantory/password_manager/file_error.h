@@ -5,23 +5,14 @@
 #include <system_error>
 #include <variant>
 
-#include "vantory/util/json/mapping.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::password_manager {
 
 // A failure of the file as a whole, with the I/O error's text.
-struct FileIo {
-  static constexpr std::string_view tag = "io";
-  std::string details;
-};
-struct FilePermissionDenied {
-  static constexpr std::string_view tag = "permission_denied";
-  std::string details;
-};
-struct FileNotFound {
-  static constexpr std::string_view tag = "not_found";
-  std::string details;
-};
+using FileIo = util::json::Tagged<"io", std::string>;
+using FilePermissionDenied = util::json::Tagged<"permission_denied", std::string>;
+using FileNotFound = util::json::Tagged<"not_found", std::string>;
 
 // The same shape for every format.
 using ParseFileError = std::variant<FileIo, FilePermissionDenied, FileNotFound>;

@@ -1,5 +1,7 @@
 // The clock by which a discovery's progress forwarder spaces the messages it
-// passes to the page (the steady clock, unless a test replaces it).
+// passes to the page. It is application state: the setup step registers the
+// steady clock, unless the application was given another clock before (a
+// test that fixes which progress messages reach the page).
 #pragma once
 
 #include <chrono>
@@ -7,15 +9,14 @@
 
 namespace vantory::app::discovery {
 
-using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
+struct ProgressClock {
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
+  Now now;
 
-// The clock in use.
-ProgressClock progress_clock();
-
-namespace testing {
-// Replaces the clock for every later discovery, so a test can fix which
-// progress messages reach the page. Not for the program's own use.
-void set_progress_clock(ProgressClock clock);
-}  // namespace testing
+  // The program's own clock.
+  static ProgressClock steady() {
+    return ProgressClock{[] { return std::chrono::steady_clock::now(); }};
+  }
+};
 
 }  // namespace vantory::app::discovery

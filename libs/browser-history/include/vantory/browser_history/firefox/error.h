@@ -4,16 +4,12 @@
 #include <variant>
 
 #include "vantory/browser_history/error.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::browser_history::firefox {
 
-struct MissingProfilesDatabase {
-  static constexpr std::string_view tag = "missing_profiles_database";
-};
-struct IniParse {
-  static constexpr std::string_view tag = "ini_parse";
-  std::string details;  // the INI parser's message
-};
+using MissingProfilesDatabase = util::json::Tagged<"missing_profiles_database">;
+using IniParse = util::json::Tagged<"ini_parse", std::string>;  // the INI parser's message
 
 // Why the profiles of Firefox cannot be listed.
 using GetProfilesError =

@@ -6,23 +6,15 @@
 #include <variant>
 
 #include "vantory/browser_history/sqlite/lock_safe/error.h"
-#include "vantory/util/json/mapping.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::browser_history::sqlite {
 
 // The connection thread is gone or dropped a request unanswered.
-struct ConnectionClosed {
-  static constexpr std::string_view tag = "connection_closed";
-};
-struct LockSafe {
-  static constexpr std::string_view tag = "lock_safe";
-  lock_safe::Error details;
-};
+using ConnectionClosed = util::json::Tagged<"connection_closed">;
+using LockSafe = util::json::Tagged<"lock_safe", lock_safe::Error>;
 // SQLite refused to open the copy, or a statement, parameter, row or value failed.
-struct Database {
-  static constexpr std::string_view tag = "database";
-  std::string details;
-};
+using Database = util::json::Tagged<"database", std::string>;
 
 using Error = std::variant<ConnectionClosed, LockSafe, Database>;
 

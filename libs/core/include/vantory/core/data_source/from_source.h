@@ -2,32 +2,26 @@
 // JSON {"type": "data_source_<kind>", "details": the kind's error}.
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include <algorithm>
 #include <string_view>
+
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::core::data_source {
 
 // "data_source_<name>": the tag of a kind's wrapper in the error unions.
 template <class A>
-struct ErrorTag {
-  static constexpr std::string_view prefix = "data_source_";
-  static constexpr auto chars = [] {
-    std::array<char, prefix.size() + A::name.size()> out{};
-    for (std::size_t i = 0; i < prefix.size(); ++i) out[i] = prefix[i];
-    for (std::size_t i = 0; i < A::name.size(); ++i) out[prefix.size() + i] = A::name[i];
-    return out;
-  }();
-  static constexpr std::string_view value{chars.data(), chars.size()};
-};
+inline constexpr auto from_source_tag = [] {
+  constexpr std::string_view prefix = "data_source_";
+  util::json::TagName<prefix.size() + A::name.size() + 1> tag;
+  std::copy(prefix.begin(), prefix.end(), tag.chars);
+  std::copy(A::name.begin(), A::name.end(), tag.chars + prefix.size());
+  return tag;
+}();
 
 // The error `details` of an operation of a source of kind A.
 template <class A, class T>
-struct FromSource {
-  using Adapter = A;
-  static constexpr std::string_view tag = ErrorTag<A>::value;
-  T details;
-};
+using FromSource = util::json::Tagged<from_source_tag<A>, T>;
 
 template <class A>
 using BootstrapFailure = FromSource<A, typename A::BootstrapError>;

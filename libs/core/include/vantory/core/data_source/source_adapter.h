@@ -20,7 +20,6 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <type_traits>
@@ -34,18 +33,6 @@
 
 namespace vantory::core::data_source {
 
-// A kind whose records are part of the build but whose operations are not:
-// its sources are read, written and filtered like any other, but checking,
-// sizing or collecting one is a programming error (InvariantViolation,
-// "... is not part of this build").
-template <class A>
-struct NotBuilt : A {
-  static Result<void, typename A::BootstrapError> bootstrap(const typename A::Config& config);
-  static Result<std::uint64_t, typename A::EstimateTaskSizeError> estimate_task_size(
-      const typename A::Config& config);
-  static Result<void, typename A::CollectError> collect(typename A::Config config, ElementProvider provider);
-};
-
 // Every source kind, in the order of the DataSource and slice-origin wire
 // forms ({"type": name, ...}).
 using SourceAdapter = std::variant<email_inbox::Adapter, password_manager::Adapter, browser_history::Adapter>;
@@ -54,24 +41,12 @@ using SourceAdapter = std::variant<email_inbox::Adapter, password_manager::Adapt
 // ({"data_source": name, "field": ...}), which differs.
 using FilterFieldOrder = std::variant<browser_history::Adapter, email_inbox::Adapter, password_manager::Adapter>;
 
-// The adapter a list entry stands for: NotBuilt<A> stands for A.
-template <class X>
-struct KindOfEntry {
-  using type = X;
-};
-template <class A>
-struct KindOfEntry<NotBuilt<A>> {
-  using type = A;
-};
-template <class X>
-using KindOf = typename KindOfEntry<X>::type;
-
 // std::variant<P<A>...> over the kinds of a list, in the list's order.
 template <template <class> class P, class List>
 struct MapKinds;
-template <template <class> class P, class... X>
-struct MapKinds<P, std::variant<X...>> {
-  using type = std::variant<P<KindOf<X>>...>;
+template <template <class> class P, class... A>
+struct MapKinds<P, std::variant<A...>> {
+  using type = std::variant<P<A>...>;
 };
 template <template <class> class P, class List>
 using MapKindsT = typename MapKinds<P, List>::type;
@@ -88,9 +63,9 @@ using ItemPointerOf = const typename A::Item*;
 // The kinds' names in the order of a list.
 template <class List>
 struct KindNames;
-template <class... X>
-struct KindNames<std::variant<X...>> {
-  static constexpr std::array<std::string_view, sizeof...(X)> value{KindOf<X>::name...};
+template <class... A>
+struct KindNames<std::variant<A...>> {
+  static constexpr std::array<std::string_view, sizeof...(A)> value{A::name...};
 };
 template <class List>
 inline constexpr auto kind_names = KindNames<List>::value;
@@ -137,15 +112,15 @@ concept SourceKindRecords =
 
 template <class List>
 struct ListCheck;
-template <class... X>
-struct ListCheck<std::variant<X...>> {
-  static constexpr bool records = (SourceKindRecords<KindOf<X>> && ...);
+template <class... A>
+struct ListCheck<std::variant<A...>> {
+  static constexpr bool records = (SourceKindRecords<A> && ...);
   template <template <class> class P>
   static constexpr bool distinct() {
-    return (... && (index_of<P<KindOf<X>>, MapKindsT<P, std::variant<X...>>> == index_of<X, std::variant<X...>>));
+    return (... && (index_of<P<A>, MapKindsT<P, std::variant<A...>>> == index_of<A, std::variant<A...>>));
   }
   static constexpr bool names_distinct = [] {
-    constexpr auto names = kind_names<std::variant<X...>>;
+    constexpr auto names = kind_names<std::variant<A...>>;
     for (std::size_t i = 0; i < names.size(); ++i) {
       for (std::size_t j = i + 1; j < names.size(); ++j) {
         if (names[i] == names[j]) return false;
@@ -156,8 +131,7 @@ struct ListCheck<std::variant<X...>> {
   // Every kind of `Other` is a kind of this list, once.
   template <class Other>
   static constexpr bool same_kinds_as() {
-    return std::variant_size_v<Other> == sizeof...(X) &&
-           (... && (index_of<KindOf<X>, MapKindsT<KindOf, Other>> < sizeof...(X)));
+    return std::variant_size_v<Other> == sizeof...(A) && (... && (index_of<A, Other> < sizeof...(A)));
   }
 };
 

@@ -3,71 +3,38 @@
 // recorded as the command name alone.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "vantory/util/json/mapping.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::email_inbox::imap {
 
 struct CommandFailure {
   std::string command;  // "LOGIN", "LIST", "EXAMINE INBOX", ...
   std::string reason;   // the client's error text
-
-  static constexpr std::string_view json_name = "Command";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("command", &CommandFailure::command),
-                      json::field("reason", &CommandFailure::reason)};
-  }
+  static constexpr std::array json_keys{"command", "reason"};
 };
 
-struct Closed {
-  static constexpr std::string_view tag = "closed";
-};
-struct Command {
-  static constexpr std::string_view tag = "command";
-  CommandFailure details;
-};
+using Closed = util::json::Tagged<"closed">;
+using Command = util::json::Tagged<"command", CommandFailure>;
 using ImapProtocolError = std::variant<Closed, Command>;
 
-struct ImapProtocol {
-  static constexpr std::string_view tag = "imap_protocol";
-  ImapProtocolError details;
-};
+using ImapProtocol = util::json::Tagged<"imap_protocol", ImapProtocolError>;
 
 struct UnresolvedAddress {
   std::string address;  // host, a colon, the port
   std::optional<std::string> reason;  // the resolver's text; none when it gave no address
-
-  static constexpr std::string_view json_name = "AddressNotResolved";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("address", &UnresolvedAddress::address),
-                      json::field("reason", &UnresolvedAddress::reason)};
-  }
+  static constexpr std::array json_keys{"address", "reason"};
 };
 
-struct AddressNotResolved {
-  static constexpr std::string_view tag = "address_not_resolved";
-  UnresolvedAddress details;
-};
-struct StreamNotOpened {
-  static constexpr std::string_view tag = "stream_not_opened";
-  std::string details;
-};
-struct Tls {
-  static constexpr std::string_view tag = "tls";
-  std::string details;
-};
-struct InvalidCredentials {
-  static constexpr std::string_view tag = "invalid_credentials";
-};
-struct MissingGreeting {
-  static constexpr std::string_view tag = "missing_greeting";
-  std::string details;
-};
+using AddressNotResolved = util::json::Tagged<"address_not_resolved", UnresolvedAddress>;
+using StreamNotOpened = util::json::Tagged<"stream_not_opened", std::string>;
+using Tls = util::json::Tagged<"tls", std::string>;
+using InvalidCredentials = util::json::Tagged<"invalid_credentials">;
+using MissingGreeting = util::json::Tagged<"missing_greeting", std::string>;
 
 using ConnectError = std::variant<AddressNotResolved, StreamNotOpened, Tls, InvalidCredentials,
                                   MissingGreeting, ImapProtocol>;

@@ -4,18 +4,13 @@
 #include <variant>
 
 #include "vantory/llm/error.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::email_inbox::llm {
 
 // The model's reply did not read as a classification.
-struct InvalidFormat {
-  static constexpr std::string_view tag = "invalid_format";
-  std::string details;  // the JSON reader's text
-};
-struct Llm {
-  static constexpr std::string_view tag = "llm";
-  ::vantory::llm::LLMError details;
-};
+using InvalidFormat = util::json::Tagged<"invalid_format", std::string>;  // the JSON reader's text
+using Llm = util::json::Tagged<"llm", ::vantory::llm::LLMError>;
 
 using LLMClassificationError = std::variant<InvalidFormat, Llm>;
 

@@ -14,6 +14,7 @@
 #include "vantory/llm/availability.h"
 #include "vantory/llm/ffi/platform.h"
 #include "vantory/llm/generator.h"
+#include "vantory/util/json/tagged.h"
 #include "vantory/util/result.h"
 
 namespace vantory::email_inbox::llm {
@@ -26,20 +27,11 @@ struct LLMEvaluation {
   friend bool operator==(const LLMEvaluation&, const LLMEvaluation&) = default;
 };
 
-// Why a message got no evaluation; the tags are those of the source's
-// element errors, which carry the same details.
-struct ModelNotAvailable {
-  static constexpr std::string_view tag = "llm_not_available";
-  ::vantory::llm::Availability details;
-};
-struct MessageWithoutBody {
-  static constexpr std::string_view tag = "no_body";
-  std::uint32_t details;  // the message's UID
-};
-struct ClassificationFailed {
-  static constexpr std::string_view tag = "llm";
-  LLMClassificationError details;
-};
+// Why a message got no evaluation. The same tags with the same details as
+// the source's element errors, so each case is one of them as it is.
+using ModelNotAvailable = util::json::Tagged<"llm_not_available", ::vantory::llm::Availability>;
+using MessageWithoutBody = util::json::Tagged<"no_body", std::uint32_t>;  // the message's UID
+using ClassificationFailed = util::json::Tagged<"llm", LLMClassificationError>;
 using LLMEvaluationError = std::variant<ModelNotAvailable, MessageWithoutBody, ClassificationFailed>;
 
 // The model's verdict on a doubtful message. Unless the model is available

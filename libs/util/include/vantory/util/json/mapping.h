@@ -20,7 +20,17 @@
 //     }
 //   };
 //
-// and json::read<ServiceColor>(value) / json::write(color) do the rest. Types
+// and json::read<ServiceColor>(value) / json::write(color) do the rest. A
+// record that is only ever written (the details of an error) names the keys
+// of its members, in declaration order, and nothing else:
+//
+//   struct DateParseDetails {
+//     std::string value;
+//     std::string reason;
+//     static constexpr std::array json_keys{"value", "reason"};
+//   };
+//
+// (one key per member: the compiler refuses another count). Types
 // with another form provide, found by argument-dependent lookup,
 //   Result<T, json::Error> from_json(const json::Value&, json::Tag<T>);
 //   json::Value to_json(const T&);      // when writing cannot fail
@@ -52,6 +62,7 @@
 
 #include "vantory/util/json/error.h"
 #include "vantory/util/json/parse.h"
+#include "vantory/util/json/tagged.h"
 #include "vantory/util/json/value.h"
 #include "vantory/util/result.h"
 
@@ -86,6 +97,13 @@ concept Record = requires {
   T::json_fields();
 };
 
+// A record that is only written: the keys of its members.
+template <class T>
+concept KeyedRecord = std::is_aggregate_v<T> && requires {
+  { T::json_keys[0] } -> std::convertible_to<std::string_view>;
+  std::size(T::json_keys);
+};
+
 template <class E>
 concept UnitEnum = std::is_enum_v<E> && requires {
   { json_variant_names(Tag<E>{}) } -> std::convertible_to<std::span<const std::string_view>>;
@@ -94,7 +112,7 @@ concept UnitEnum = std::is_enum_v<E> && requires {
 // A tagged union written as {"type": tag, "details": content}: a std::variant
 // whose alternatives each name their `tag`; an alternative with a `details`
 // member has content, one without is written with "type" alone. (The error
-// convention of the whole program.)
+// convention of the whole program, whose cases are json::Tagged.)
 template <class A>
 concept TaggedAlternative = requires {
   { A::tag } -> std::convertible_to<std::string_view>;
@@ -385,6 +403,48 @@ Written write_record(const T& x) {
   return out;
 }
 
+namespace detail {
+
+// The members of a keyed record, in declaration order.
+template <KeyedRecord T>
+auto members_of(const T& x) {
+  constexpr std::size_t count = std::size(T::json_keys);
+  static_assert(count >= 1 && count <= 4, "a keyed record has one to four members");
+  if constexpr (count == 1) {
+    const auto& [a] = x;
+    return std::tie(a);
+  } else if constexpr (count == 2) {
+    const auto& [a, b] = x;
+    return std::tie(a, b);
+  } else if constexpr (count == 3) {
+    const auto& [a, b, c] = x;
+    return std::tie(a, b, c);
+  } else {
+    const auto& [a, b, c, d] = x;
+    return std::tie(a, b, c, d);
+  }
+}
+
+}  // namespace detail
+
+template <KeyedRecord T>
+Written write_keyed(const T& x) {
+  const auto members = detail::members_of(x);
+  Value out = Value::object();
+  std::optional<WriteError> error;
+  detail::for_each_field(members, [&](const auto& member, auto index) {
+    if (error) return;
+    Written value = json::write(member);
+    if (!value) {
+      error = std::move(value).error();
+      return;
+    }
+    out.add(std::string(T::json_keys[index]), std::move(value).value());
+  });
+  if (error) return Err{std::move(*error)};
+  return out;
+}
+
 // ---------------------------------------------------------------- unions
 
 // An adjacently tagged union: {tag_key: name, content_key: content}, the
@@ -543,6 +603,8 @@ Written write(const T& x) {
     return out;
   } else if constexpr (Record<T>) {
     return write_record(x);
+  } else if constexpr (KeyedRecord<T>) {
+    return write_keyed(x);
   } else if constexpr (UnitEnum<T>) {
     return Value(json_variant_names(Tag<T>{})[static_cast<std::size_t>(x)]);
   } else if constexpr (TaggedVariant<T>) {

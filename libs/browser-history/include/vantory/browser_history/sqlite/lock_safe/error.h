@@ -6,23 +6,14 @@
 #include <system_error>
 #include <variant>
 
-#include "vantory/util/json/mapping.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::browser_history::sqlite::lock_safe {
 
-struct PermissionDenied {
-  static constexpr std::string_view tag = "permission_denied";
-  std::string details;  // the I/O error's text
-};
-struct Io {
-  static constexpr std::string_view tag = "io";
-  std::string details;
-};
+using PermissionDenied = util::json::Tagged<"permission_denied", std::string>;  // the I/O error's text
+using Io = util::json::Tagged<"io", std::string>;
 // The source path has no final file name to copy.
-struct MissingFileName {
-  static constexpr std::string_view tag = "missing_file_name";
-  std::filesystem::path details;
-};
+using MissingFileName = util::json::Tagged<"missing_file_name", std::filesystem::path>;
 
 using Error = std::variant<PermissionDenied, Io, MissingFileName>;
 

@@ -7,48 +7,25 @@
 #include "vantory/email_inbox/imap/fetch/error.h"
 #include "vantory/email_inbox/llm/error.h"
 #include "vantory/llm/availability.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::core::data_source::email_inbox {
 
 namespace ei = ::vantory::email_inbox;
 
-struct ImapConnect {
-  static constexpr std::string_view tag = "imap_connect";
-  ei::imap::ConnectError details;
-};
-struct ImapLogout {
-  static constexpr std::string_view tag = "imap_logout";
-  ei::imap::LogoutError details;
-};
-struct Count {
-  static constexpr std::string_view tag = "count";
-  ei::imap::ImapProtocolError details;
-};
-struct Fetch {
-  static constexpr std::string_view tag = "fetch";
-  ei::imap::ImapProtocolError details;
-};
+using ImapConnect = util::json::Tagged<"imap_connect", ei::imap::ConnectError>;
+using ImapLogout = util::json::Tagged<"imap_logout", ei::imap::LogoutError>;
+using Count = util::json::Tagged<"count", ei::imap::ImapProtocolError>;
+using Fetch = util::json::Tagged<"fetch", ei::imap::ImapProtocolError>;
 
 using BootstrapError = std::variant<ImapConnect, ImapLogout>;
 using EstimateTaskSizeError = std::variant<ImapConnect, ImapLogout, Count>;
 using CollectError = std::variant<ImapConnect, ImapLogout, Fetch>;
 
-struct ProcessMessage {
-  static constexpr std::string_view tag = "process_message";
-  ei::imap::fetch::ProcessMessageError details;
-};
-struct Llm {
-  static constexpr std::string_view tag = "llm";
-  ei::llm::LLMClassificationError details;
-};
-struct LlmNotAvailable {
-  static constexpr std::string_view tag = "llm_not_available";
-  llm::Availability details;
-};
-struct NoBody {
-  static constexpr std::string_view tag = "no_body";
-  std::uint32_t details;  // the message's UID
-};
+using ProcessMessage = util::json::Tagged<"process_message", ei::imap::fetch::ProcessMessageError>;
+using Llm = util::json::Tagged<"llm", ei::llm::LLMClassificationError>;
+using LlmNotAvailable = util::json::Tagged<"llm_not_available", llm::Availability>;
+using NoBody = util::json::Tagged<"no_body", std::uint32_t>;  // the message's UID
 using CollectElementError = std::variant<ProcessMessage, Llm, LlmNotAvailable, NoBody>;
 
 }  // namespace vantory::core::data_source::email_inbox

@@ -1,6 +1,7 @@
 // Why one message, or one mailbox of a fetch worker, failed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -8,79 +9,40 @@
 
 #include "vantory/email_inbox/imap/error.h"
 #include "vantory/email_inbox/email_slice.h"
+#include "vantory/util/json/tagged.h"
 
 namespace vantory::email_inbox::imap::fetch {
 
-struct NoBody {
-  static constexpr std::string_view tag = "no_body";
-};
-struct Parse {
-  static constexpr std::string_view tag = "parse";
-  std::string details;  // the mail parser's text
-};
-struct MissingHeader {
-  static constexpr std::string_view tag = "missing_header";
-  HeaderField details;
-};
+using NoBody = util::json::Tagged<"no_body">;
+using Parse = util::json::Tagged<"parse", std::string>;  // the mail parser's text
+using MissingHeader = util::json::Tagged<"missing_header", HeaderField>;
 
 struct AddressParseDetails {
   std::vector<std::string> addresses;  // every value of the failing header
   std::string reason;
-  static constexpr std::string_view json_name = "AddressParse";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("addresses", &AddressParseDetails::addresses),
-                      json::field("reason", &AddressParseDetails::reason)};
-  }
+  static constexpr std::array json_keys{"addresses", "reason"};
 };
-struct AddressParse {
-  static constexpr std::string_view tag = "address_parse";
-  AddressParseDetails details;
-};
+using AddressParse = util::json::Tagged<"address_parse", AddressParseDetails>;
 
 struct DateParseDetails {
   std::string value;  // the first Date value as it stood
   std::string reason;
-  static constexpr std::string_view json_name = "DateParse";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("value", &DateParseDetails::value),
-                      json::field("reason", &DateParseDetails::reason)};
-  }
+  static constexpr std::array json_keys{"value", "reason"};
 };
-struct DateParse {
-  static constexpr std::string_view tag = "date_parse";
-  DateParseDetails details;
-};
+using DateParse = util::json::Tagged<"date_parse", DateParseDetails>;
 
 using ExtractSliceError = std::variant<NoBody, Parse, MissingHeader, AddressParse, DateParse>;
 
 struct ExtractSliceDetails {
   std::uint32_t uid = 0;
   ExtractSliceError reason;
-  static constexpr std::string_view json_name = "ExtractSlice";
-  static constexpr auto json_fields() {
-    namespace json = util::json;
-    return std::tuple{json::field("uid", &ExtractSliceDetails::uid),
-                      json::field("reason", &ExtractSliceDetails::reason)};
-  }
+  static constexpr std::array json_keys{"uid", "reason"};
 };
 
-struct MissingUid {
-  static constexpr std::string_view tag = "missing_uid";
-};
-struct ExtractSlice {
-  static constexpr std::string_view tag = "extract_slice";
-  ExtractSliceDetails details;
-};
-struct Connect {
-  static constexpr std::string_view tag = "connect";
-  ConnectError details;
-};
-struct Logout {
-  static constexpr std::string_view tag = "logout";
-  LogoutError details;
-};
+using MissingUid = util::json::Tagged<"missing_uid">;
+using ExtractSlice = util::json::Tagged<"extract_slice", ExtractSliceDetails>;
+using Connect = util::json::Tagged<"connect", ConnectError>;
+using Logout = util::json::Tagged<"logout", LogoutError>;
 
 using ProcessMessageError = std::variant<MissingUid, ExtractSlice, ImapProtocol, Connect, Logout>;
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipeline/aggregate_identity_cluster_stage.h"
+#include "pipeline/progress_reporter.h"
+#include "pipeline/slice_store.h"
+#include "vantory/core/account.h"
+#include "vantory/core/account_usage.h"
+#include "vantory/core/service.h"
+#include "vantory/core/unmatched_account_slice.h"
+
+namespace vantory::core::pipeline {
+
+struct AccountsResult {
+  std::vector<Account> accounts;
+  SliceIndices unmatched;
+};
+
+// Stage "aggregate_accounts", one run per identity cluster of a service:
+// one account per cluster.
+class AggregateAccountsStage {
+ public:
+  explicit AggregateAccountsStage(const SliceStore& slices) : slices_(&slices) {}
+  AccountsResult run(IdentityCluster clustered, const ProgressReporter& reporter) const;
+
+ private:
+  const SliceStore* slices_;
+};
+
+struct IdentityValues {
+  std::vector<ConfidentValue<AccountValue<std::string>>> emails;
+  std::vector<ConfidentValue<AccountValue<std::string>>> usernames;
+};
+
+// One value per distinct text, in byte order, with its slices and combined
+// confidence.
+IdentityValues aggregate_confidences(const SliceStore& slices, const SliceIndices& cluster);
+
+// The last use and the uses of an account: its own slices' last uses, and
+// every last-use slice of its service, weighted by 1/n for n accounts.
+std::optional<AccountUsage> extract_account_usage(const SliceStore& slices, const SliceIndices& cluster,
+                                                  const SliceIndices& last_use, std::size_t cluster_count);
+
+std::optional<Account> account_from_identity_cluster(const SliceStore& slices, SliceIndices cluster,
+                                                     const SliceIndices& last_use, std::size_t cluster_count,
+                                                     Service service);
+
+struct AggregatedAccounts {
+  std::vector<Account> accounts;
+  std::vector<UnmatchedAccountSlice> unmatched;
+};
+
+// After the stage: every service's accounts together, and the unmatched
+// slices with their hints, origins and last uses taken out of the store.
+AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<AccountsResult> results);
+
+}  // namespace vantory::core::pipeline
