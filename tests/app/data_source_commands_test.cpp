@@ -137,13 +137,16 @@ TEST(ExportFileCommands, ChosenAndDroppedFilesAreRecognisedByTheirFirstLine) {
         std::string(R"~({"formatFilters":{"KeePassXC":["csv"],"Apple Passwords":["csv","CSV"]},"isSingleFile":)~") +
         (single ? "true" : "false") + "}");
   };
-  const auto chooser_line = [](std::string_view title, bool multiple, Value answer) {
+  // Its buttons follow the language as its title does.
+  const auto chooser_line = [](std::string_view title, bool multiple, Value answer,
+                               std::string_view buttons = R"~(["Cancel","Open"])~") {
     Value line = json(R"~({"kind":"files","window":"main"})~");
     line.add("title", Value(title));
     line.add("multiple", Value(multiple));
     line.add(
         "filters",
         json(R"~([{"name":"Apple Passwords","extensions":["csv","CSV"]},{"name":"KeePassXC","extensions":["csv"]}])~"));
+    line.add("buttons", json(buttons));
     line.add("answer", std::move(answer));
     return line;
   };
@@ -197,7 +200,7 @@ TEST(ExportFileCommands, ChosenAndDroppedFilesAreRecognisedByTheirFirstLine) {
             answer_line(true, Value()));
   choose(json("[null]"));
   EXPECT_EQ(driver.call("main", select, select_args(true)).front(),
-            chooser_line("Passwort-Exportdatei auswählen", false, Value()));
+            chooser_line("Passwort-Exportdatei auswählen", false, Value(), R"~(["Abbrechen","Öffnen"])~"));
   EXPECT_EQ(driver.answer("preferences", "app_preferences_set_preference_locale", json(R"~({"value":"en"})~")),
             answer_line(true, Value()));
 }

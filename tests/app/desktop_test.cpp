@@ -139,6 +139,37 @@ TEST(Localization, AFailedLocaleSaveSwitchesOnlyTheCatalogue) {
   EXPECT_EQ(driver.answer("main", "app_preferences_get_preferences").find("value")->find("locale")->as_string(), "de");
 }
 
+TEST(Localization, AWindowThatCannotBeRetitledStopsTheChangeThereForLaterViewsAndTheMenu) {
+  TempDir home;
+  Driver driver(home.path());
+  driver.startup();
+  driver.send(json(R"({"menu":"preferences"})"));
+  driver.send(json(R"({"fail":["title preferences"]})"));
+
+  const auto lines = driver.call("preferences", set_locale, locale_args("de"));
+  EXPECT_EQ(lines.back(), answer_line(false, Value("the shell could not carry out title preferences")));
+  EXPECT_TRUE(of_kind(lines, "menu").empty());
+  EXPECT_TRUE(of_kind(lines, "event").empty());
+
+  // The views before the one that failed took the new titles, the others
+  // kept theirs: windows opened later show each as it was left.
+  driver.send(json(R"({"fail":[]})"));
+  const struct {
+    std::string item, title;
+  } later[] = {{"notices", "Anmerkungen"}, {"filter_rules", "Filter Rules"}, {"discovery_errors", "Discovery Errors"}};
+  for (const auto& c : later) {
+    const auto opened = of_kind(driver.send(json(R"({"menu":")" + c.item + R"("})")), "open");
+    ASSERT_EQ(opened.size(), 1u) << c.item;
+    EXPECT_EQ(opened[0].find("title")->as_string(), c.title) << c.item;
+  }
+
+  // Tried again, the change goes through to the end.
+  const auto again = driver.call("preferences", set_locale, locale_args("de"));
+  EXPECT_EQ(of_kind(again, "title").back(),
+            json(R"({"kind":"title","window":"discovery_errors","title":"Fehler während Suche"})"));
+  EXPECT_EQ(of_kind(again, "menu").size(), 1u);
+}
+
 TEST(Localization, AShellThatCannotSetTheMenuRejectsTheLocaleChangeWithoutAnEvent) {
   TempDir home;
   Driver driver(home.path());

@@ -69,8 +69,9 @@ TEST(CommandDispatch, EachWindowReachesExactlyItsGrantedCommands) {
       }
     }
   }
-  // Every window may close itself.
+  // Every window may close itself, or refuse to.
   for (const std::string& window : windows) {
+    EXPECT_EQ(driver.answer(window, "plugin:window|refuse-close"), answer_line(true, Value())) << window;
     EXPECT_EQ(driver.answer(window, "plugin:window|destroy"), answer_line(true, Value())) << window;
   }
 }

@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import page_driver as d  # noqa: E402
 
 PROGRAM = os.environ["VANTORY_APP_UNDER_TEST"]
+ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "native", "data", "icon.png")
 WEBSITE = "https://vantory.app/"
 
 ENGLISH_MENU = [
@@ -195,6 +196,26 @@ class EnglishApplicationTest(unittest.TestCase):
         self.assertEqual(sorted(w["label"] for w in self.app.value("windows")), ["main", "preferences"])
         close_all_but_main(self.app)
 
+    def test_every_window_and_the_about_dialog_show_the_application_icon(self):
+        width, height, _ = d.read_png(ICON, rows_wanted=0)
+        for path, label in [(["Help", "Notices ..."], "notices"), (["Edit", "Preferences ..."], "preferences"),
+                            (["Edit", "Filters ..."], "filter_rules"),
+                            (["Window", "Discovery Errors ..."], "discovery_errors")]:
+            open_from_menu(self.app, path, label)
+        windows = self.app.value("windows")
+        self.assertEqual(len(windows), 5)
+        for window in windows:
+            self.assertEqual(window["icon"], [width, height], window["label"])
+        close_all_but_main(self.app)
+
+        shown = len(self.app.value("dialogs"))
+        self.app.value("answerDialogs", answers=["close"])
+        self.app.value("activateMenu", window="main", path=["Help", "About"])
+        about = self.app.wait_until(lambda: self.app.value("dialogs")[shown:])[0]
+        self.assertEqual((about["kind"], about["window"], about["title"], about["logo"]),
+                         ("about", "main", "Vantory", [width, height]))
+        self.app.wait_until(lambda: not any(name.startswith("About") for name, _, _ in d.shown_windows(display.name)))
+
     def test_notices_page_lists_the_notices_in_light_and_dark(self):
         close_all_but_main(self.app)
         open_from_menu(self.app, ["Help", "Notices ..."], "notices")
@@ -293,6 +314,14 @@ class LanguageChangeTest(unittest.TestCase):
             self.assertIsNone(app.eval("return await vantoryShell.invoke('app_open_url', {url: 'https://example.com'})"))
             dialog = app.value("dialogs")[-1]
             self.assertEqual((dialog["title"], dialog["buttons"]), ("Externe Website öffnen", ["Abbrechen", "Ja"]))
+
+            # The file chooser's buttons too.
+            app.value("answerDialogs", answers=[None])
+            self.assertEqual(app.eval("return await vantoryShell.invoke('vantory_password_manager_select_files',"
+                                      " {isSingleFile: true, formatFilters: {KeePassXC: ['csv']}})"), {})
+            dialog = app.value("dialogs")[-1]
+            self.assertEqual((dialog["kind"], dialog["title"], dialog["buttons"]),
+                             ("file_chooser", "Passwort-Exportdatei auswählen", ["Abbrechen", "Öffnen"]))
             self.assertEqual(desktop.opened(), [WEBSITE])
         finally:
             app.stop()
@@ -328,6 +357,61 @@ class StoredPreferencesTest(unittest.TestCase):
                 finally:
                     app.stop()
                     desktop.remove()
+
+
+class CloseMainWindowTest(unittest.TestCase):
+    def test_closing_the_main_window_closes_the_others_as_they_close_and_then_the_program(self):
+        desktop = Desktop()
+        rules_path = os.path.join(desktop.data, "app.vantory", "filter_rules.json")
+        os.makedirs(os.path.dirname(rules_path))
+        url_contains = {"type": "operator", "condition": {
+            "field": {"data_source": "browser_history", "field": "url"},
+            "operator": {"type": "contains", "options": {"type": "string", "value": "login"}}}}
+        with open(rules_path, "w") as f:
+            json.dump({"version": "v1", "data": [{"action": {"type": "keep", "priority": 4},
+                                                  "predicate": url_contains}]}, f)
+        app = desktop.start("app-close-main")
+        try:
+            for path, label, element in [(["Help", "Notices ..."], "notices", "vantory-notices"),
+                                         (["Edit", "Preferences ..."], "preferences", "vantory-preferences"),
+                                         (["Edit", "Filters ..."], "filter_rules", "vantory-filter-rules")]:
+                open_from_menu(app, path, label)
+                app.wait_for(started(element), window=label)
+            rules = d.Page(app, "filter_rules")
+            rules.wait_js("return deep('app-view-filter-rules-rule').length === 1")
+            rules.js("one('#create').click(); return true")  # a rule not complete yet
+            rules.wait_js("return deep('app-view-filter-rules-rule').length === 2")
+            rules.settle()
+
+            # The rules window asks about its incomplete rule; "Cancel" keeps
+            # it open, and the main window with it.
+            shown = len(app.value("dialogs"))
+            app.value("answerDialogs", answers=["cancel"])
+            app.value("close", window="main")
+            asked = app.wait_until(lambda: app.value("dialogs")[shown:])[0]
+            self.assertEqual((asked["window"], asked["title"]), ("filter_rules", "Incomplete Filter Rules"))
+            app.wait_until(lambda: sorted(w["label"] for w in app.value("windows")) == ["filter_rules", "main"])
+            rules.settle()  # the page has answered the close
+            idle(app)
+            self.assertEqual(sorted(w["label"] for w in app.value("windows")), ["filter_rules", "main"])
+
+            # The incomplete rule gone and the other one changed, closing the
+            # main window saves the rules, closes their window and ends the program.
+            rules.js("""
+                const [older, newer] = deep('app-view-filter-rules-rule');
+                enter(one('app-view-filter-rules-rule-input.priority', older), '9');
+                one('app-view-filter-rules-rule-delete', newer).shadowRoot.querySelector('button').click();
+                return true;
+            """)
+            rules.wait_js("return deep('app-view-filter-rules-rule').length === 1")
+            app.value("close", window="main")
+            self.assertEqual(app.process.wait(timeout=d.WAIT), 0, app.output())
+            with open(rules_path) as f:
+                self.assertEqual(json.load(f)["data"], [{"action": {"type": "keep", "priority": 9},
+                                                         "predicate": url_contains}])
+        finally:
+            app.stop()
+            desktop.remove()
 
 
 COPY_PREFIX = "vantory_browser_history_lock_safe_sqlite_"

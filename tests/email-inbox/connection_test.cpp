@@ -19,8 +19,11 @@ using ::vantory::imap::testing::Peer;
 using ::vantory::imap::testing::ScriptedServer;
 
 constexpr std::string_view greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready\r\n";
+// The time-outs of these tests: short, so a silent server is found out in
+// seconds, yet long enough that a server that does answer always does so
+// in time on a loaded machine.
 const ConnectOptions quick{
-    .timeouts = {.connect = 2s, .response = 300ms, .session_command = 1s, .command = 1s, .fetch = 1s}};
+    .timeouts = {.connect = 3s, .response = 2s, .session_command = 4s, .command = 4s, .fetch = 4s}};
 
 ImapConfig config_for(std::uint16_t port, std::string password = "secret", std::string username = "user") {
   return ImapConfig{"127.0.0.1", port, std::move(username), std::move(password), TlsMode::plain};

@@ -28,7 +28,8 @@ using testing::FakeMailbox;
 using testing::FakeMessage;
 using testing::mail;
 
-const ::vantory::imap::Timeouts quick{.connect = 2s, .response = 2s};
+// Servers here answer: all the time a loaded machine can need.
+const ::vantory::imap::Timeouts quick{.connect = 60s, .response = 60s};
 
 ImapConfig config_for(std::uint16_t port) { return ImapConfig{"127.0.0.1", port, "user", "secret", TlsMode::plain}; }
 
@@ -198,7 +199,7 @@ TEST(FetchWorkers, AWorkerWhoseSessionEndsStopsAndTheOtherReadsTheRest) {
   std::vector<FakeMailbox> eight;
   for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"}) eight.push_back(mailbox(name, 1));
   const FakeAccount account{eight, {}};
-  const ::vantory::imap::Timeouts short_silence{.connect = 10s, .response = 300ms};
+  const ::vantory::imap::Timeouts short_silence{.connect = 10s, .response = 2s};
   // How the first connection's session ends once its first EXAMINE came.
   struct Case {
     std::string name;

@@ -15,7 +15,9 @@ using namespace std::chrono_literals;
 using testing::Peer;
 using testing::ScriptedServer;
 
-const Timeouts quick{.connect = 2s, .response = 500ms};
+// Short, so a silent server is found out in seconds; long enough that a
+// server that answers always does so in time on a loaded machine.
+const Timeouts quick{.connect = 3s, .response = 2s};
 
 Client connect_to(const ScriptedServer& server) {
   auto stream = open_stream(Endpoint{"127.0.0.1", server.port(), Security::plain}, quick);

@@ -132,6 +132,10 @@ def environment(display):
     env.pop("WAYLAND_DISPLAY", None)
     env["NO_AT_BRIDGE"] = "1"  # no accessibility bus on a virtual display
     env["GDK_BACKEND"] = "x11"
+    # A virtual display has no graphics card: the engine's painting on the
+    # GPU through Mesa's software GL crashes its page process now and then
+    # (a worker thread in swrast); painting on the CPU does not.
+    env.setdefault("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1")
     return env
 
 
@@ -451,6 +455,8 @@ const watched = window.__watched ??= (() => {
     window.addEventListener(type, (e) => state.inputs.push({type, x: e.clientX, y: e.clientY, n: ++state.seen}),
                             {capture: true, passive: true});
   }
+  window.addEventListener('keydown', (e) => state.inputs.push({type: 'keydown', key: e.key, n: ++state.seen}),
+                          {capture: true, passive: true});
   return state;
 })();
 """
@@ -543,6 +549,18 @@ const type = (element, value) => {
 };
 // What stands directly in a block's own content area (not in blocks below it).
 const own = (block, tag) => [...one('app-view-filter-rules-rule-predicate-dropzone', block).children].filter((e) => e.localName === tag);
+// The element that has the keyboard focus, inside shadow trees; none when
+// the page has none. `describe`: its place as hosts and tags.
+const focused = () => {
+  let e = document.activeElement;
+  while (e?.shadowRoot?.activeElement) e = e.shadowRoot.activeElement;
+  return e && e !== document.body && e !== document.documentElement ? e : null;
+};
+const describe = (e) => {
+  const parts = [];
+  for (let n = e; n; n = n.getRootNode().host) parts.unshift(n.localName + (n.id ? '#' + n.id : ''));
+  return parts.join(' > ');
+};
 const frames = async (n) => { for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r)); };
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 ${WATCHERS}
@@ -672,6 +690,107 @@ class Page:
     def type(self, expr, value):
         """A new value in a kit input, as typing leaves it."""
         self.js(f"type(({expr}), {json.dumps(value)}); return true")
+
+    def press(self, keys):
+        """Presses keys on the real keyboard over the window ("Tab",
+        "<Shift>Tab"); returns once the page has had the key, and with it
+        what the key does by default (the focus moved)."""
+        before = self.inputs_seen()
+        self.program.value("keys", window=self.window_label, keys=keys)
+        key = keys.rsplit(">", 1)[-1]
+        self.wait_js(f"return watched.inputs.some((e) => e.n > {before} && e.type === 'keydown'"
+                     f" && e.key === {json.dumps(key)})")
+
+    # --- keyboard focus ----------------------------------------------------------
+
+    def focus_stops(self, limit=80):
+        """Tabs through the page with the real keyboard, round once: from
+        where the focus is (or the page's start) until it comes back to the
+        first control it reached, past the window's end where it leaves the
+        page for a key. Answers where each control that took the focus
+        stands (`describe`), in order; the page keeps them as
+        `window.focusStops` for `focus_drawn`, and has the focus again."""
+        self.js("focused()?.blur(); window.focusStops = []; return true")
+        stops = []
+        away = 0
+        for _ in range(limit):
+            self.press("Tab")
+            stop = self.js("""
+                const e = focused();
+                if (!document.hasFocus() || !e) return {away: true};
+                if (e === window.focusStops[0]) return null;
+                window.focusStops.push(e);
+                return describe(e);
+            """)
+            if stop is None:
+                return stops
+            if stop == {"away": True}:
+                away += 1
+                if away > 3:
+                    raise AssertionError(f"the focus left the page and did not come back; reached {stops}")
+                continue
+            away = 0
+            stops.append(stop)
+        raise AssertionError(f"the focus did not come round after {limit} controls: {stops[-5:]}")
+
+    def focus_drawn(self, index, name=None):
+        """How the focus shows on the control at `focusStops[index]`, given it
+        as the keyboard gives it: the pixels of the control and a margin
+        around it with the focus and without (popovers the focus opens left
+        out), compared. Answers {"matches": whether :focus-visible holds,
+        "changed": the pixels that differ clearly, "perimeter": the control's
+        outline length in pixels}. With `name`, the focused picture is kept."""
+        margin = 6
+        self.js("document.getElementById('__no-popovers') ?? document.head.insertAdjacentHTML('beforeend',"
+                " '<style id=\"__no-popovers\">ui-popover-content { display: none !important; }</style>');"
+                " return true")
+        place = self.js(f"""
+            const e = window.focusStops[{index}];
+            e.focus();
+            e.scrollIntoView({{block: 'nearest', inline: 'nearest'}});
+            await frames(2);
+            const r = e.getBoundingClientRect();
+            const x = Math.max(0, Math.floor(r.left) - {margin}), y = Math.max(0, Math.floor(r.top) - {margin});
+            const right = Math.min(innerWidth, Math.ceil(r.right) + {margin});
+            const bottom = Math.min(innerHeight, Math.ceil(r.bottom) + {margin});
+            return {{matches: e.matches(':focus-visible'), area: [x, y, right - x, bottom - y],
+                    perimeter: 2 * (Math.round(r.width) + Math.round(r.height))}};
+        """)
+        focused_png = self._area_shot(place["area"], name)
+        self.js(f"window.focusStops[{index}].blur(); await frames(2); return true")
+        unfocused_png = self._area_shot(place["area"])
+        _, _, a = focused_png
+        _, _, b = unfocused_png
+        changed = sum(1 for row_a, row_b in zip(a, b) for p, q in zip(row_a, row_b)
+                      if sum(abs(x - y) for x, y in zip(p, q)) >= 60)
+        return {"matches": place["matches"], "changed": changed, "perimeter": place["perimeter"]}
+
+    def focus_not_shown(self):
+        """Tabs through the page (`focus_stops`) and answers the controls
+        that took the focus and do not show it clearly, with how they draw
+        it, and every control reached. Shown clearly: :focus-visible holds
+        and the focus changes at least half as many pixels as the control's
+        outline is long (a ring around it, a marked edge)."""
+        stops = self.focus_stops()
+        hidden = []
+        for index, stop in enumerate(stops):
+            drawn = self.focus_drawn(index)
+            if not drawn["matches"] or drawn["changed"] < drawn["perimeter"] / 2:
+                hidden.append((stop, drawn))
+        return hidden, stops
+
+    def _area_shot(self, area, name=None):
+        self.settle()
+        self.wait_js("return animationsDone()")
+        self.painted()
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        path = os.path.join(ARTEFACTS, name if name else f".area-{os.getpid()}.png")
+        self.program.value("screenshot", window=self.window_label, path=path, area=area)
+        try:
+            return read_png(path)
+        finally:
+            if not name:
+                os.remove(path)
 
     # --- what is on screen -----------------------------------------------------
 

@@ -39,7 +39,8 @@
 //                         the N-th on (counted from 0) throw, as a forwarder
 //                         that stops on a broken invariant.
 //   {"fail": [op, …]}     shell operations that fail from now on ("title",
-//                         "focus", "open", "background", "menu").
+//                         "title <window>" for one window's, "focus",
+//                         "open", "background", "menu"); [] for none.
 //   Each line but a call ends with {"kind":"done"} once everything it
 //   started has ended. A line that does not read: {"kind":"error","message"}.
 //
@@ -57,5 +58,6 @@
 //        {"id","text","accelerator"?}
 //   {"kind":"dialog","window":w,"title","message","okLabel","cancelLabel","answer"}
 //   {"kind":"confirm"|"message","window":w,"title","message","answer"}
-//   {"kind":"files","window":w,"title","multiple","filters":[{"name","extensions"}],"answer"}
+//   {"kind":"files","window":w,"title","multiple","filters":[{"name","extensions"}],
+//        "buttons":[cancel,accept],"answer"}
 #pragma once

@@ -152,6 +152,8 @@ bool FakeShell::handle_shell_command(shell::Call call) {
   } else if (call.command == "plugin:window|destroy") {
     close_window(call.window);
     call.responder.resolve(Value());
+  } else if (call.command == "plugin:window|refuse-close") {
+    call.responder.resolve(Value());
   } else {
     return false;
   }
@@ -186,6 +188,7 @@ util::Result<void, shell::ShellError> FakeShell::set_title_if_open(std::string w
   std::lock_guard lock(mutex_);
   if (!open_.contains(window)) return {};
   if (auto f = failure("title")) return util::Err{*f};
+  if (auto f = failure("title " + window)) return util::Err{*f};
   Value v = line("title");
   v.add("window", Value(std::move(window)));
   v.add("title", Value(std::move(title)));
@@ -276,6 +279,10 @@ std::optional<std::vector<std::string>> FakeShell::choose_files(std::string wind
   v.add("title", Value(std::move(dialog.title)));
   v.add("multiple", Value(dialog.multiple));
   v.add("filters", std::move(filters));
+  Value buttons = Value::array();
+  buttons.push_back(Value(std::move(dialog.cancel_label)));
+  buttons.push_back(Value(std::move(dialog.accept_label)));
+  v.add("buttons", std::move(buttons));
   v.add("answer", answer);
   report(std::move(v));
   if (!answer.is_array()) return std::nullopt;

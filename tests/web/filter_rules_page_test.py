@@ -66,6 +66,18 @@ class RulesPage(unittest.TestCase):
     def model(self):
         return self.page.js("return one('app-view-filter-rules-tree').model.rule.withPredicates()")
 
+    def edit_while_saves_fail(self, first, reason):
+        """Opens with the one rule, lets the save after loading through, then
+        sets its priority to 7 while saves fail with `reason`; answers the
+        number of saves before the page's."""
+        p = self.page
+        before = self.open_with([first])
+        p.wait_calls(SAVE, before + 1)
+        p.answers(SAVE, {"reject": reason})
+        p.js("enter(one('app-view-filter-rules-rule-input.priority'), '7'); return true")
+        p.wait_calls(SAVE, before + 2)
+        return before
+
     def saves_settled(self):
         """Waits until no change waits to be announced and every save has its answer."""
         self.page.wait_js("return settled() && !one('app-view-filter-rules-tree').updateDebounce.pending")
@@ -297,11 +309,7 @@ class FilterRulesPageTest(RulesPage):
     def test_a_failed_save_is_shown_and_the_next_change_is_saved(self):
         p = self.page
         first = rule("keep", 1, url_contains("a"))
-        before = self.open_with([first])
-        p.wait_calls(SAVE, before + 1)
-        p.answers(SAVE, {"reject": "Permission denied (os error 13)"})
-        p.js("enter(one('app-view-filter-rules-rule-input.priority'), '7'); return true")
-        p.wait_calls(SAVE, before + 2)
+        before = self.edit_while_saves_fail(first, "Permission denied (os error 13)")
         shown = p.wait_js("const e = deep('app-error')[0]; return e && text(e)")
         self.assertIn("Your filter rules could not be saved.", shown)
 
@@ -310,6 +318,18 @@ class FilterRulesPageTest(RulesPage):
         args = p.wait_calls(SAVE, before + 3)[before + 2]
         self.assertEqual(args["filterRules"], [saved("keep", 8, first["predicate"])])
         p.wait_js("return deep('app-error').length === 0")
+
+    def test_every_control_shows_the_keyboard_focus(self):
+        p = self.page
+        self.open_with([rule("keep", 4, {"type": "not", "condition": {"type": "and", "condition": [url_contains("a")]}})])
+        p.js("one('#create').click(); return true")
+        p.wait_js("return deep('app-view-filter-rules-rule').length === 2")
+        hidden, stops = p.focus_not_shown()
+        for control in ["ui-button#create > button", "app-view-filter-rules-rule-select > select",
+                        "app-view-filter-rules-rule-input > input", "app-view-filter-rules-rule-delete > button",
+                        "app-view-filter-rules-rule-predicate-add > button"]:
+            self.assertTrue(any(stop.endswith(control) for stop in stops), f"the keyboard never reaches {control}")
+        self.assertEqual(hidden, [])
 
     def test_german_sentences_keep_their_controls_in_the_translated_order(self):
         p = self.page
@@ -331,6 +351,14 @@ class FilterRulesPageTest(RulesPage):
             self.assertEqual(label, ["select:Ignorieren", "text:mit Priorität", "input:0", "text:wenn", "delete"])
             self.assertEqual(p.js("return text(one('#create'))"), "Regel erstellen")
             p.screenshot("filter-rules-de")
+            # The question's buttons are German too: "Ok" as written.
+            dialogs = len(p.dialogs())
+            p.answer_dialogs("cancel")
+            p.js("choose(one('app-view-filter-rules-rule-select.action'), 'keep'); await frame();"
+                 "one('app-view-filter-rules-rule-delete').shadowRoot.querySelector('button').click(); return true")
+            shown = p.wait_dialogs(dialogs + 1)[-1]
+            self.assertEqual((shown["title"], shown["buttons"]), ("Regel löschen", ["Abbrechen", "Ok"]))
+            p.settle()  # the question has its answer, and the page has acted on it
         finally:
             p.set_preferences(locale="en")
             p.wait_js("return text(one('app-layout-with-title')).startsWith('Filter Rules')")
@@ -379,6 +407,20 @@ class ClosingTest(RulesPage):
         p.host.value("close", window="filter_rules")
         p.host.wait_until(lambda: p.window() is None)
         self.assertEqual(p.calls(SAVE)[saves:], [{"filterRules": [saved("keep", 4, complete["predicate"])]}])
+
+    def test_with_nothing_incomplete_the_window_closes_even_when_its_last_save_fails(self):
+        p = self.page
+        complete = rule("keep", 4, url_contains("a"))
+        # The data folder became read-only: a change is not saved, and says so.
+        before = self.edit_while_saves_fail(complete, "Read-only file system (os error 30)")
+        p.wait_js("return deep('app-error').length === 1")
+        dialogs = len(p.dialogs())
+
+        # Closing tries once more, and closes although that save fails too.
+        p.host.value("close", window="filter_rules")
+        p.host.wait_until(lambda: p.window() is None)
+        self.assertEqual(p.calls(SAVE)[before + 2:], [{"filterRules": [saved("keep", 7, complete["predicate"])]}])
+        self.assertEqual(len(p.dialogs()), dialogs, "nothing to discard, nothing asked")
 
 
 if __name__ == "__main__":

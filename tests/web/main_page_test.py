@@ -557,6 +557,45 @@ class PasswordManagerFormTest(MainPage):
         self.assertEqual(self.source_cards(), [(1, "Apple Passwords", self.apple, False),
                                                (2, "KeePassXC", self.keepass, False)])
 
+    def test_outside_advanced_mode_the_form_says_that_the_chosen_files_will_be_deleted(self):
+        self.host.value("answers", commands={"vantory_password_manager_select_files": [
+            {"resolve": {self.apple: self.files[self.apple]}}, {"resolve": {self.keepass: self.files[self.keepass]}}]})
+        self.open_form("password_manager")
+        self.wait("return !!$('#delete-note')")
+        self.assertFalse(self.js("return !!$('#delete-afterwards')"))
+        self.assertEqual(self.text("#delete-note"), "The chosen files will be deleted after the discovery.")
+        self.click(ZONE)
+        self.wait("return $$('app-view-bootstrap-source-password-manager-form-file-list-item').length === 1")
+        self.wait_text("#delete-note", "The chosen file will be deleted after the discovery.")
+        self.screenshot("main-password-manager-form-note-en.png")
+        self.preferences(locale="de")
+        self.wait_text("#delete-note", "Die gewählte Datei wird nach der Suche gelöscht.")
+        self.screenshot("main-password-manager-form-note-de.png")
+        self.click(ZONE)
+        self.wait_text("#delete-note", "Die gewählten Dateien werden nach der Suche gelöscht.")
+        self.preferences(locale="en")
+        self.wait_text("#delete-note", "The chosen files will be deleted after the discovery.")
+
+        # Advanced mode puts the choice in the line's place; switched off again
+        # it does not say what will not happen.
+        self.preferences(advancedMode=True)
+        self.wait("return !!$('#delete-afterwards') && !$('#delete-note')")
+        self.toggle("#delete-afterwards")
+        self.preferences(advancedMode=False)
+        self.wait("return !$('#delete-afterwards')")
+        self.assertFalse(self.js("return !!$('#delete-note')"))
+        self.preferences(advancedMode=True)
+        self.wait("return !!$('#delete-afterwards')")
+        self.toggle("#delete-afterwards")
+        self.preferences(advancedMode=False)
+        self.wait("return !!$('#delete-note')")
+
+        # Told or not, the files are deleted after use unless the choice says otherwise.
+        self.click("#save")
+        self.wait("return $$('app-view-bootstrap-source-card').length === 2")
+        self.assertEqual([a["dataSource"]["config"]["delete_afterwards"] for a in self.args("vantory_bootstrap_data_source")],
+                         [True, True])
+
     def test_the_zone_opens_the_chooser_for_several_files_or_for_the_one_replacing_an_edited_file(self):
         self.host.value("answers", commands={"vantory_password_manager_select_files": [
             {"reject": "Invalid file path selected"},
@@ -867,6 +906,29 @@ class ResultsViewTest(MainPage):
         self.assertEqual([card[0] for card in self.cards()], ALL)
         self.assertIsNone(self.text("#toggle-hidden"))
 
+    def test_a_search_after_showing_the_uncertain_values_shows_exactly_its_cards(self):
+        # The main window at its own size: one card a row, the list longer than the window.
+        self.host.value("resize", window="main", width=870, height=600)
+        try:
+            self.host.wait_until(lambda: self.host.window("main")["pageWidth"] == 870)
+            self.show_results()
+            self.click("#toggle-hidden")  # at the foot of the list: the page scrolls down to it
+            self.wait("return $$('app-view-discovery-element-card').length === 11")
+            cases = [("lantern", ["account-0"]),
+                     ("example", ["account-0", "account-2", "account-3"]),
+                     ("", ALL),
+                     ("quill", ["account-1"])]
+            for term, expected in cases:
+                with self.subTest(term=term):
+                    self.search(term)
+                    self.wait(f"return $('#search').placeholder === 'Search {len(expected)} accounts...'")
+                    self.eventually(lambda: [card[0] for card in self.cards()], expected)
+                    if term == "lantern":
+                        self.screenshot("main-results-search-en.png")
+        finally:
+            self.host.value("resize", window="main", width=1100, height=700)
+            self.host.wait_until(lambda: self.host.window("main")["pageWidth"] == 1100)
+
     def test_search_applies_the_last_term_half_a_second_after_typing(self):
         self.show_results()
         # Typed and cleared within half a second: only the empty term applies.
@@ -988,6 +1050,46 @@ class ResultsViewTest(MainPage):
         self.screenshot("main-results-details-de.png")
         self.preferences(locale="en")
         self.wait_text("app-view-discovery-sidebar >> #service-name", "Lantern")
+
+
+class KeyboardFocusTest(MainPage):
+    """Every control the keyboard reaches shows that it has the focus: with
+    the focus, the pixels of the control and of a margin around it change
+    clearly (`focus_not_shown` of the driver)."""
+
+    def assert_focus_shown(self, *expected):
+        hidden, stops = self.page.focus_not_shown()
+        for control in expected:
+            self.assertTrue(any(stop.endswith(control) for stop in stops), f"the keyboard never reaches {control}")
+        self.assertEqual(hidden, [])
+
+    def test_the_data_source_view_and_a_form_in_light_and_dark(self):
+        self.open_form("email_inbox")
+        self.wait("return !!$('ui-input#host')")
+        controls = ["ui-dropdown#configure-data-source > button", "#step-1", "#step-2", "#step-3",
+                    "ui-input#host > input#ui-input-0", "ui-checkbox#include-trash > input"]
+        self.assert_focus_shown(*controls)
+        self.host.value("colorScheme", dark=True)
+        try:
+            self.wait("return matchMedia('(prefers-color-scheme: dark)').matches")
+            self.assert_focus_shown(*controls)
+        finally:
+            self.host.value("colorScheme", dark=False)
+            self.wait("return !matchMedia('(prefers-color-scheme: dark)').matches")
+        # The menu's items, while it is open.
+        self.click("#configure-data-source", "button")
+        self.wait("return $('#configure-data-source').open")
+        self.assert_focus_shown("#configure-email_inbox > button", "#configure-password_manager > button")
+
+    def test_the_results_with_a_selected_card_and_its_details(self):
+        self.host.value("answers", commands={"vantory_discover": {"resolve": DISCOVERY}})
+        self.add_email_source()
+        self.start_discovery()
+        self.wait("return $$('app-view-discovery-element-card').length > 0")
+        self.click("[data-element='account-0']")
+        self.wait_text("app-view-discovery-sidebar >> #service-name", "Lantern")
+        self.assert_focus_shown("ui-input-search#search > input", "ui-button#filters > button",
+                                "app-selectable-card > ui-card", "ui-button-meta#website > button")
 
 
 if __name__ == "__main__":

@@ -76,9 +76,43 @@ class PreferencesPageTest(unittest.TestCase):
         self.assertFalse(p.js("return one('ui-checkbox', one('#advancedMode')).checked"))
         p.screenshot("preferences")
 
-        # A stored value outside a slider's range is shown as it is.
+    def test_a_stored_value_outside_its_range_is_kept_and_drawn_at_the_end_of_the_track(self):
+        p = self.page
         p.set_preferences(unusedAccountThresholdDays=1000)
         p.wait_js("return one('#unusedAccountThresholdDays').shadowRoot.querySelector('ui-input-range').value === 1000")
+        self.assertEqual(self.slider("unusedAccountThresholdDays")["value"], 1000, "kept as it is")
+        # Reached with the keyboard, as a person tabs to it from the top.
+        p.js("focused()?.blur(); return true")
+        for _ in range(10):
+            p.press("Tab")
+            if p.js("return focused()?.getRootNode().host === "
+                    "one('#unusedAccountThresholdDays').shadowRoot.querySelector('ui-input-range')"):
+                break
+        else:
+            self.fail("the slider takes no keyboard focus")
+        drawn = p.js("""
+            const range = one('#unusedAccountThresholdDays').shadowRoot.querySelector('ui-input-range');
+            const box = (selector) => range.shadowRoot.querySelector(selector).getBoundingClientRect();
+            const [track, fill, bubble, card] = [box('.track'), box('.fill'), box('.bubble'), one('#unusedAccountThresholdDays').getBoundingClientRect()];
+            const layout = one('ui-layout');
+            return {fillEnd: Math.round(fill.right - track.right), bubble: text(range.shadowRoot.querySelector('.bubble')),
+                    bubbleInside: bubble.left >= card.left && bubble.right <= card.right,
+                    overflow: layout.scrollWidth - layout.clientWidth};
+        """)
+        self.assertEqual(drawn, {"fillEnd": 0, "bubble": "1000", "bubbleInside": True, "overflow": 0})
+        p.screenshot("preferences-out-of-range-focused")
+
+        # Moved, it sends a value of its range.
+        before = len(p.calls(SETTER + "unused_account_threshold_days"))
+        self.slide("unusedAccountThresholdDays", 700)
+        self.assertEqual(p.wait_calls(SETTER + "unused_account_threshold_days", before + 1)[before:], [{"value": 700}])
+        p.set_preferences(unusedAccountThresholdDays=700)
+        p.wait_js("return !one('#unusedAccountThresholdDays').shadowRoot.querySelector('ui-input-range').disabled")
+
+    def test_every_control_shows_the_keyboard_focus(self):
+        hidden, stops = self.page.focus_not_shown()
+        self.assertEqual(len(stops), 5, stops)  # three sliders, the language not chosen, the checkbox
+        self.assertEqual(hidden, [])
 
     def test_a_slider_sends_once_per_pause_and_waits_for_the_record(self):
         p = self.page

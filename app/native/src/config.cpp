@@ -3,6 +3,20 @@
 #include <string>
 #include <vector>
 
+// The application's icon: the mascot of the pages, drawn still (data/icon.png).
+asm(".section .rodata\n"
+    ".global vantory_app_icon_begin\n"
+    ".hidden vantory_app_icon_begin\n"
+    ".global vantory_app_icon_end\n"
+    ".hidden vantory_app_icon_end\n"
+    "vantory_app_icon_begin:\n"
+    ".incbin \"" VANTORY_APP_ICON_PATH "\"\n"
+    "vantory_app_icon_end:\n"
+    ".previous\n");
+
+extern "C" const char vantory_app_icon_begin[];
+extern "C" const char vantory_app_icon_end[];
+
 namespace vantory::app {
 
 namespace {
@@ -62,7 +76,7 @@ std::vector<Grant> grants() {
   grant({"plugin:dialog|confirm"}, all_windows);
   grant({"plugin:dialog|message"}, main);
   grant({"plugin:event|listen", "plugin:event|unlisten"}, all_windows);
-  grant({"plugin:window|destroy"}, all_windows);
+  grant({"plugin:window|destroy", "plugin:window|refuse-close"}, all_windows);
   return out;
 }
 
@@ -76,6 +90,8 @@ const shell::AppConfig& app_config() {
       .windows = windows(),
       .content_security_policy = std::string(content_security_policy),
       .grants = grants(),
+      .icon_png = std::string_view(vantory_app_icon_begin,
+                                   static_cast<std::size_t>(vantory_app_icon_end - vantory_app_icon_begin)),
   };
   return config;
 }

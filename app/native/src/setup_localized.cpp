@@ -6,15 +6,24 @@
 
 namespace vantory::app {
 
-WindowTitles::Snapshot WindowTitles::update(const localize::StoreSnapshot& store) {
+localize::StoreSnapshot WindowTitles::begin(const localize::StoreSnapshot& store) {
   std::unique_lock lock(lock_);
-  if (current_.store.store && store.version < current_.store.version) return current_;
-  for (const window::WindowView view : window::all_views) {
-    current_.titles[static_cast<std::size_t>(view)] = store.store->get_message(window::title_key(view));
-  }
-  current_.store = store;
+  if (!newest_.store || store.version > newest_.version) newest_ = store;
+  return newest_;
+}
+
+localize::StoreSnapshot WindowTitles::newest() const {
+  std::shared_lock lock(lock_);
+  return newest_;
+}
+
+void WindowTitles::take(window::WindowView view, std::string title, std::uint64_t version) {
+  std::unique_lock lock(lock_);
+  auto& taken = versions_[static_cast<std::size_t>(view)];
+  if (taken && *taken > version) return;
+  taken = version;
+  current_.titles[static_cast<std::size_t>(view)] = std::move(title);
   ++current_.generation;
-  return current_;
 }
 
 WindowTitles::Snapshot WindowTitles::current() const {
@@ -24,34 +33,29 @@ WindowTitles::Snapshot WindowTitles::current() const {
 
 std::string WindowTitles::title(window::WindowView view) const {
   std::shared_lock lock(lock_);
-  if (!current_.store.store) throw BrokenInvariant("Missing window title for " + std::string(window::label(view)));
+  if (!versions_[static_cast<std::size_t>(view)]) {
+    throw BrokenInvariant("Missing window title for " + std::string(window::label(view)));
+  }
   return current_.titles[static_cast<std::size_t>(view)];
 }
-
-namespace {
-
-Result<void, Error> apply(App& app, const WindowTitles::Snapshot& snapshot) {
-  for (const window::WindowView view : window::all_views) {
-    TRY(app.shell()
-            .set_title_if_open(std::string(window::label(view)), snapshot.titles[static_cast<std::size_t>(view)])
-            .map_error(Error::shell));
-  }
-  return menu::setup_menu(app, *snapshot.store.store);
-}
-
-}  // namespace
 
 Result<void, Error> setup_localized(App& app, const localize::StoreSnapshot& store) {
   app.manage(std::make_shared<WindowTitles>());
   const auto titles = app.state<WindowTitles>();
-  WindowTitles::Snapshot applied = titles->update(store);
+  localize::StoreSnapshot applying = titles->begin(store);
   for (;;) {
-    TRY(apply(app, applied));
-    WindowTitles::Snapshot latest = titles->current();
-    if (latest.generation == applied.generation) return ok;
-    // Another run stored newer titles while the shell worked on ours; its
-    // own calls may have been overtaken by ours, so apply the newest again.
-    applied = std::move(latest);
+    for (const window::WindowView view : window::all_views) {
+      std::string title = applying.store->get_message(window::title_key(view));
+      // A title is kept for later windows only once its open window took it.
+      TRY(app.shell().set_title_if_open(std::string(window::label(view)), title).map_error(Error::shell));
+      titles->take(view, std::move(title), applying.version);
+    }
+    TRY(menu::setup_menu(app, *applying.store));
+    // A run that began with a newer store meanwhile may have been overtaken
+    // by our calls to the shell: the newest is applied once more.
+    const localize::StoreSnapshot newest = titles->newest();
+    if (newest.version <= applying.version) return ok;
+    applying = newest;
   }
 }
 

@@ -83,17 +83,17 @@ test('a rejection reaches the caller as the command gave it; without the shell, 
   await assert.rejects(setPreference('locale', 'de'), ShellUnavailableError);
 });
 
-test('a close request destroys the window unless the handler vetoes it', async () => {
-  for (const [veto, destroyed] of [
-    [false, true],
-    [true, false],
+test('a close request destroys the window unless the handler vetoes it, which the shell is told', async () => {
+  for (const [veto, answer] of [
+    [false, 'plugin:window|destroy'],
+    [true, 'plugin:window|refuse-close'],
   ] as const) {
     const { calls, listeners } = fakeShell();
     await onCloseRequested(() => !veto);
     await listeners.get('vantory://close-requested')?.(null);
-    assert.equal(
-      calls.some((call) => call.command === 'plugin:window|destroy'),
-      destroyed,
+    assert.deepEqual(
+      calls.map((call) => call.command).filter((command) => command.startsWith('plugin:window|')),
+      [answer],
     );
   }
 });

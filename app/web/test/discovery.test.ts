@@ -118,6 +118,19 @@ test('elements are ordered unused, rarely used, unknown, none; the longer unused
   assert.deepEqual(ids(sortElements(list, 0)).slice(0, 3), ['doubtful', 'used-2019', 'used-2022']);
 });
 
+test('elements used last at the same instant keep the order of the answer, whatever their identifiers', () => {
+  const instant = Date.UTC(2021, 3, 1);
+  const list = elements([
+    account('zoe', { lastUsed: instant, usage: usage([1, 200]) }),
+    account('adam', { lastUsed: instant, usage: usage([1, 200]) }),
+    account('mia', { lastUsed: instant, usage: usage([1, 200]) }),
+    account('carl', { usage: null }),
+    account('anna', { usage: null }),
+  ]);
+  // Where not both have a last use, identifiers decide.
+  assert.deepEqual(ids(sortElements(list, 100)), ['zoe', 'adam', 'mia', 'anna', 'carl']);
+});
+
 test('search looks at service names and at identifiers the threshold shows, without regard to case', () => {
   const list = elements(
     [

@@ -110,6 +110,15 @@ void drag_files(DragRun* run) {
   }, run);
 }
 
+// [width, height] of a picture, or null for none.
+Value pixbuf_size(GdkPixbuf* pixbuf) {
+  if (!pixbuf) return Value();
+  Value size = Value::array();
+  size.push_back(Value(gdk_pixbuf_get_width(pixbuf)));
+  size.push_back(Value(gdk_pixbuf_get_height(pixbuf)));
+  return size;
+}
+
 // A scripted answer, given a moment after the dialog is on screen.
 gboolean answer_dialog(gpointer data) {
   std::unique_ptr<std::pair<GtkDialog*, Value>> s(static_cast<std::pair<GtkDialog*, Value>*>(data));
@@ -280,15 +289,25 @@ void Control::queue_dialog_answer(Value answer) {
 }
 
 void Control::dialog_shown(const shell::ShownDialog& shown, GtkDialog* dialog) {
-  static constexpr const char* kinds[] = {"message", "confirm", "file_chooser"};
+  static constexpr const char* kinds[] = {"message", "confirm", "file_chooser", "about"};
   Value entry = Value::object();
   entry.add("kind", kinds[static_cast<int>(shown.kind)]);
   entry.add("window", shown.window);
   entry.add("title", shown.title);
   entry.add("message", shown.message);
   Value buttons = Value::array();
-  for (const auto& b : shown.buttons) buttons.push_back(Value(b));
+  if (GTK_IS_FILE_CHOOSER(dialog)) {
+    // As the chooser shows them, left to right.
+    for (const int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+      GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+      const char* label = button ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+      buttons.push_back(label ? Value(label) : Value());
+    }
+  } else {
+    for (const auto& b : shown.buttons) buttons.push_back(Value(b));
+  }
   entry.add("buttons", std::move(buttons));
+  if (GTK_IS_ABOUT_DIALOG(dialog)) entry.add("logo", pixbuf_size(gtk_about_dialog_get_logo(GTK_ABOUT_DIALOG(dialog))));
   record_.add("dialogs", std::move(entry));
   Value answer;
   {
@@ -346,7 +365,19 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     shell.send_channel(str("window"), id->as_unsigned(), message ? *message : Value());
     return ok(Value());
   }
-  if (op == "screenshot") return done(shell.screenshot(str("window"), str("path")));
+  if (op == "screenshot") {
+    std::optional<std::array<int, 4>> area;
+    if (const Value* a = request.find("area")) {
+      if (!a->is_array() || a->as_array().size() != 4) return fail("area: [x, y, width, height] in the page");
+      std::array<int, 4> xywh{};
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (!a->as_array()[i].is_number()) return fail("area: [x, y, width, height] in the page");
+        xywh[i] = static_cast<int>(a->as_array()[i].to_double());
+      }
+      area = xywh;
+    }
+    return done(shell.screenshot(str("window"), str("path"), area));
+  }
   if (op == "windows") return ok(shell.describe_windows());
   if (op == "menu") {
     const Value* menu = request.find("menu");
@@ -446,6 +477,10 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
       if (const Value* label = w.find("label"); label && label->as_string() == str("window")) target = &w;
     }
     if (!target) return fail("Window \"" + str("window") + "\" is not open");
+    // A person types into the window they are in: it gets the keyboard
+    // focus first, as a window manager gives it (a dialog that went may
+    // have left the focus nowhere).
+    if (auto presented = shell.focus_if_open(str("window")); !presented) return fail(presented.error().message);
     const int x = static_cast<int>(target->find("pageX")->to_double()) + 10;
     const int y = static_cast<int>(target->find("pageY")->to_double()) + 10;
     on_main_thread([key, modifiers, x, y] {

@@ -8,7 +8,7 @@
 //   {"op":"answerDialogs","answers":[A…]}    answers for the next dialogs, in turn
 //   {"op":"emit","event":E,"payload":P}       an event to every window
 //   {"op":"channel","window":W,"channel":N,"message":M}
-//   {"op":"screenshot","window":W,"path":PNG}
+//   {"op":"screenshot","window":W,"path":PNG,"area":[X,Y,W,H]?}  of the page's area when given
 //   {"op":"windows"}                          open windows, titles, sizes, menus
 //   {"op":"menu","menu":MENU}                 replaces the menu
 //   {"op":"activateMenu","window":W,"path":[TEXTS]}
@@ -17,7 +17,7 @@
 //   {"op":"pointerDrag","from":[X,Y],"to":[X,Y],"via":[X,Y]?}  presses, moves and releases the pointer
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
-//   {"op":"keys","window":W,"keys":ACCEL}     presses keys over the window, e.g. "<Super>comma"
+//   {"op":"keys","window":W,"keys":ACCEL}     presses keys in the window (given the keyboard focus first), e.g. "<Super>comma"
 //   {"op":"pointer","window":W,"to":[X,Y],"click":BOOL?}  moves the pointer to a point of the page (CSS
 //                                             pixels) and, when asked, clicks the first button there
 //   {"op":"colorScheme","dark":BOOL}          the desktop's light or dark preference

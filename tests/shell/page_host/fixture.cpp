@@ -145,7 +145,7 @@ util::Result<Fixture, std::string> read_fixture(const Value& document) {
     for (const auto& w : c.windows) all.push_back(w.label);
     for (const auto& [name, reactions] : f.commands) c.grants.push_back({name, all});
     for (const char* own : {"plugin:event|listen", "plugin:event|unlisten", "plugin:dialog|confirm",
-                            "plugin:dialog|message", "plugin:window|destroy"}) {
+                            "plugin:dialog|message", "plugin:window|destroy", "plugin:window|refuse-close"}) {
       c.grants.push_back({own, all});
     }
   }

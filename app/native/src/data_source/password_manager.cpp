@@ -69,6 +69,8 @@ CommandResult password_manager_select_files(Invocation& call) {
   dialog.title = localization->get_message(single ? "vantory_password_manager_select_title_single"
                                                   : "vantory_password_manager_select_title_multiple");
   dialog.multiple = !single;
+  dialog.accept_label = localization->get_message("dialog_open");
+  dialog.cancel_label = localization->get_message("dialog_cancel");
   for (const auto& [name, extensions] : filters) dialog.filters.push_back({name, extensions});
 
   const auto chosen = call.app().shell().choose_files(call.window(), std::move(dialog));

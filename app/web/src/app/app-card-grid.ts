@@ -1,6 +1,8 @@
+import { flow } from '@lit-labs/virtualizer/layouts/flow.js';
 import { virtualize } from '@lit-labs/virtualizer/virtualize.js';
 import { LitElement, css, html, type TemplateResult } from 'lit';
 import { customElement, property, state } from 'lit/decorators.js';
+import { keyed } from 'lit/directives/keyed.js';
 import { cssLengthToPixels } from '../framework/css-length.js';
 import { borderBox } from '../ui/styles.js';
 import { cardGridLayout, chunkRows, type CardGridPreserve } from './card-grid-layout.js';
@@ -43,6 +45,8 @@ export class AppCardGrid<T = unknown> extends LitElement {
   private paddingBottom = 0;
   private rows: Cell<T>[][] = [];
   private rowsOf: { items: readonly T[]; columns: number } | undefined;
+  /** One more whenever the rows become fewer: each gets a virtualiser of its own. */
+  private shrinks = 0;
 
   private readonly resizeObserver = new ResizeObserver(([entry]) => {
     this.width = Math.floor(entry.contentRect.width);
@@ -62,10 +66,12 @@ export class AppCardGrid<T = unknown> extends LitElement {
 
   private rowsFor(columns: number): Cell<T>[][] {
     if (this.rowsOf?.items !== this.items || this.rowsOf.columns !== columns) {
-      this.rows = chunkRows(
+      const rows = chunkRows(
         this.items.map((item, index) => ({ item, index })),
         columns,
       );
+      if (rows.length < this.rows.length) this.shrinks += 1;
+      this.rows = rows;
       this.rowsOf = { items: this.items, columns };
     }
     return this.rows;
@@ -77,15 +83,28 @@ export class AppCardGrid<T = unknown> extends LitElement {
     const rowStyle = `grid-template-columns: repeat(${columns}, minmax(0, 1fr)); column-gap: ${this.gap}px; height: ${
       cardHeight + this.gap
     }px; padding-bottom: ${this.gap}px;`;
+    const rows = this.rowsFor(columns);
+    // Fewer rows get a new virtualiser on an element of its own. Given a
+    // shorter list in place of its items, the virtualiser anchors on the rows
+    // it had drawn: scrolled down a long list, a short one left the old cards
+    // on screen. A new one draws a frame later, so more rows or the same
+    // number keep the one there is.
     return html`<div class="grid" part="grid" style="padding-bottom: ${this.paddingBottom}px">
-      ${virtualize({
-        items: this.rowsFor(columns),
-        keyFunction: (_row: Cell<T>[], index: number) => index,
-        renderItem: (row: Cell<T>[]) =>
-          html`<div class="row" style=${rowStyle}>
-            ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
-          </div>`,
-      })}
+      ${keyed(
+        this.shrinks,
+        html`<div class="rows">
+          ${virtualize({
+            // Named, so that a new virtualiser need not load it before it draws.
+            layout: flow(),
+            items: rows,
+            keyFunction: (_row: Cell<T>[], index: number) => index,
+            renderItem: (row: Cell<T>[]) =>
+              html`<div class="row" style=${rowStyle}>
+                ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
+              </div>`,
+          })}
+        </div>`,
+      )}
     </div>`;
   }
 }

@@ -28,6 +28,11 @@ export class AppSelectableCard extends LitElement {
       :host([selected]) ui-card {
         outline-width: calc(2 * var(--ui-border-width));
       }
+      /* Set apart from the card's outline, so a selected card shows the focus too. */
+      ui-card:focus-visible {
+        outline-color: var(--ui-color-primary-active);
+        outline-offset: var(--ui-border-width);
+      }
     `,
   ];
 

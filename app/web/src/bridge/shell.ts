@@ -118,6 +118,15 @@ export function onDragDrop(handler: (event: DragDropEvent) => void): Promise<Unl
 }
 
 /**
+ * Tells the shell that the page keeps its window after a close request, so
+ * that a window waiting for this one to close (closing the main window closes
+ * the others first) stays open too.
+ */
+export function refuseClose(): Promise<void> {
+  return invoke<void>('plugin:window|refuse-close');
+}
+
+/**
  * Subscribes the page to its own window's close request. The handler may veto
  * the close by answering false; otherwise the window is destroyed. While a
  * page listens, the shell holds every close back until the page decides.
@@ -130,6 +139,8 @@ export function onCloseRequested(handler: () => boolean | void | Promise<boolean
     } finally {
       if (close) {
         await destroyWindow();
+      } else {
+        await refuseClose();
       }
     }
   });

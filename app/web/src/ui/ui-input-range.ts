@@ -49,9 +49,14 @@ function labelAnchor(value: number, min: number, max: number): number {
   return value <= min ? 0.1 : value >= max ? 0.9 : 0.5;
 }
 
-/** Position of a value on the track, in percent. */
+/**
+ * Position of a value on the track, in percent. A value outside the range
+ * (a stored setting edited by hand) is kept as it is, but drawn at the end
+ * of the track it lies beyond, never past it.
+ */
 export function rangePercent(value: number, min: number, max: number): number {
-  return max === min ? 0 : ((value - min) / (max - min)) * 100;
+  if (max === min) return 0;
+  return Math.min(100, Math.max(0, ((value - min) / (max - min)) * 100));
 }
 
 /** A slider in steps of 1 with a filled track, a value bubble and labelled stops. */

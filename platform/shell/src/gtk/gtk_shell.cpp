@@ -98,6 +98,9 @@ struct Window {
   std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners;
   // When the page last started again after its process ended (monotonic µs).
   gint64 page_restarted_at = 0;
+  // Asked to close while windows of its own were open: it closes once they
+  // have gone, unless one of their pages refuses.
+  bool closing_after_children = false;
 
   // Native file drop.
   bool dragging = false;
@@ -167,6 +170,7 @@ struct GtkShell::Impl {
   std::vector<std::function<void(std::string)>> menu_handlers;
   std::function<void()> last_window_closed;
   std::uint64_t next_listener = 1;
+  GdkPixbuf* icon = nullptr;  // the application's icon; none without one in the configuration
 
   Window* find(std::string_view label) {
     const auto it = windows.find(label);
@@ -353,6 +357,14 @@ struct GtkShell::Impl {
       });
       return true;
     }
+    if (name == "plugin:window|refuse-close") {
+      call.responder.resolve(Value());
+      // The window stays, and so does the one whose close waited for it.
+      if (Window* w = find(call.window); w && w->config.parent) {
+        if (Window* parent = find(*w->config.parent)) parent->closing_after_children = false;
+      }
+      return true;
+    }
     if (name == "plugin:window|destroy") {
       call.responder.resolve(Value());
       // After the answer has gone out; the window goes without asking its page.
@@ -366,12 +378,35 @@ struct GtkShell::Impl {
 
   // --- windows ----------------------------------------------------------------
 
+  std::vector<Window*> children_of(const Window& parent) {
+    std::vector<Window*> out;
+    for (auto& [label, w] : windows) {
+      if (w->config.parent == parent.config.label) out.push_back(w.get());
+    }
+    return out;
+  }
+
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<Window*>(data);
-    if (!w->listens(close_requested_event)) return FALSE;
-    // The page decides; it destroys the window when it agrees.
-    w->shell->emit_to(*w, close_requested_event, Value());
-    return TRUE;
+    Impl* self = w->shell;
+    // The windows that belong to it close first, each as its own close
+    // button closes it (their pages may still save or ask); this one follows
+    // when the last of them has gone.
+    if (const auto children = self->children_of(*w); !children.empty()) {
+      if (!w->closing_after_children) {
+        w->closing_after_children = true;
+        for (Window* child : children) gtk_window_close(GTK_WINDOW(child->window));
+      }
+      return TRUE;
+    }
+    return self->close_by_page(*w) ? TRUE : FALSE;
+  }
+
+  // Whether the page decides on the close; it destroys the window when it agrees.
+  bool close_by_page(Window& w) {
+    if (!w.listens(close_requested_event)) return false;
+    emit_to(w, close_requested_event, Value());
+    return true;
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
@@ -385,9 +420,19 @@ struct GtkShell::Impl {
     g_object_unref(w->content);
     g_object_unref(w->accel);
     if (w->background) g_object_unref(w->background);
+    const std::optional<std::string> parent = w->config.parent;
     const auto it = self->windows.find(w->config.label);
     if (it != self->windows.end() && it->second.get() == w) self->windows.erase(it);
     if (self->windows.empty() && self->last_window_closed) self->last_window_closed();
+    if (parent) {
+      // After this window's own teardown: a parent that waited for it goes on closing.
+      self->main.post([self, label = *parent] {
+        Window* waiting = self->find(label);
+        if (!waiting || !waiting->closing_after_children || !self->children_of(*waiting).empty()) return;
+        waiting->closing_after_children = false;
+        if (!self->close_by_page(*waiting)) gtk_widget_destroy(waiting->window);
+      });
+    }
   }
 
   static gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer) {
@@ -481,6 +526,7 @@ struct GtkShell::Impl {
     if (c.parent) {
       if (Window* parent = find(*c.parent)) gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
     }
+    if (icon) gtk_window_set_icon(window, icon);
     w->accel = gtk_accel_group_new();
     gtk_window_add_accel_group(window, w->accel);
     w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -651,6 +697,8 @@ struct GtkShell::Impl {
     GtkWidget* dialog = gtk_about_dialog_new();
     auto* a = GTK_ABOUT_DIALOG(dialog);
     gtk_about_dialog_set_program_name(a, about.name.c_str());
+    // Without a logo the dialog shows the toolkit's missing-image icon.
+    if (icon) gtk_about_dialog_set_logo(a, icon);
     gtk_about_dialog_set_version(a, about.version.c_str());
     if (about.copyright) gtk_about_dialog_set_copyright(a, about.copyright->c_str());
     if (!about.authors.empty()) {
@@ -663,6 +711,10 @@ struct GtkShell::Impl {
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);
+    if (options.on_dialog_shown) {
+      options.on_dialog_shown(ShownDialog{ShownDialog::Kind::about, w.config.label, about.name, about.version, {}},
+                              GTK_DIALOG(dialog));
+    }
   }
 
   GtkWidget* menu_item(Window& w, const MenuItem& item) {
@@ -777,8 +829,12 @@ struct GtkShell::Impl {
   void show_file_chooser(const std::string& window, const FileDialog& d,
                          std::function<void(std::optional<std::vector<std::string>>)> done) {
     GtkWindow* parent = parent_of(window);
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(d.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    // The toolkit's own texts follow the process's locale, not the program's language.
+    const std::string cancel = d.cancel_label.empty() ? "_Cancel" : d.cancel_label;
+    const std::string accept = d.accept_label.empty() ? "_Open" : d.accept_label;
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(d.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                    cancel.c_str(), GTK_RESPONSE_CANCEL, accept.c_str(),
+                                                    GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, d.multiple);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
@@ -801,7 +857,7 @@ struct GtkShell::Impl {
       }
       gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
     }
-    ShownDialog shown{ShownDialog::Kind::file_chooser, parent ? window : std::string(), d.title, {}, {"_Cancel", "_Open"}};
+    ShownDialog shown{ShownDialog::Kind::file_chooser, parent ? window : std::string(), d.title, {}, {cancel, accept}};
     run_dialog(dialog, std::move(shown), [dialog, done = std::move(done)](std::optional<int> response) {
       if (!response || *response != GTK_RESPONSE_ACCEPT) return done(std::nullopt);
       std::vector<std::string> paths;
@@ -853,6 +909,21 @@ GtkShell::GtkShell(AppConfig config, std::span<const Asset> assets, GtkShellOpti
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+  if (!impl_->config.icon_png.empty()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    const auto* bytes = reinterpret_cast<const guchar*>(impl_->config.icon_png.data());
+    GError* error = nullptr;
+    if (loader && gdk_pixbuf_loader_write(loader, bytes, impl_->config.icon_png.size(), &error) &&
+        gdk_pixbuf_loader_close(loader, &error)) {
+      impl_->icon = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
+      gtk_window_set_default_icon(impl_->icon);  // dialogs and choosers too
+    } else {
+      util::log::warning(std::string("the application icon does not read: ") +
+                         (error ? error->message : "no PNG loader"));
+    }
+    g_clear_error(&error);
+    if (loader) g_object_unref(loader);
+  }
   if (impl_->options.automation) {
     webkit_web_context_set_automation_allowed(impl_->context, TRUE);
     g_signal_connect(impl_->context, "automation-started", G_CALLBACK(&Impl::automation_started), impl_.get());
@@ -863,6 +934,7 @@ GtkShell::~GtkShell() {
   impl_->main.stop();
   impl_->last_window_closed = nullptr;  // the windows go because the shell goes
   while (!impl_->windows.empty()) gtk_widget_destroy(impl_->windows.begin()->second->window);
+  if (impl_->icon) g_object_unref(impl_->icon);
   g_object_unref(impl_->context);
 }
 
@@ -1024,13 +1096,25 @@ util::Result<Value, ShellError> GtkShell::run_script(std::string window, std::st
   return std::move(*outcome);
 }
 
-util::Result<void, ShellError> GtkShell::screenshot(std::string window, std::string png_path) {
+util::Result<void, ShellError> GtkShell::screenshot(std::string window, std::string png_path,
+                                                    std::optional<std::array<int, 4>> page_area) {
   auto done = impl_->main.call([&]() -> util::Result<void, ShellError> {
     Window* w = impl_->find(window);
     if (!w) return Err{not_open(window)};
     GdkWindow* gdk = gtk_widget_get_window(w->window);
     if (!gdk) return Err{ShellError{"The window is not on screen"}};
-    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+    int x = 0, y = 0, width = gdk_window_get_width(gdk), height = gdk_window_get_height(gdk);
+    if (page_area) {
+      gint page_x = 0, page_y = 0;  // the page's corner in the window
+      gtk_widget_translate_coordinates(GTK_WIDGET(w->view), w->window, 0, 0, &page_x, &page_y);
+      const auto [ax, ay, aw, ah] = *page_area;
+      x = std::clamp(page_x + ax, 0, width);
+      y = std::clamp(page_y + ay, 0, height);
+      width = std::clamp(aw, 0, width - x);
+      height = std::clamp(ah, 0, height - y);
+      if (width == 0 || height == 0) return Err{ShellError{"The area lies outside the window"}};
+    }
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk, x, y, width, height);
     if (!pixels) return Err{ShellError{"The window's pixels cannot be read"}};
     GError* error = nullptr;
     const gboolean saved = gdk_pixbuf_save(pixels, png_path.c_str(), "png", &error, nullptr);
@@ -1070,6 +1154,14 @@ Value GtkShell::describe_windows() {
       entry.add("pageHeight", alloc.height);
       entry.add("resizable", static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(w->window))));
       entry.add("urgent", static_cast<bool>(gtk_window_get_urgency_hint(GTK_WINDOW(w->window))));
+      if (GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(w->window))) {
+        Value size = Value::array();
+        size.push_back(Value(gdk_pixbuf_get_width(icon)));
+        size.push_back(Value(gdk_pixbuf_get_height(icon)));
+        entry.add("icon", std::move(size));
+      } else {
+        entry.add("icon", Value());
+      }
       GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w->window));
       std::string parent_label;
       for (auto& [other_label, other] : impl_->windows) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "vantory/app/app.h"
@@ -18,32 +19,39 @@
 namespace vantory::app {
 
 // Shared state: the localized title of every view (what open_window gives
-// a new window) and the store they came from. Registered by the first run of
-// setup_localized; holds every view from then on.
+// a new window) and the store each came from. Registered by the first run of
+// setup_localized; holds every view once that run has passed it.
 class WindowTitles {
  public:
   struct Snapshot {
     std::array<std::string, window::all_views.size()> titles;
-    localize::StoreSnapshot store;
-    std::uint64_t generation = 0;  // one more for every update that took
+    std::uint64_t generation = 0;  // one more for every title taken
   };
 
-  // Takes the titles of the store unless a newer store was applied already.
-  // Answers what holds afterwards.
-  Snapshot update(const localize::StoreSnapshot& store);
+  // Notes that a run applies this store; answers the newest store noted so
+  // far, which that run applies instead when it is newer.
+  localize::StoreSnapshot begin(const localize::StoreSnapshot& store);
+  localize::StoreSnapshot newest() const;
+  // The view's title from the store of this version, unless a newer store's
+  // title is there already.
+  void take(window::WindowView view, std::string title, std::uint64_t version);
   Snapshot current() const;
   std::string title(window::WindowView view) const;
 
  private:
   mutable runtime::RwLock lock_;
   Snapshot current_;
+  std::array<std::optional<std::uint64_t>, window::all_views.size()> versions_;
+  localize::StoreSnapshot newest_;
 };
 
-// Stores the titles of `store`, then retitles the open windows and sets the
-// menu built from it. No lock is held while the shell works; when another
-// run stored newer titles meanwhile, those are applied again, so windows and
-// menu end in the newest language. Fails with the shell's error of the
-// first title or of the menu that could not be set.
+// Applies `store` view by view: retitles the window of the view when it is
+// open, then stores the title for windows opened later; then sets the menu
+// built from it. A window that cannot be retitled ends the run with the
+// shell's error: the views after it and the menu keep what they had. No lock
+// is held while the shell works; when another run began with a newer store
+// meanwhile, that one is applied again, so windows and menu end in the
+// newest language.
 Result<void, Error> setup_localized(App& app, const localize::StoreSnapshot& store);
 
 }  // namespace vantory::app

@@ -26,6 +26,11 @@ export class AppViewBootstrapExplanationStep extends LitElement {
       :host(:focus-visible) {
         background: var(--ui-color-surface);
       }
+      /* The surface alone barely shows on a light page: the keyboard's place needs its ring. */
+      :host(:focus-visible) {
+        outline: var(--ui-border-width) solid var(--ui-color-primary-active);
+        outline-offset: calc(-1 * var(--ui-border-width));
+      }
       .number {
         flex: none;
         display: flex;

@@ -117,6 +117,12 @@ export class AppViewDiscovery extends LitElement {
 
   /** In order once, when the result arrives; later threshold changes re-filter only. */
   private accountElements: AccountElement[] = [];
+  /**
+   * The searched and the visible elements, taken again only when what they
+   * depend on changed: the grid lays a new list out from scratch, and a
+   * click on a card must not do that.
+   */
+  private filtered?: { key: string; elements: AccountElement[]; searched: AccountElement[]; visible: AccountElement[] };
   private readonly thresholdProvider = new ContextProvider(this, { context: minConfidenceThresholdContext, initialValue: 0 });
 
   private get minimumConfidence(): number {
@@ -131,12 +137,26 @@ export class AppViewDiscovery extends LitElement {
     this.thresholdProvider.setValue(confidenceThreshold(this.minimumConfidence, this.showHiddenValues));
   }
 
+  private filter(): { searched: AccountElement[]; visible: AccountElement[] } {
+    const locale = this.localization?.getLocale() ?? '';
+    const key = JSON.stringify([this.searchTerm, this.showHiddenValues, this.minimumConfidence, locale]);
+    if (this.filtered?.key !== key || this.filtered.elements !== this.accountElements) {
+      const threshold = confidenceThreshold(this.minimumConfidence, this.showHiddenValues);
+      const searched = searchElements(this.accountElements, this.searchTerm, threshold, (element) =>
+        elementServiceName(element, this.localization),
+      );
+      let visible = visibleElements(searched, this.minimumConfidence, this.showHiddenValues);
+      const previous = this.filtered?.visible;
+      if (previous?.length === visible.length && previous.every((element, index) => element === visible[index])) {
+        visible = previous; // the same cards (another language, say): the grid keeps them
+      }
+      this.filtered = { key, elements: this.accountElements, searched, visible };
+    }
+    return this.filtered;
+  }
+
   protected override render() {
-    const threshold = confidenceThreshold(this.minimumConfidence, this.showHiddenValues);
-    const searched = searchElements(this.accountElements, this.searchTerm, threshold, (element) =>
-      elementServiceName(element, this.localization),
-    );
-    const visible = visibleElements(searched, this.minimumConfidence, this.showHiddenValues);
+    const { searched, visible } = this.filter();
     return html`<app-layout-with-sidebar>
       <app-view-discovery-topbar
         slot="header"

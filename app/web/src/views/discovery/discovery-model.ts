@@ -101,7 +101,8 @@ function usageRank(status: VisibleUsageStatus | undefined): number {
 
 /**
  * Accounts worth attention first: unused, then rarely used, then those of
- * unknown usage; the longer unused first; otherwise by identifier. Stable.
+ * unknown usage; the longer unused first; by identifier only when not both
+ * have a last use. Stable: equal ones keep the answer's order.
  */
 export function sortElements(
   elements: readonly AccountElement[],
@@ -116,9 +117,7 @@ export function sortElements(
   }));
   keyed.sort((a, b) => {
     if (a.rank !== b.rank) return b.rank - a.rank;
-    if (a.lastUsed !== undefined && b.lastUsed !== undefined && a.lastUsed !== b.lastUsed) {
-      return a.lastUsed - b.lastUsed;
-    }
+    if (a.lastUsed !== undefined && b.lastUsed !== undefined) return a.lastUsed - b.lastUsed;
     return compareText(a.identifier, b.identifier);
   });
   return keyed.map(({ element }) => element);

@@ -137,7 +137,12 @@ export class AppViewFilterRules extends LitElement {
     // The last change is saved now rather than half a second later, after
     // every save already on its way.
     tree.cancelPendingUpdate();
-    return this.autosave.flush(tree.state.validRules);
+    const saved = await this.autosave.flush(tree.state.validRules);
+    // With nothing to discard the window closes even when that save failed:
+    // its error is shown, and a window that can never close helps nobody.
+    // Discarding rules the user agreed to discard, it waits for a save that
+    // keeps the others.
+    return saved || incomplete === 0;
   }
 
   protected override render() {

@@ -43,6 +43,9 @@ struct AppConfig {
   std::vector<WindowConfig> windows;
   std::string content_security_policy;  // the header value served with every page
   std::vector<Grant> grants;
+  // The application's icon as PNG data, for every window and the about
+  // dialog; empty for none.
+  std::string_view icon_png;
 
   const WindowConfig* window(std::string_view label) const;
   // Whether the window with this label may call the command.

@@ -6,6 +6,7 @@
 // the `Shell` operations may be called from any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,11 +28,11 @@ namespace vantory::shell {
 
 // A dialog as the shell shows it: what a test host needs to answer it.
 struct ShownDialog {
-  enum class Kind { message, confirm, file_chooser };
+  enum class Kind { message, confirm, file_chooser, about };
   Kind kind = Kind::message;
   std::string window;  // the label of the parent window; empty for none
-  std::string title;
-  std::string message;
+  std::string title;                 // the about dialog: the program's name
+  std::string message;               // the about dialog: its version
   std::vector<std::string> buttons;  // labels, left to right
 };
 
@@ -83,8 +84,11 @@ class GtkShell final : public Shell {
   // Runs the body of an async script function in the window's page and
   // answers the JSON of its (awaited) result.
   util::Result<util::json::Value, ShellError> run_script(std::string window, std::string body);
-  // Writes a PNG of the window as it is on screen, menu bar included.
-  util::Result<void, ShellError> screenshot(std::string window, std::string png_path);
+  // Writes a PNG of the window as it is on screen, menu bar included; with
+  // `page_area` ({x, y, width, height} in page pixels), of that part of the
+  // page only.
+  util::Result<void, ShellError> screenshot(std::string window, std::string png_path,
+                                            std::optional<std::array<int, 4>> page_area = std::nullopt);
   // The open windows with their titles and the text of their menu bars.
   util::json::Value describe_windows();
   // Chooses the menu item at this path of texts ("Edit", "Copy") in the window.

@@ -48,6 +48,9 @@ struct FileDialog {
   std::string title;
   bool multiple = false;
   std::vector<FileFilter> filters;
+  // The buttons' texts, in the program's language; empty for the toolkit's own.
+  std::string accept_label;
+  std::string cancel_label;
 };
 
 class Shell {

@@ -37,6 +37,11 @@ export class AppViewBootstrapSourcePasswordManagerForm extends DataSourceFormEle
         flex-direction: column;
         gap: var(--ui-size-4);
       }
+      .note {
+        margin: 0;
+        color: var(--ui-color-muted);
+        font-size: var(--ui-font-size-small);
+      }
     `,
   ];
 
@@ -82,7 +87,14 @@ export class AppViewBootstrapSourcePasswordManagerForm extends DataSourceFormEle
             }}
             >${exportFiles.size === 1 ? msg('Delete export file after use') : msg('Delete export files after use')}</ui-checkbox
           >`
-        : nothing}
+        : deleteAfterwards
+          ? // The choice is hidden, not the deletion: a person's file goes only when they were told.
+            html`<p id="delete-note" class="note">
+              ${exportFiles.size === 1
+                ? msg('The chosen file will be deleted after the discovery.')
+                : msg('The chosen files will be deleted after the discovery.')}
+            </p>`
+          : nothing}
     </ui-form>`;
   }
 }
