@@ -1,8 +1,15 @@
-// Memory the allocator keeps for the process after it was freed, handed
-// back to the system.
+// Memory the allocator keeps for the process after it was freed: less of it
+// kept, and what is kept handed back to the system.
 #pragma once
 
 namespace vantory::util {
+
+// For a program that stays open between large pieces of work: a few arenas
+// shared by all threads instead of one for every thread that ever ran at the
+// same time as others, each holding on to what its largest piece of work
+// freed; and large blocks handed back as soon as they are freed instead of
+// kept for the next of their size. Called once, at start-up.
+void limit_retained_memory() noexcept;
 
 // Returns the free pages of every allocator arena to the system. A large
 // piece of work spread over many threads leaves hundreds of megabytes free
