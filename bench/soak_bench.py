@@ -103,6 +103,27 @@ def digest(answer):
     return hashlib.sha256(json.dumps(canonical(answer), sort_keys=True).encode()).hexdigest()
 
 
+def first_difference(a, b, path="$"):
+    """Where two canonical answers first differ, as a path."""
+    if type(a) is not type(b):
+        return path
+    if isinstance(a, dict):
+        for key in sorted(set(a) | set(b)):
+            if key not in a or key not in b:
+                return f"{path}.{key}"
+            found = first_difference(a[key], b[key], f"{path}.{key}")
+            if found:
+                return found
+        return None
+    if isinstance(a, list):
+        for i, (x, y) in enumerate(zip(a, b)):
+            found = first_difference(x, y, f"{path}[{i}]")
+            if found:
+                return found
+        return None if len(a) == len(b) else f"{path} (length {len(a)} / {len(b)})"
+    return None if a == b else path
+
+
 def sources(home, export, port):
     profile = {"browser": "chromium", "profile": {"name": "Person 1", "id": "Default", "is_default": True}}
     history = {"type": "browser_history", "config": {"browser_profiles": [profile]}}
@@ -160,7 +181,7 @@ def main():
             driver = AppDriver(driver_program, home, tmp)
             runs = sources(home, export, port)
             first_answers = {}
-            differing = 0
+            differing = {}
             figures = []
             started_at = time.monotonic()
             for cycle in range(args.cycles):
@@ -168,8 +189,12 @@ def main():
                     answer = driver.call("vantory_discover", call_args)
                     if not answer.get("ok"):
                         raise RuntimeError(f"{name}: {json.dumps(answer)[:300]}")
-                    d = digest(answer["value"])
-                    differing += first_answers.setdefault(name, d) != d
+                    value = canonical(answer["value"])
+                    d = digest(value)
+                    first = first_answers.setdefault(name, (d, value))
+                    if first[0] != d:
+                        count, where = differing.get(name, (0, first_difference(first[1], value)))
+                        differing[name] = (count + 1, where)
                 figures.append(at_rest(driver.process.pid, tmp))
                 if cycle == 0 or (cycle + 1) % 10 == 0 or cycle + 1 == args.cycles:
                     f = figures[-1]
@@ -194,7 +219,8 @@ def main():
     print(f"  peak resident: {last['peak_mib']:.1f} MiB")
     print(f"  threads {first['threads']} -> {last['threads']}, descriptors {first['fds']} -> {last['fds']}, "
           f"temporary files {first['temporary']} -> {last['temporary']}")
-    print(f"  answers different from the first of their kind: {differing} of {4 * args.cycles}")
+    print(f"  answers different from the first of their kind: {sum(n for n, _ in differing.values())} of "
+          f"{4 * args.cycles}" + "".join(f"; {name} {n} (first at {where})" for name, (n, where) in differing.items()))
 
 
 if __name__ == "__main__":
