@@ -85,13 +85,17 @@ def at_rest(pid, tmp):
 
 
 def canonical(value):
-    """The answer with the arrays whose order is left open sorted."""
+    """The answer with the arrays whose order is left open sorted, and
+    without the time since an account's last use, which counts on with the
+    clock from one discovery to the next."""
     if isinstance(value, list):
         return [canonical(v) for v in value]
     if not isinstance(value, dict):
         return value
     out = {}
     for key, v in value.items():
+        if key == "unused" and isinstance(v, dict):
+            v = {k: w for k, w in v.items() if k != "value"}
         v = canonical(v)
         if isinstance(v, list) and key in ("accounts", "unmatched_slices", "sources"):
             v = sorted(v, key=lambda item: json.dumps(item, sort_keys=True))
