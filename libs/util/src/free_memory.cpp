@@ -6,8 +6,9 @@ namespace vantory::util {
 
 namespace {
 
-// With two, a soak of discoveries stayed near its first run's memory; four
-// leave the pool's workers less to wait for each other.
+// Four keep a program that discovers again and again at its first
+// discovery's memory at rest; fewer make the pool's workers wait for each
+// other more.
 constexpr int max_arenas = 4;
 // Blocks from this size on are mapped for themselves. A fixed size: the
 // allocator would otherwise raise it to the largest block freed so far (up
