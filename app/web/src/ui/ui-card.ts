@@ -13,7 +13,7 @@ export class UiCard extends LitElement {
         min-height: 0;
         background: var(--ui-color-surface);
         border-radius: var(--ui-border-radius-medium);
-        box-shadow: var(--ui-elevation-card);
+        box-shadow: var(--ui-elevation-2);
         color: var(--ui-color-text);
       }
       .header,
