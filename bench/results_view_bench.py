@@ -10,7 +10,11 @@ script bridge. Prints, per run and as medians:
     first painted card grid,
   - frames of the still grid (what the display gives at all), frames while
     the virtualised grid scrolls, jumps to its middle and end,
-    and how many cards the document held at most.
+    and how many cards the document held at most,
+  - the interactions a person makes on the view, each from its input to the
+    next painted frame: "Show N uncertain values" and hiding them again, a
+    minimum confidence arriving from the preferences, a search (beyond its
+    intended half-second wait) and clearing it, opening an account's details.
 
 Asserts nothing. Build first (./test, or the targets vantory_page_host and
 vantory_web_assets of build/release):
@@ -51,6 +55,107 @@ function summary(intervals) {
   return {frames: sorted.length, meanMs: round(sorted.reduce((sum, v) => sum + v, 0) / sorted.length),
           p50Ms: round(at(0.5)), p95Ms: round(at(0.95)), maxMs: round(sorted[sorted.length - 1]),
           over50Ms: sorted.filter((v) => v > 50).length};
+}
+
+// The interactions a person makes on the view, each timed from its input
+// to the frame after the one that shows its outcome: the input is given
+// once the page is at rest (no element with an update pending), and the
+// outcome counts as shown once the view's state has it, the page is at rest
+// again and the grid shows the top of the new list.
+const topbar = () => shadow(view(), 'app-view-discovery-topbar');
+const sidebar = () => shadow(view(), 'app-view-discovery-sidebar');
+const toggle = () => shadow(view(), 'app-view-discovery-element-toggle-hidden-button');
+const keyOf = (element) => `${element.type}-${element.index}`;
+const shownKeys = () => [...(cardGrid()?.shadowRoot?.querySelectorAll('app-view-discovery-element-card') ?? [])]
+  .map((card) => card.shadowRoot?.querySelector('app-selectable-card')?.dataset.element);
+
+function updatePending(root) {
+  for (const element of root.querySelectorAll('*')) {
+    if (element.isUpdatePending || (element.shadowRoot && updatePending(element.shadowRoot))) return true;
+  }
+  return false;
+}
+
+function gridShowsTop() {
+  const visible = view().filtered?.visible ?? [];
+  if (topbar()?.count !== visible.length) return false;
+  const keys = shownKeys();
+  if (visible.length === 0) return keys.length === 0;
+  const expected = new Set(visible.map(keyOf));
+  return keys.includes(keyOf(visible[0])) && keys.every((key) => expected.has(key));
+}
+
+async function atRest(done = () => true) {
+  while (!done() || updatePending(document)) await frame();
+}
+
+// `act` gives the input and returns when it was given (its time may lie
+// after the call: a timer of the page); `done` tells the outcome is shown.
+async function timed(act, done) {
+  await atRest(gridShowsTop);
+  await frame();
+  const input = await act();
+  await atRest(done);
+  await frame();  // the frame that paints it
+  return round(performance.now() - input);
+}
+
+const preferences = (minimumConfidence) => ({minimumConfidence, unusedAccountThresholdDays: 356,
+  rarelyUsedAccountMaxDifferentDays: 3, locale: 'en', advancedMode: false});
+// As the shell delivers an event the application sends to every window.
+const announce = (payload) => window.vantoryShell.__receive(
+  JSON.stringify({kind: 'event', event: 'app://preferences/update', payload}));
+
+// A keystroke in the search field; answers the time of the keystroke.
+function type(term) {
+  const input = shadow(shadow(topbar(), 'ui-input-search'), 'input');
+  const at = performance.now();
+  input.value = term;
+  input.dispatchEvent(new InputEvent('input', {bubbles: true, composed: true}));
+  return at;
+}
+
+async function measureInteractions(scroller) {
+  scroller.scrollTop = 0;
+  const out = {};
+  const showing = (shown) => () => toggle()?.shown === shown && gridShowsTop();
+  const clickToggle = () => {
+    const at = performance.now();
+    shadow(toggle(), '#toggle-hidden').click();
+    return at;
+  };
+  out.showUncertainMs = await timed(clickToggle, showing(true));
+  out.hideUncertainMs = await timed(clickToggle, showing(false));
+
+  const minimum = (value) => () => view().preferences?.minimumConfidence === value && gridShowsTop();
+  out.minimumConfidenceLowerMs = await timed(() => {
+    const at = performance.now();
+    announce(preferences(50));
+    return at;
+  }, minimum(50));
+  out.minimumConfidenceHigherMs = await timed(() => {
+    const at = performance.now();
+    announce(preferences(100));
+    return at;
+  }, minimum(100));
+
+  // A search applies half a second after the last keystroke: that wait is
+  // taken off, so what remains is the page's own time.
+  const searched = (term) => () => view().searchTerm === term && gridShowsTop();
+  out.searchMs = round(await timed(() => type('mail'), searched('mail')) - 500);
+  out.searchClearedMs = round(await timed(() => type(''), searched('')) - 500);
+
+  const details = (element) => () => shadow(sidebar(), 'app-view-discovery-element-details')?.element === element;
+  const openCard = (position) => async () => {
+    const card = cardGrid().shadowRoot.querySelectorAll('app-view-discovery-element-card')[position];
+    const at = performance.now();
+    card.click();
+    return at;
+  };
+  const cardAt = (position) => cardGrid().shadowRoot.querySelectorAll('app-view-discovery-element-card')[position].element;
+  out.openDetailsMs = await timed(openCard(0), details(cardAt(0)));
+  out.otherDetailsMs = await timed(openCard(1), details(cardAt(1)));
+  return out;
 }
 
 async function measure() {
@@ -108,7 +213,9 @@ async function measure() {
     jumps.push(round(performance.now() - before));
     cards = Math.max(cards, cardCount());
   }
+  const interactions = await measureInteractions(scroller);
   return {
+    interactions,
     engine: navigator.userAgent,
     elements: view().accountElements.length,
     callToAnswerMs: round(marks.answer - marks.call),
@@ -127,6 +234,18 @@ measure().then((figures) => (window.benchFigures = figures),
                (error) => (window.benchFigures = {error: String(error?.stack ?? error)}));
 return true;
 """
+
+
+INTERACTIONS = [
+    ("showUncertainMs", '"Show N uncertain values"'),
+    ("hideUncertainMs", '"Hide N uncertain values"'),
+    ("minimumConfidenceLowerMs", "minimum confidence 100 -> 50 from preferences"),
+    ("minimumConfidenceHigherMs", "minimum confidence 50 -> 100 from preferences"),
+    ("searchMs", 'search "mail" (after its 500 ms wait)'),
+    ("searchClearedMs", "search cleared (after its 500 ms wait)"),
+    ("openDetailsMs", "opening an account's details"),
+    ("otherDetailsMs", "another account's details"),
+]
 
 
 def write_fixture(scratch, accounts, unmatched):
@@ -218,6 +337,10 @@ def main():
     print(f"  jump to the middle / the end, two frames: {median(lambda f: f['jumpsMs'][0])} / "
           f"{median(lambda f: f['jumpsMs'][1])} ms")
     print(f"  cards in the document at most:         {max(f['cardsAtMost'] for f in runs)}")
+    print("  interactions, input -> the frame after the one that shows the outcome (beyond an intended wait):")
+    for key, label in INTERACTIONS:
+        print(f"    {label:<46} {median(lambda f: f['interactions'][key])} ms "
+              f"(runs: {', '.join(str(f['interactions'][key]) for f in runs)})")
 
 
 if __name__ == "__main__":

@@ -12,10 +12,14 @@
 #include "vantory/app/setup_localized.h"
 #include "vantory/app/versioned_persistence.h"
 #include "vantory/browser_history/private_copies.h"
+#include "vantory/util/free_memory.h"
 
 namespace vantory::app {
 
 Result<void, Error> setup(App& app) {
+  // The program stays open between discoveries: what one freed must not
+  // stay resident until it ends.
+  util::limit_retained_memory();
   preferences::Preferences loaded = TRY(preferences::persistence::load_preferences(app));
   // What ended runs left behind: the temporary files of saves they were
   // in, and the private copies of browser databases they were reading.

@@ -15,6 +15,7 @@
 #include "vantory/core/discover.h"
 #include "vantory/core/service_registry.h"
 #include "vantory/runtime/join_handle.h"
+#include "vantory/util/free_memory.h"
 
 namespace vantory::app::discovery::commands {
 
@@ -80,10 +81,18 @@ CommandResult discover(Invocation& call) {
   }
   if (!forwarded) throw BrokenInvariant("Expected progress emitter to finish without panicking");
 
-  Transformed transformed = transform_discovery(std::move(result).value(), registry, *preferences, kept);
-  auto answer = transformer::to_json(transformed.discovery);
-  if (!answer) return Err{reject_text(answer.error().message)};
-  errors_store->set_errors(std::move(transformed.errors));
+  auto answer = [&]() -> util::Result<util::json::Value, std::string> {
+    Transformed transformed = transform_discovery(std::move(result).value(), registry, *preferences, kept);
+    auto json = transformer::to_json(transformed.discovery);
+    if (!json) return Err{std::move(json).error().message};
+    errors_store->set_errors(std::move(transformed.errors));
+    return std::move(json).value();
+  }();
+  // The run and its result are gone: what their threads freed goes back to
+  // the system, or a program left open holds on to the largest run's memory
+  // in every arena it touched.
+  util::release_free_memory();
+  if (!answer) return Err{reject_text(answer.error())};
   call.app().shell().request_attention(call.window());
   return std::move(answer).value();
 }
