@@ -6,6 +6,7 @@
 // a specialisation of Examples<T>; one without fails to compile here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -116,6 +117,62 @@ Examples_<R> record_examples() {
   return out;
 }
 
+// The members of a record that names only its keys, as references to
+// change, in declaration order.
+template <class R>
+auto members_to_change(R& x) {
+  constexpr std::size_t count = std::size(R::json_keys);
+  if constexpr (count == 1) {
+    auto& [a] = x;
+    return std::tie(a);
+  } else if constexpr (count == 2) {
+    auto& [a, b] = x;
+    return std::tie(a, b);
+  } else if constexpr (count == 3) {
+    auto& [a, b, c] = x;
+    return std::tie(a, b, c);
+  } else {
+    auto& [a, b, c, d] = x;
+    return std::tie(a, b, c, d);
+  }
+}
+
+// The same for a record that names only its keys: each member stands where
+// a field would.
+template <class R>
+Examples_<R> keyed_record_examples() {
+  R base{};
+  std::vector<std::string> base_names;
+  std::apply(
+      [&](auto&... member) {
+        ((member = examples<std::remove_cvref_t<decltype(member)>>().front().value,
+          base_names.push_back(examples<std::remove_cvref_t<decltype(member)>>().front().name)),
+         ...);
+      },
+      members_to_change(base));
+  const auto name_with = [&](std::size_t index, const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < base_names.size(); ++i) out = joined(out, i == index ? name : base_names[i]);
+    return out;
+  };
+  Examples_<R> out{{name_with(base_names.size(), ""), base}};
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          using M = std::remove_cvref_t<std::tuple_element_t<I, decltype(members_to_change(base))>>;
+          const Examples_<M> own = examples<M>();
+          for (std::size_t i = 1; i < own.size(); ++i) {
+            R varied = base;
+            std::get<I>(members_to_change(varied)) = own[i].value;
+            const std::string name = own[i].name == "null" ? std::string(R::json_keys[I]) + "=null" : own[i].name;
+            out.push_back({name_with(I, name), std::move(varied)});
+          }
+        }(),
+        ...);
+  }(std::make_index_sequence<std::size(R::json_keys)>{});
+  return out;
+}
+
 }  // namespace detail
 
 template <class T>
@@ -151,6 +208,8 @@ Examples_<T> examples() {
     return {{"", T{}}};
   } else if constexpr (json::Record<T>) {
     return detail::record_examples<T>();
+  } else if constexpr (json::KeyedRecord<T>) {
+    return detail::keyed_record_examples<T>();
   } else {
     static_assert(detail::no_generic_form<T>, "a type of the wire whose JSON is its own needs Examples<T>");
   }
