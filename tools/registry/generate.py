@@ -317,7 +317,7 @@ def is_web_url(url: str) -> bool:
         return False
     try:
         parts = urllib.parse.urlsplit(url)
-        parts.port  # raises on a bad port
+        _ = parts.port  # raises on a bad port
     except ValueError:
         return False
     if parts.scheme not in ("http", "https") or parts.username or parts.password:
@@ -883,7 +883,7 @@ def settle_domains(entries: list[Entry], psl: PublicSuffixList) -> None:
     for i, e in enumerate(entries):
         primary_of[e.record.primary].add(i)
     hosts_of = []
-    for i, e in enumerate(entries):
+    for e in entries:
         hosts = [h for h in e.record.hosts
                  if h == e.record.primary or len(primary_of.get(h, ())) != 1]
         hosts_of.append(hosts)

@@ -7,6 +7,7 @@
 
 namespace vantory::url::detail {
 
+// NOLINTNEXTLINE(readability-identifier-naming): older spelling, kept until the parser is next reworked
 enum class SchemeType : std::uint8_t { NotSpecial, Http, Https, Ws, Wss, Ftp, File };
 
 inline constexpr std::uint16_t http_port = 80;

@@ -22,6 +22,7 @@ struct UrlParts;
 
 // What the host of a Url is. None: the URL has no host at all (mailto:x,
 // sc:/path); Empty: a host that is the empty string (file:///x, sc://).
+// NOLINTNEXTLINE(readability-identifier-naming): older spelling, kept until the parser is next reworked
 enum class HostKind : std::uint8_t { None, Empty, Domain, Ipv4, Ipv6, Opaque };
 
 class Url {
