@@ -145,6 +145,7 @@ TEST(FilterRules, AFileThatDoesNotReadCountsAsNoRules) {
       R"({"version":"v1","data":[)" + good + "," +
           R"({"predicate":{"type":"operator","condition":{"field":{"data_source":"browser_history","field":"url"},)"
           R"("operator":{"type":"contains","options":{"type":"string","value":"x"}}}},"action":{"type":"ignore","priority":256}}]})",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one case written over two lines
       R"({"version":"v1","data":[{"predicate":{"type":"operator","condition":{"field":{"data_source":"browser_history","field":"title"},)"
       R"("operator":{"type":"contains","options":{"type":"string","value":"x"}}}},"action":{"type":"ignore","priority":1}}]})",
       R"({"version":"v1","data":{}})",

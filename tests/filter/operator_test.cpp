@@ -18,9 +18,12 @@ using value::ValueOwned;
 using List = ValueOwned::List;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+// One letter each keeps the rows of the tables below readable.
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr auto T = TestResult::true_;
 constexpr auto F = TestResult::false_;
 constexpr auto U = TestResult::undetermined;
+// NOLINTEND(readability-identifier-naming)
 
 struct Case {
   ValueOwned item;  // viewed for the test, as a field would

@@ -20,9 +20,12 @@ using testing::Source;
 using P = Predicate<Field>;
 using Rule = FilterRule<Field>;
 
+// One letter each keeps the rows of the tables below readable.
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr auto T = TestResult::true_;
 constexpr auto F = TestResult::false_;
 constexpr auto U = TestResult::undetermined;
+// NOLINTEND(readability-identifier-naming)
 
 const Item visit{Source::visits, "https://a.example/login", testing::utc("2024-05-01T10:00:00Z"),
                  {"work", "old"}, std::nullopt};

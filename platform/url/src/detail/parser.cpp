@@ -15,6 +15,8 @@ namespace {
 
 constexpr int eof = -1;
 
+// The states by the URL standard's names for them.
+// NOLINTBEGIN(readability-identifier-naming)
 enum class State : std::uint8_t {
   SchemeStart,  // with the scheme
   NoScheme,
@@ -34,6 +36,7 @@ enum class State : std::uint8_t {
   Query,
   Fragment,
 };
+// NOLINTEND(readability-identifier-naming)
 
 constexpr std::uint32_t max_port = 65535;
 

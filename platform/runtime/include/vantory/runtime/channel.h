@@ -40,6 +40,7 @@ namespace vantory::runtime {
 //   static T take_front(Run& run);          the first item; the run loses it
 //   static bool empty(const Run& run);
 //   static bool join(Run& run, Run&& next); next continues run: run grows
+//                                           (next is left whole when false)
 template <class T>
 struct RunTraits;
 
@@ -285,7 +286,8 @@ class Sender {
     }
     if (!wait_for_room(lock, stop)) return false;
     if (state_->receiver_closed) return false;
-    state_->items.push_back(std::move(run));
+    // join above took the run only if it answered true.
+    state_->items.push_back(std::move(run));  // NOLINT(bugprone-use-after-move)
     state_->wake_readers();
     return true;
   }
