@@ -55,15 +55,15 @@ class GeneratedSlices final : public core::SourceOperations {
             core::ConfidentValue<std::string>{"person" + std::to_string(person) + "@mail.example", 255},
             core::ConfidentValue<std::string>{"user" + std::to_string(person + random() % 2), 100},
             core::ServiceHint::domain({domain, true}),
-            core::data_source::password_manager::Meta{{pm::ExportFormat::keepass_xc, "/export.csv"}, domain,
-                                                      "person" + std::to_string(person)},
+            core::data_source::password_manager::Meta{
+                {pm::ExportFormat::keepass_xc, "/export.csv"}, domain, "person" + std::to_string(person)},
             core::ConfidentValue<util::DateTime>{when, 100}};
       }
-      return core::AccountSlice{std::nullopt, std::nullopt, core::ServiceHint::domain({domain, true}),
-                                core::data_source::browser_history::Meta{
-                                    "Default", browser_history::Browser::chromium,
-                                    url::Url::parse("https://" + domain + "/").value()},
-                                core::ConfidentValue<util::DateTime>{when, 220}};
+      return core::AccountSlice{
+          std::nullopt, std::nullopt, core::ServiceHint::domain({domain, true}),
+          core::data_source::browser_history::Meta{"Default", browser_history::Browser::chromium,
+                                                   url::Url::parse("https://" + domain + "/").value()},
+          core::ConfidentValue<util::DateTime>{when, 220}};
     };
     // Each row of a batch stands for one generated slice.
     constexpr std::size_t batch_size = 1024;

@@ -99,9 +99,8 @@ bench::ChildRun discovery_in_child(const std::function<std::vector<core::Bootstr
     double seconds = 0;
     const auto outcome = discover(sources(), &seconds);
     if (outcome && report) {
-      std::printf("  %zu slices, %zu accounts, %zu unmatched, %zu element errors, %zu source errors\n",
-                  outcome->slices, outcome->accounts, outcome->unmatched, outcome->element_errors,
-                  outcome->collect_errors);
+      std::printf("  %zu slices, %zu accounts, %zu unmatched, %zu element errors, %zu source errors\n", outcome->slices,
+                  outcome->accounts, outcome->unmatched, outcome->element_errors, outcome->collect_errors);
     }
     return outcome ? seconds : -1.0;
   });
@@ -157,12 +156,17 @@ int paired(const std::string& kind, const fs::path& path, int pairs) {
     const fs::path database = history_database(path);
     bench::run_pairs(
         pairs, [&] { return discovery_in_child([&] { return history_source(path); }); },
-        [&] { return bench::run_program({"sqlite3", "-readonly", database.string(), history_join}); }, "discovery",
-        "sqlite3");
+        [&] {
+          return bench::run_program({"sqlite3", "-readonly", database.string(), history_join});
+        },
+        "discovery", "sqlite3");
   } else {
     bench::run_pairs(
         pairs, [&] { return discovery_in_child([&] { return export_source(path); }); },
-        [&] { return bench::run_program({"wc", "-l"}, path.string()); }, "discovery", "wc -l");
+        [&] {
+          return bench::run_program({"wc", "-l"}, path.string());
+        },
+        "discovery", "wc -l");
   }
   std::printf("peak RSS of a run that discovers nothing (registry, threads): %.1f MiB\n", baseline_mib());
   return 0;

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   }
   const core::data_source::email_inbox::Config config{
       {"127.0.0.1", static_cast<std::uint16_t>(std::atoi(argv[1])), argv[2], argv[3], email_inbox::TlsMode::plain},
-      false, false};
+      false,
+      false};
   auto registry = core::load_service_registry(core::embedded_service_registry_document()).value();
 
   bench::Stopwatch clock;

@@ -50,7 +50,8 @@ double time_wc(const std::string& path) {
 }
 
 // Discovers the export's accounts, as the discover command would.
-std::size_t discover_all(const pm::ExportFile& file, const std::shared_ptr<const vantory::core::ServiceRegistry>& registry) {
+std::size_t discover_all(const pm::ExportFile& file,
+                         const std::shared_ptr<const vantory::core::ServiceRegistry>& registry) {
   namespace core = vantory::core;
   std::vector<core::BootstrappedDataSource> sources{
       {core::DataSource{core::data_source::password_manager::Config{file, false}}, 1}};
@@ -58,7 +59,6 @@ std::size_t discover_all(const pm::ExportFile& file, const std::shared_ptr<const
   if (!result) throw std::runtime_error("the discovery failed");
   return result->slice_metas.size() + result->element_errors.size();
 }
-
 
 }  // namespace
 
@@ -79,21 +79,29 @@ int main(int argc, char** argv) {
             << " row errors), estimate " << counted.value() << "\n";
 
   // Rows per second of wall-clock time, reader and consumer together.
-  benchmark::RegisterBenchmark("export_parse", [&](benchmark::State& state) {
-    std::int64_t delivered = 0;
-    for (auto _ : state) {
-      const Drained d = read_all(*file);
-      delivered += d.slices + d.errors;
-    }
-    state.SetItemsProcessed(delivered);
-  })->Unit(benchmark::kMillisecond)->UseRealTime();  // the reading runs on its own thread
+  benchmark::RegisterBenchmark("export_parse",
+                               [&](benchmark::State& state) {
+                                 std::int64_t delivered = 0;
+                                 for (auto _ : state) {
+                                   const Drained d = read_all(*file);
+                                   delivered += d.slices + d.errors;
+                                 }
+                                 state.SetItemsProcessed(delivered);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();  // the reading runs on its own thread
 
-  const auto registry = vantory::core::load_service_registry(vantory::core::embedded_service_registry_document()).value();
-  benchmark::RegisterBenchmark("export_discovery", [&](benchmark::State& state) {
-    std::int64_t delivered = 0;
-    for (auto _ : state) delivered += static_cast<std::int64_t>(discover_all(*file, registry));
-    state.SetItemsProcessed(delivered);
-  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  const auto registry =
+      vantory::core::load_service_registry(vantory::core::embedded_service_registry_document()).value();
+  benchmark::RegisterBenchmark("export_discovery",
+                               [&](benchmark::State& state) {
+                                 std::int64_t delivered = 0;
+                                 for (auto _ : state)
+                                   delivered += static_cast<std::int64_t>(discover_all(*file, registry));
+                                 state.SetItemsProcessed(delivered);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 
   argv[1] = argv[0];
   int bench_argc = argc - 1;
@@ -107,8 +115,8 @@ int main(int argc, char** argv) {
   const auto discovery = reporter.figures("export_discovery");
   std::cout << "ExportFile::parse: " << static_cast<long long>(parse.rate) << " rows/s (" << parse.seconds * 1e3
             << " ms per read)\n";
-  std::cout << "whole discovery: " << static_cast<long long>(discovery.rate) << " rows/s ("
-            << discovery.seconds * 1e3 << " ms per run)\n";
+  std::cout << "whole discovery: " << static_cast<long long>(discovery.rate) << " rows/s (" << discovery.seconds * 1e3
+            << " ms per run)\n";
   std::cout << "wc -l on the same file: " << wc * 1e3 << " ms\n";
   if (wc > 0) {
     std::cout << "ratio parse / wc -l: " << parse.seconds / wc << ", discovery / wc -l: " << discovery.seconds / wc

@@ -114,7 +114,8 @@ int main(int argc, char** argv) try {
   const std::vector<std::string> hosts = host_names(o);
   sqlite3_stmt* add_url = nullptr;
   check(sqlite3_prepare_v2(db, "INSERT INTO urls(id, url, title, visit_count, last_visit_time) VALUES(?, ?, ?, 0, 0)",
-                           -1, &add_url, nullptr), db);
+                           -1, &add_url, nullptr),
+        db);
   for (std::uint64_t id = 1; id <= o.urls; ++id) {
     const std::string& host = hosts[random() % hosts.size()];
     std::string url = "https://" + host + "/";
@@ -130,7 +131,8 @@ int main(int argc, char** argv) try {
 
   sqlite3_stmt* add_visit = nullptr;
   check(sqlite3_prepare_v2(db, "INSERT INTO visits(url, visit_time, transition) VALUES(?, ?, 805306368)", -1,
-                           &add_visit, nullptr), db);
+                           &add_visit, nullptr),
+        db);
   std::vector<std::int64_t> visit_counts(o.urls + 1, 0);
   for (std::uint64_t i = 0; i < o.visits; ++i) {
     const std::uint64_t url = 1 + random() % o.urls;

@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     std::cerr << "history_bench: " << vantory::util::json::to_text(outcome.error()).value() << "\n";
     return 1;
   }
-  std::cout << "read visits:      " << read_seconds << " s (" << entries << " entries, " << errors
-            << " entry errors, " << static_cast<double>(entries) / read_seconds << " visits/s, "
-            << url_bytes / entries << " bytes per address)\n";
+  std::cout << "read visits:      " << read_seconds << " s (" << entries << " entries, " << errors << " entry errors, "
+            << static_cast<double>(entries) / read_seconds << " visits/s, " << url_bytes / entries
+            << " bytes per address)\n";
   std::cout << "peak memory:      " << vantory::bench::peak_rss_mib() << " MiB (ru_maxrss)\n";
   return 0;
 }

@@ -179,7 +179,8 @@ std::string unsolicited_fetch() {
   constexpr std::size_t count = 1'000'000;
   const auto header = [](std::size_t uid) {
     return "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: Shop <news@shop.example>\r\nTo: me@example.org\r\n"
-           "Subject: Offer " + std::to_string(uid) + "\r\nList-Unsubscribe: <https://shop.example/u>\r\n\r\n";
+           "Subject: Offer " +
+           std::to_string(uid) + "\r\nList-Unsubscribe: <https://shop.example/u>\r\n\r\n";
   };
   const auto response = [&](std::size_t seq, std::size_t uid) {
     const std::string h = header(uid);
@@ -205,8 +206,8 @@ std::string unsolicited_fetch() {
     if (!c.send(batch + command->substr(0, command->find(' ')) + " OK done\r\n")) return;
     c.answer("OK bye", "* BYE logging out\r\n");
   });
-  auto fetch = email_inbox::imap::fetch_all_messages(config_for(server), {"INBOX"},
-                                                     email_inbox::imap::FetchScope::headers, 1);
+  auto fetch =
+      email_inbox::imap::fetch_all_messages(config_for(server), {"INBOX"}, email_inbox::imap::FetchScope::headers, 1);
   std::size_t messages = 0;
   std::size_t errors = 0;
   while (auto item = fetch.messages().recv()) ++(*item ? messages : errors);

@@ -19,9 +19,9 @@
 namespace vantory::bench {
 
 struct ChildRun {
-  double seconds = 0;     // wall-clock time of the work (of the child, fork to exit, for a program)
-  double peak_mib = 0;    // the child's peak resident memory
-  bool ok = false;        // exited with status 0
+  double seconds = 0;   // wall-clock time of the work (of the child, fork to exit, for a program)
+  double peak_mib = 0;  // the child's peak resident memory
+  bool ok = false;      // exited with status 0
 };
 
 inline ChildRun finish(pid_t child, std::chrono::steady_clock::time_point start) {
@@ -99,8 +99,9 @@ struct PairedFigures {
 
 // `pairs` paired runs, the anchor first in each; prints every pair and the
 // medians.
-inline PairedFigures run_pairs(int pairs, const std::function<ChildRun()>& ours, const std::function<ChildRun()>& anchor,
-                               const char* ours_name, const char* anchor_name) {
+inline PairedFigures run_pairs(int pairs, const std::function<ChildRun()>& ours,
+                               const std::function<ChildRun()>& anchor, const char* ours_name,
+                               const char* anchor_name) {
   PairedFigures f;
   for (int i = 0; i < pairs; ++i) {
     const ChildRun a = anchor();
@@ -118,10 +119,10 @@ inline PairedFigures run_pairs(int pairs, const std::function<ChildRun()>& ours,
     std::printf("  pair %d: %s %.3f s (%.1f MiB), %s %.3f s (%.1f MiB), ratio %.2f\n", i + 1, ours_name, o.seconds,
                 o.peak_mib, anchor_name, a.seconds, a.peak_mib, o.seconds / a.seconds);
   }
-  std::printf("median of %d pairs: %s %.3f s, %s %.3f s, ratio %.2f (best pair %.2f); peak RSS %s %.1f MiB, %s %.1f MiB\n",
-              pairs, ours_name, median(f.ours), anchor_name, median(f.anchor), median(f.ratio),
-              *std::min_element(f.ratio.begin(), f.ratio.end()), ours_name, f.ours_peak_mib, anchor_name,
-              f.anchor_peak_mib);
+  std::printf(
+      "median of %d pairs: %s %.3f s, %s %.3f s, ratio %.2f (best pair %.2f); peak RSS %s %.1f MiB, %s %.1f MiB\n",
+      pairs, ours_name, median(f.ours), anchor_name, median(f.anchor), median(f.ratio),
+      *std::min_element(f.ratio.begin(), f.ratio.end()), ours_name, f.ours_peak_mib, anchor_name, f.anchor_peak_mib);
   return f;
 }
 

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   }
 
   clock.restart();
-  auto entries = util::json::read_text<std::vector<core::ServiceInformation>>(core::embedded_service_registry_document());
+  auto entries =
+      util::json::read_text<std::vector<core::ServiceInformation>>(core::embedded_service_registry_document());
   const double strict_s = clock.seconds();
   if (!entries) return 1;
 
@@ -68,8 +69,7 @@ int main(int argc, char** argv) {
               domains, pool.size(), core::embedded_service_registry_document().size());
   std::printf("load + index in a fresh process: %.1f ms\n", load_s * 1e3);
   std::printf("strict reader alone (document tree, then records): %.1f ms\n", strict_s * 1e3);
-  std::printf("%zu lookups: %.3f s (%.0f lookups/s, %zu resolved)\n", lookups, lookup_s, lookups / lookup_s,
-              resolved);
+  std::printf("%zu lookups: %.3f s (%.0f lookups/s, %zu resolved)\n", lookups, lookup_s, lookups / lookup_s, resolved);
   std::printf("peak memory: %.1f MiB\n", bench::peak_rss_mib());
   return 0;
 }

@@ -50,8 +50,8 @@ TEST(Localization, TheLocaleTagChoosesTheCatalogueByItsFirstPart) {
     std::string tag;
     bool german;
   } cases[] = {
-      {"de", true}, {"de-DE", true}, {"de-AT-1996", true}, {"DE", false}, {"en", false},
-      {"en-GB", false}, {"fr", false}, {"", false}, {"-de", false}, {"de_DE", false},
+      {"de", true},     {"de-DE", true}, {"de-AT-1996", true}, {"DE", false},  {"en", false},
+      {"en-GB", false}, {"fr", false},   {"", false},          {"-de", false}, {"de_DE", false},
   };
   TempDir home;
   Driver driver(home.path());
@@ -69,18 +69,19 @@ TEST(Localization, TheMenuHoldsTheOwnItemsBesideTheStandardOnesInEitherLanguage)
   Driver driver(home.path());
   const auto english = of_kind(driver.startup(), "menu");
   ASSERT_EQ(english.size(), 1u);
-  EXPECT_EQ(english[0].find("menu")->dump(),
-            R"({"submenus":[{"text":"Edit","items":[{"standard":"undo","text":"Undo"},{"standard":"redo","text":"Redo"},)"
-            R"({"separator":true},{"standard":"cut","text":"Cut"},{"standard":"copy","text":"Copy"},)"
-            R"({"standard":"paste","text":"Paste"},{"standard":"select_all","text":"Select All"},{"separator":true},)"
-            R"({"id":"preferences","text":"Preferences ...","accelerator":"<Super>comma"},)"
-            R"({"id":"filter_rules","text":"Filters ..."}]},)"
-            R"({"text":"Window","items":[{"id":"discovery_errors","text":"Discovery Errors ..."},{"separator":true},)"
-            R"({"standard":"minimize","text":"Minimize"},{"standard":"maximize","text":"Maximize"},)"
-            R"({"standard":"close_window","text":"Close"}]},)"
-            R"({"text":"Help","items":[{"standard":"about","text":"About"},{"id":"notices","text":"Notices ..."},)"
-            R"({"separator":true},{"id":"website","text":"Visit Website"}]}],)"
-            R"("about":{"name":"Vantory","version":"1.0.1"}})");
+  EXPECT_EQ(
+      english[0].find("menu")->dump(),
+      R"({"submenus":[{"text":"Edit","items":[{"standard":"undo","text":"Undo"},{"standard":"redo","text":"Redo"},)"
+      R"({"separator":true},{"standard":"cut","text":"Cut"},{"standard":"copy","text":"Copy"},)"
+      R"({"standard":"paste","text":"Paste"},{"standard":"select_all","text":"Select All"},{"separator":true},)"
+      R"({"id":"preferences","text":"Preferences ...","accelerator":"<Super>comma"},)"
+      R"({"id":"filter_rules","text":"Filters ..."}]},)"
+      R"({"text":"Window","items":[{"id":"discovery_errors","text":"Discovery Errors ..."},{"separator":true},)"
+      R"({"standard":"minimize","text":"Minimize"},{"standard":"maximize","text":"Maximize"},)"
+      R"({"standard":"close_window","text":"Close"}]},)"
+      R"({"text":"Help","items":[{"standard":"about","text":"About"},{"id":"notices","text":"Notices ..."},)"
+      R"({"separator":true},{"id":"website","text":"Visit Website"}]}],)"
+      R"("about":{"name":"Vantory","version":"1.0.1"}})");
 
   const auto german = of_kind(driver.call("preferences", set_locale, locale_args("de")), "menu");
   ASSERT_EQ(german.size(), 1u);
@@ -92,8 +93,7 @@ TEST(Localization, TheMenuHoldsTheOwnItemsBesideTheStandardOnesInEitherLanguage)
                                       "Alles auswählen", "---", "Einstellungen ...", "Filter ..."}));
   EXPECT_EQ(item_texts(german[0], 1),
             (std::vector<std::string>{"Fehler während Suche ...", "---", "Minimieren", "Maximieren", "Schließen"}));
-  EXPECT_EQ(item_texts(german[0], 2),
-            (std::vector<std::string>{"Über", "Anmerkungen ...", "---", "Website besuchen"}));
+  EXPECT_EQ(item_texts(german[0], 2), (std::vector<std::string>{"Über", "Anmerkungen ...", "---", "Website besuchen"}));
 }
 
 TEST(Localization, ALocaleChangeRetitlesOpenWindowsAndThoseOpenedLater) {
@@ -240,7 +240,8 @@ TEST(OpenUrl, OnlySecureAddressesAreOpenedAndOnlyAfterTheUserSaidYes) {
   for (const auto& c : cases) {
     TempDir home;
     Driver driver(home.path());
-    if (!c.dialog.empty()) driver.send(json(R"({"dialogs":[)" + (c.dialog == "null" ? "null" : "\"" + c.dialog + "\"") + "]}"));
+    if (!c.dialog.empty())
+      driver.send(json(R"({"dialogs":[)" + (c.dialog == "null" ? "null" : "\"" + c.dialog + "\"") + "]}"));
     Value args = Value::object();
     args.add("url", Value(c.url));
     const auto lines = driver.call("main", "app_open_url", args);
@@ -262,14 +263,16 @@ TEST(OpenUrl, TheDialogShowsTheAddressAsItWillBeOpenedInTheUsersLanguage) {
   driver.send(json(R"({"dialogs":["cancel","cancel"]})"));
   const Value args = json(R"({"url":"HTTPS://Example.COM"})");
   EXPECT_EQ(of_kind(driver.call("main", "app_open_url", args), "dialog"),
-            std::vector<Value>{json(R"({"kind":"dialog","window":"main","title":"Open External Website",)"
-                                    R"("message":"Do you want Vantory to open the external website?\n\nhttps://example.com/",)"
-                                    R"("okLabel":"Yes","cancelLabel":"Cancel","answer":"cancel"})")});
+            std::vector<Value>{
+                json(R"({"kind":"dialog","window":"main","title":"Open External Website",)"
+                     R"("message":"Do you want Vantory to open the external website?\n\nhttps://example.com/",)"
+                     R"("okLabel":"Yes","cancelLabel":"Cancel","answer":"cancel"})")});
   driver.call("preferences", set_locale, locale_args("de-DE"));
   EXPECT_EQ(of_kind(driver.call("main", "app_open_url", args), "dialog"),
-            std::vector<Value>{json(R"({"kind":"dialog","window":"main","title":"Externe Website öffnen",)"
-                                    R"("message":"Möchtest du, dass Vantory die externe Website öffnet?\n\nhttps://example.com/",)"
-                                    R"("okLabel":"Ja","cancelLabel":"Abbrechen","answer":"cancel"})")});
+            std::vector<Value>{
+                json(R"({"kind":"dialog","window":"main","title":"Externe Website öffnen",)"
+                     R"("message":"Möchtest du, dass Vantory die externe Website öffnet?\n\nhttps://example.com/",)"
+                     R"("okLabel":"Ja","cancelLabel":"Abbrechen","answer":"cancel"})")});
 }
 
 TEST(OpenUrl, WithoutALauncherTheAddressCannotBeOpened) {

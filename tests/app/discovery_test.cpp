@@ -329,11 +329,11 @@ TEST_F(Discovery, TheUsageStatusFollowsThePreferences) {
                           {"https://github.com/b", day_start},
                           {"https://github.com/c", seconds_before(last, day)},
                           {"https://github.com/d", seconds_before(last, 5 * day)}});
-  const Value sources =
-      discover_args({bootstrapped(export_source("apple_passwords", apple), 1),
-                     bootstrapped(history_source({R"~({"browser":"chromium","profile":{"name":"Person 2","id":"Profile 2",)~"
-                                                  R"~("is_default":false}})~"}),
-                                  2)});
+  const Value sources = discover_args(
+      {bootstrapped(export_source("apple_passwords", apple), 1),
+       bootstrapped(history_source({R"~({"browser":"chromium","profile":{"name":"Person 2","id":"Profile 2",)~"
+                                    R"~("is_default":false}})~"}),
+                    2)});
   const auto visit = [](char page) {
     return R"~({"type":"browser_history","meta":{"profile_name":"Person 2","browser":{"type":"chromium"},)~"
            R"~("url":"https://github.com/)~" +
@@ -445,7 +445,8 @@ TEST_F(Discovery, TheSavedFilterRulesDecideWhichItemsTheRunIgnores) {
 TEST_F(Discovery, AForwarderThatStopsMidRunRejectsTheCallWithItsTextAndChangesNothing) {
   const fs::path apple = test_dir() / "apple.csv";
   std::string rows(apple_passwords_header);
-  for (int i = 0; i < 40; ++i) rows += "\nRouter " + std::to_string(i) + ",http://192.168.1." + std::to_string(i) + "/,a,pw,,";
+  for (int i = 0; i < 40; ++i)
+    rows += "\nRouter " + std::to_string(i) + ",http://192.168.1." + std::to_string(i) + "/,a,pw,,";
   write_file(apple, rows + "\n");
   const Value run = discover_args({bootstrapped(export_source("apple_passwords", apple), 6)});
   set_progress_clock(driver(), 0);
@@ -455,12 +456,11 @@ TEST_F(Discovery, AForwarderThatStopsMidRunRejectsTheCallWithItsTextAndChangesNo
 
   set_progress_clock(driver(), 0, 3);
   EXPECT_EQ(driver().call("main", discover, run),
-            (std::vector<Value>{
-                json(R"~({"kind":"channel","window":"main","channel":1,"message":{"task_type":)~"
-                     R"~("estimate_task_size","total_tasks":1,"completed_tasks":0}})~"),
-                json(R"~({"kind":"channel","window":"main","channel":1,"message":{"task_type":)~"
-                     R"~("estimate_task_size","total_tasks":1,"completed_tasks":1}})~"),
-                answer_line(false, Value("Expected progress emitter to finish without panicking"))}));
+            (std::vector<Value>{json(R"~({"kind":"channel","window":"main","channel":1,"message":{"task_type":)~"
+                                     R"~("estimate_task_size","total_tasks":1,"completed_tasks":0}})~"),
+                                json(R"~({"kind":"channel","window":"main","channel":1,"message":{"task_type":)~"
+                                     R"~("estimate_task_size","total_tasks":1,"completed_tasks":1}})~"),
+                                answer_line(false, Value("Expected progress emitter to finish without panicking"))}));
   // Nothing of that run reaches the page later, and its errors were not
   // stored.
   set_progress_clock(driver(), 0);

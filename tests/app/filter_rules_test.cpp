@@ -116,8 +116,7 @@ TEST(FilterRules, TheReaderAppliesTheLimitsAndTheWriterNone) {
   for (int i = 0; i < 150; ++i) many.push_back(rule(condition("r" + std::to_string(i))));
   EXPECT_EQ(driver.answer(window, set, set_args(rules(many))), answer_line(true, Value()));
   EXPECT_EQ(read_file(rules_file(home.path())), file_text(rules(many)));
-  EXPECT_EQ(driver.answer(window, get),
-            answer_line(true, rules(std::vector<Value>(many.begin(), many.begin() + 100))));
+  EXPECT_EQ(driver.answer(window, get), answer_line(true, rules(std::vector<Value>(many.begin(), many.begin() + 100))));
 
   // Too deep or too wide: written as given, missing from what is read; the
   // rules around keep their order.
@@ -125,9 +124,9 @@ TEST(FilterRules, TheReaderAppliesTheLimitsAndTheWriterNone) {
                              rule(deep(5, "c")), rule(wide(30, "d"))});
   EXPECT_EQ(driver.answer(window, set, set_args(mixed)), answer_line(true, Value()));
   EXPECT_EQ(read_file(rules_file(home.path())), file_text(mixed));
-  EXPECT_EQ(driver.answer(window, get),
-            answer_line(true, rules({rule(condition("a")), rule(condition("b")), rule(deep(5, "c")),
-                                     rule(wide(30, "d"))})));
+  EXPECT_EQ(
+      driver.answer(window, get),
+      answer_line(true, rules({rule(condition("a")), rule(condition("b")), rule(deep(5, "c")), rule(wide(30, "d"))})));
 
   // The cut to 100 comes first: a rule beyond the limits among the first
   // 100 leaves 99, although the 101st would have fitted.
@@ -208,8 +207,7 @@ TEST(FilterRules, ARefusedRuleLeavesTheFileAsItWas) {
   const Value stored = rules({rule(condition("kept"))});
   write_file(rules_file(home.path()), file_text(stored));
   Driver driver(home.path());
-  const Value bad = json(
-      R"([{"predicate":{"type":"xor","condition":[]},"action":{"type":"ignore","priority":1}}])");
+  const Value bad = json(R"([{"predicate":{"type":"xor","condition":[]},"action":{"type":"ignore","priority":1}}])");
   const Value answer = driver.answer(window, set, set_args(bad));
   EXPECT_FALSE(answer.find("ok")->as_bool());
   EXPECT_TRUE(answer.find("value")->as_string().starts_with(

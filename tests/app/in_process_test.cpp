@@ -29,8 +29,8 @@ struct Recorder {
   vantory::testing::FakeShell shell{app_config(), [this](const Value& line) {
                                       std::lock_guard lock(mutex);
                                       const Value* window = line.find("window");
-                                      last[line.find("kind")->as_string() + " " +
-                                           (window ? window->as_string() : "")] = line;
+                                      last[line.find("kind")->as_string() + " " + (window ? window->as_string() : "")] =
+                                          line;
                                     }};
 };
 

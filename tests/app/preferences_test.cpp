@@ -112,9 +112,8 @@ TEST(Preferences, TheFileHoldsExactlyTheCompactEnvelopeAndEverySetWritesIt) {
   const std::string command = "app_preferences_set_preference_minimum_confidence";
   EXPECT_EQ(of_kind(driver.call("preferences", command, same), "event").size(), 1u);
   const fs::path file = driver.data_dir() / "preferences.json";
-  EXPECT_EQ(read_file(file),
-            R"({"version":"v1","data":{"minimumConfidence":100,"unusedAccountThresholdDays":356,)"
-            R"("rarelyUsedAccountMaxDifferentDays":3,"locale":"en","advancedMode":false}})");
+  EXPECT_EQ(read_file(file), R"({"version":"v1","data":{"minimumConfidence":100,"unusedAccountThresholdDays":356,)"
+                             R"("rarelyUsedAccountMaxDifferentDays":3,"locale":"en","advancedMode":false}})");
   struct stat first {};
   ASSERT_EQ(::stat(file.c_str(), &first), 0);
   // Private to the user: the directory, and the file written into it.
@@ -203,7 +202,8 @@ TEST(Preferences, AFileThatDoesNotReadIsKeptAsABackupBeforeTheFirstSave) {
   using ::vantory::testing::FileKind;
   const std::string stored = file_text(preferences(7, 30, 2, "de", true));
   const auto text = [](std::string t) {
-    return std::pair{[t](const fs::path& p) { write_file(p, t); }, [t](const fs::path& p) { return read_file(p) == t; }};
+    return std::pair{[t](const fs::path& p) { write_file(p, t); },
+                     [t](const fs::path& p) { return read_file(p) == t; }};
   };
   const auto special = [](FileKind kind, std::function<bool(const fs::path&)> kept) {
     return std::pair{[kind](const fs::path& p) { ::vantory::testing::place(kind, p, nullptr); }, std::move(kept)};
@@ -217,9 +217,9 @@ TEST(Preferences, AFileThatDoesNotReadIsKeptAsABackupBeforeTheFirstSave) {
       {"invalid UTF-8", text("{\"version\":\"v1\",\"data\":{\"minimumConfidence\":7,\"unusedAccountThresholdDays\":30,"
                              "\"rarelyUsedAccountMaxDifferentDays\":2,\"locale\":\"d\xe9\",\"advancedMode\":true}}")},
       {"a FIFO", special(FileKind::fifo, [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); })},
-      {"a link to /dev/zero", special(FileKind::dev_zero, [](const fs::path& p) {
-         return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero";
-       })},
+      {"a link to /dev/zero",
+       special(FileKind::dev_zero,
+               [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero"; })},
   };
   for (const auto& c : cases) {
     TempDir home;
@@ -256,7 +256,8 @@ TEST(Preferences, TheStoredLocaleSetsTheLanguageOfTitlesAndMenuAtStartUp) {
              file_text(preferences(100, 356, 3, "de", false)));
   Driver driver(home.path(), {.env = {{"LANG", "en_US.UTF-8"}}});
   EXPECT_EQ(edit_menu_text(driver.startup()), "Bearbeiten");
-  EXPECT_EQ(of_kind(driver.startup(), "title"), std::vector<Value>{json(R"({"kind":"title","window":"main","title":"Vantory"})")});
+  EXPECT_EQ(of_kind(driver.startup(), "title"),
+            std::vector<Value>{json(R"({"kind":"title","window":"main","title":"Vantory"})")});
 }
 
 TEST(Preferences, UnknownKeysOfTheFileAreDroppedByTheNextSave) {
@@ -284,7 +285,8 @@ TEST(Preferences, AFailedSaveKeepsTheNewValueInMemoryAndSendsNoEvent) {
 
   // The next successful save writes both changes.
   fs::remove(file);
-  const auto lines = driver.call("preferences", "app_preferences_set_preference_advanced_mode", json(R"({"value":true})"));
+  const auto lines =
+      driver.call("preferences", "app_preferences_set_preference_advanced_mode", json(R"({"value":true})"));
   EXPECT_EQ(of_kind(lines, "event"), std::vector<Value>{event(preferences(42, 356, 3, "en", true))});
   EXPECT_EQ(read_file(file), file_text(preferences(42, 356, 3, "en", true)));
 }
@@ -319,7 +321,7 @@ TEST(Preferences, AWriteStoppedBeforeItsRenameLeavesTheOldFileWhole) {
 
 TEST(Preferences, TheDataDirectoryFollowsXdgDataHomeOnlyWhenItIsAbsolute) {
   const struct {
-    std::string xdg;  // relative to the test's directory when it starts with "/"
+    std::string xdg;       // relative to the test's directory when it starts with "/"
     std::string expected;  // where the file lands, relative to the test's directory
   } cases[] = {
       {"/xdg", "xdg/app.vantory/preferences.json"},

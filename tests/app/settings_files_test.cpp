@@ -100,7 +100,8 @@ TEST(SettingsFiles, AtStartTheTemporaryFilesOfEndedSavesGoAndNothingElse) {
   const fs::path dir = home.path() / ".local/share/app.vantory";
   const std::string ended = std::to_string(::vantory::testing::ended_process());
   const std::string running = std::to_string(::getpid());
-  const std::string gone[] = {".preferences.json.tmp-" + ended + "-Ab3xYz", ".filter_rules.json.tmp-" + ended + "-000000"};
+  const std::string gone[] = {".preferences.json.tmp-" + ended + "-Ab3xYz",
+                              ".filter_rules.json.tmp-" + ended + "-000000"};
   const std::string kept[] = {
       ".preferences.json.tmp-" + running + "-Ab3xYz",  // a save that may still run
       ".preferences.json.tmp-" + ended + "-Ab3xY",     // not our naming

@@ -105,10 +105,10 @@ struct Examples<pm::ExportFormat> {
 template <>
 struct Examples<cds::password_manager::ExportMeta> {
   static Examples_<cds::password_manager::ExportMeta> all() {
-    return map_examples<cds::password_manager::ExportMeta>(
-        "", examples<pm::ExportFormat>(), [](pm::ExportFormat f) -> cds::password_manager::ExportMeta {
-          return {f, "/home/user/passwords.csv"};
-        });
+    return map_examples<cds::password_manager::ExportMeta>("", examples<pm::ExportFormat>(),
+                                                           [](pm::ExportFormat f) -> cds::password_manager::ExportMeta {
+                                                             return {f, "/home/user/passwords.csv"};
+                                                           });
   }
 };
 
@@ -237,9 +237,8 @@ json::Value discovery_answer() {
   result.unmatched_slices = {{core::ServiceHint::name("Plain Service"), result.slice_metas[3], std::nullopt}};
 
   const app::preferences::PreferencesManager preferences("unused/preferences.json", app::preferences::Preferences{});
-  app::discovery::Transformed t =
-      app::discovery::transform_discovery(std::move(result), small_registry(), preferences, {},
-                                          [] { return day(1000); });
+  app::discovery::Transformed t = app::discovery::transform_discovery(std::move(result), small_registry(), preferences,
+                                                                      {}, [] { return day(1000); });
   return written(app::discovery::transformer::to_json(t.discovery));
 }
 
@@ -277,8 +276,7 @@ using Predicate = filter::rule::Predicate<core::DataSourceFilterField>;
 // one).
 std::vector<Predicate> conditions() {
   using Field = decltype(core::DataSourceFilterField::field);
-  const std::vector<filter::value::ValueOwned> operands{
-      std::string("example"), std::int64_t{3}, 0.5, day(30)};
+  const std::vector<filter::value::ValueOwned> operands{std::string("example"), std::int64_t{3}, 0.5, day(30)};
   std::vector<Predicate> out;
   for_each_alternative<Field>([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
     using Kind = std::variant_alternative_t<I, Field>;
@@ -319,9 +317,10 @@ std::vector<Section> sections() {
   auto detected = entries_of(examples<std::optional<pm::ExportFile>>(), [](const std::optional<pm::ExportFile>& f) {
     return f ? pm::to_json(*f) : json::Written(json::Value());
   });
-  std::vector<Entry> profiles{{"profiles", written(json::write(std::vector<bh::Profile>{
-                                               example<bh::Profile>(), examples<bh::Profile>().back().value}))},
-                              {"none", json::Value::array()}};
+  std::vector<Entry> profiles{
+      {"profiles",
+       written(json::write(std::vector<bh::Profile>{example<bh::Profile>(), examples<bh::Profile>().back().value}))},
+      {"none", json::Value::array()}};
   return {
       {"errors", "data_source_bootstrap", entries_of(examples<core::DataSourceBootstrapError>())},
       {"errors", "vantory_discover", entries_of(examples<core::VantoryDiscoverError>())},

@@ -56,9 +56,8 @@ Examples_<To> map_examples(std::string_view prefix, const Examples_<From>& from,
 // of the variant V, in order.
 template <class V, class Fn>
 void for_each_alternative(Fn&& fn) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (fn(std::integral_constant<std::size_t, I>{}), ...);
-  }(std::make_index_sequence<std::variant_size_v<V>>{});
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (fn(std::integral_constant<std::size_t, I>{}), ...); }
+  (std::make_index_sequence<std::variant_size_v<V>>{});
 }
 
 namespace detail {
@@ -169,7 +168,8 @@ Examples_<R> keyed_record_examples() {
           }
         }(),
         ...);
-  }(std::make_index_sequence<std::size(R::json_keys)>{});
+  }
+  (std::make_index_sequence<std::size(R::json_keys)>{});
   return out;
 }
 

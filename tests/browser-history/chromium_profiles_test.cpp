@@ -14,12 +14,11 @@ std::string json_of(const auto& value) { return util::json::to_text(value).value
 
 TEST(ChromiumProfiles, ListedInByteOrderOfTheirKeysWithNamesAndDefault) {
   TestHome home;
-  home.write(home.chromium_dir(Browser::chromium) / "Local State",
-             local_state({{"Profile 2", R"("Work")"},
-                          {"Default", R"("  Your Chromium ")"},
-                          {"Profile 10", R"("\u00a0\t ")"},
-                          {"default", R"("Lower")"},
-                          {"Profile 1", R"("Person 1")"}}));
+  home.write(home.chromium_dir(Browser::chromium) / "Local State", local_state({{"Profile 2", R"("Work")"},
+                                                                                {"Default", R"("  Your Chromium ")"},
+                                                                                {"Profile 10", R"("\u00a0\t ")"},
+                                                                                {"default", R"("Lower")"},
+                                                                                {"Profile 1", R"("Person 1")"}}));
   const auto profiles = get_profiles(Browser::chromium);
   ASSERT_TRUE(profiles) << json_of(profiles.error());
   // Bytes, not numbers: "Profile 10" before "Profile 2"; upper case first.
@@ -37,10 +36,8 @@ TEST(ChromiumProfiles, EachBrowserReadsItsOwnDirectory) {
   TestHome home;
   home.write(home.chromium_dir(Browser::chrome) / "Local State", local_state({{"Default", R"("C")"}}));
   home.write(home.chromium_dir(Browser::edge) / "Local State", local_state({{"Profile 3", R"("E")"}}));
-  EXPECT_EQ(get_profiles(Browser::chrome).value(),
-            (std::vector<Profile>{{Browser::chrome, {"C", "Default", true}}}));
-  EXPECT_EQ(get_profiles(Browser::edge).value(),
-            (std::vector<Profile>{{Browser::edge, {"E", "Profile 3", false}}}));
+  EXPECT_EQ(get_profiles(Browser::chrome).value(), (std::vector<Profile>{{Browser::chrome, {"C", "Default", true}}}));
+  EXPECT_EQ(get_profiles(Browser::edge).value(), (std::vector<Profile>{{Browser::edge, {"E", "Profile 3", false}}}));
   // No ~/.config/chromium at all: the missing file is an I/O error, not an empty list.
   EXPECT_EQ(json_of(get_profiles(Browser::chromium).error()),
             R"js({"type":"chromium","details":{"type":"io","details":"No such file or directory (os error 2)"}})js");
@@ -93,8 +90,9 @@ TEST(ChromiumProfiles, JsonErrorsTellWhereTheFileWentWrong) {
   TestHome home;
   home.write(home.chromium_dir(Browser::chromium) / "Local State",
              "{\"profile\":{\"info_cache\":{\n  \"Default\":{\"name\":true}}}}");
-  EXPECT_EQ(json_of(get_profiles(Browser::chromium).error()),
-            R"({"type":"chromium","details":{"type":"json","details":"invalid type: boolean `true`, expected a string at line 2 column 21"}})");
+  EXPECT_EQ(
+      json_of(get_profiles(Browser::chromium).error()),
+      R"({"type":"chromium","details":{"type":"json","details":"invalid type: boolean `true`, expected a string at line 2 column 21"}})");
 }
 
 TEST(BrowserInstalled, IsTheDataDirectorysExistence) {

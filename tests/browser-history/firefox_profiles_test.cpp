@@ -23,9 +23,11 @@ Profile firefox(std::optional<std::string> name, std::string id, bool is_default
 
 void write_store(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& rows) {
   SqliteFile store(file);
-  store.exec("CREATE TABLE Profiles(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, name TEXT, avatar TEXT, themeId TEXT);");
+  store.exec(
+      "CREATE TABLE Profiles(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, name TEXT, avatar TEXT, themeId TEXT);");
   for (const auto& [path, name] : rows) {
-    store.exec("INSERT INTO Profiles(path, name, avatar, themeId) VALUES(" + quote(path) + ", " + name + ", 'book', 'default');");
+    store.exec("INSERT INTO Profiles(path, name, avatar, themeId) VALUES(" + quote(path) + ", " + name +
+               ", 'book', 'default');");
   }
 }
 
@@ -134,8 +136,7 @@ TEST(FirefoxProfiles, WhatTheListingAnswersWhenFilesAreMissingOrBroken) {
   const std::string ini_missing =
       R"js({"type":"firefox","details":{"type":"io","details":"No such file or directory (os error 2)"}})js";
   const Row rows[] = {
-      {"nothing", false, false, false, false,
-       R"({"type":"firefox","details":{"type":"missing_profiles_database"}})"},
+      {"nothing", false, false, false, false, R"({"type":"firefox","details":{"type":"missing_profiles_database"}})"},
       {"only profiles.ini", false, false, true, false, "ok 1"},
       {"empty store and profiles.ini", false, false, true, false, "ok 1"},
       {"empty store, no profiles.ini", false, false, false, false, ""},

@@ -120,10 +120,9 @@ void add_chromium_visits(const SqliteFile& db, const std::vector<Visit>& visits)
   db.exec("BEGIN");
   for (std::size_t i = 0; i < visits.size(); ++i) {
     const std::string id = std::to_string(i + 1);
-    db.exec("INSERT INTO urls(id, url, title, visit_count, last_visit_time) VALUES(" + id + ", " +
-            visits[i].url + ", 'title', 1, 0)");
-    db.exec("INSERT INTO visits(url, visit_time, transition) VALUES(" + id + ", " + visits[i].time +
-            ", 805306368)");
+    db.exec("INSERT INTO urls(id, url, title, visit_count, last_visit_time) VALUES(" + id + ", " + visits[i].url +
+            ", 'title', 1, 0)");
+    db.exec("INSERT INTO visits(url, visit_time, transition) VALUES(" + id + ", " + visits[i].time + ", 805306368)");
   }
   db.exec("COMMIT");
 }
@@ -132,10 +131,10 @@ void add_firefox_visits(const SqliteFile& db, const std::vector<Visit>& visits) 
   db.exec("BEGIN");
   for (std::size_t i = 0; i < visits.size(); ++i) {
     const std::string id = std::to_string(i + 1);
-    db.exec("INSERT INTO moz_places(id, url, title, visit_count, guid) VALUES(" + id + ", " +
-            visits[i].url + ", 'title', 1, 'guid" + id + "')");
-    db.exec("INSERT INTO moz_historyvisits(from_visit, place_id, visit_date, visit_type, session) VALUES(0, " +
-            id + ", " + visits[i].time + ", 1, 0)");
+    db.exec("INSERT INTO moz_places(id, url, title, visit_count, guid) VALUES(" + id + ", " + visits[i].url +
+            ", 'title', 1, 'guid" + id + "')");
+    db.exec("INSERT INTO moz_historyvisits(from_visit, place_id, visit_date, visit_type, session) VALUES(0, " + id +
+            ", " + visits[i].time + ", 1, 0)");
   }
   db.exec("COMMIT");
 }

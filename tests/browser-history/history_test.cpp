@@ -38,8 +38,8 @@ void write_history(const TestHome& home, const Profile& p, const std::vector<Vis
 }
 
 TEST(History, CountsAndStreamsEveryVisitAcrossBatchBoundaries) {
-  for (const Profile& profile : {chromium_default, firefox_default,
-                                 Profile{Browser::edge, {std::nullopt, "Profile 1", false}}}) {
+  for (const Profile& profile :
+       {chromium_default, firefox_default, Profile{Browser::edge, {std::nullopt, "Profile 1", false}}}) {
     for (std::size_t n : {0, 1, 49, 50, 51, 100, 101}) {
       SCOPED_TRACE(std::string(name_of(profile.browser)) + " with " + std::to_string(n) + " visits");
       TestHome home;
@@ -91,9 +91,10 @@ TEST(History, VisitTimesFollowEachBrowsersEpoch) {
     if (r.expected) {
       EXPECT_EQ(collected.results[0].value().date.to_rfc3339_z(), *r.expected);
     } else {
-      EXPECT_EQ(json_of(collected.results[0].error()),
-                R"({"type":")" + std::string(name_of(r.browser)) +
-                    R"(","details":{"type":"sqlite","details":{"type":"database","details":"column 1: visit time out of range"}}})");
+      EXPECT_EQ(
+          json_of(collected.results[0].error()),
+          R"({"type":")" + std::string(name_of(r.browser)) +
+              R"(","details":{"type":"sqlite","details":{"type":"database","details":"column 1: visit time out of range"}}})");
     }
   }
 }
@@ -124,10 +125,12 @@ TEST(History, UnreadableRowsAreEntryErrorsAndReadingGoesOn) {
       EXPECT_EQ(r.error().browser, profile.browser);
       const std::string text = json_of(r.error());
       EXPECT_EQ(text.find("hunter2"), std::string::npos) << "an error text quotes a credential";
-      details.insert(util::json::to_value(r.error()).value().find("details")->find("details")->find("details")->as_string());
+      details.insert(
+          util::json::to_value(r.error()).value().find("details")->find("details")->find("details")->as_string());
     }
     const std::string url_column = "column 0 (url)";
-    const std::string time_column = profile.browser == Browser::firefox ? "column 1 (visit_date)" : "column 1 (visit_time)";
+    const std::string time_column =
+        profile.browser == Browser::firefox ? "column 1 (visit_date)" : "column 1 (visit_time)";
     EXPECT_EQ(details, (std::multiset<std::string>{
                            url_column + ": expected text, found null",
                            url_column + ": not an absolute web address (relative URL without a base)",
@@ -158,8 +161,9 @@ TEST(History, AFailedStepEndsTheStreamWithSuccess) {
   EXPECT_LT(collected.results.size(), 120u);
   EXPECT_EQ(collected.errors(), 1u);
   ASSERT_FALSE(collected.results.back());  // the failed step is the last result
-  EXPECT_EQ(json_of(collected.results.back().error()),
-            R"js({"type":"chromium","details":{"type":"sqlite","details":{"type":"database","details":"integer overflow (SQLite error 1)"}}})js");
+  EXPECT_EQ(
+      json_of(collected.results.back().error()),
+      R"js({"type":"chromium","details":{"type":"sqlite","details":{"type":"database","details":"integer overflow (SQLite error 1)"}}})js");
   EXPECT_TRUE(home.private_copies().empty());
 }
 
@@ -203,9 +207,8 @@ TEST(History, ADroppedReceiverEndsTheReaderWithSuccess) {
   TestHome home;
   write_history(home, chromium_default, numbered_visits(500, 13'300'000'000'000'000));
   auto [tx, rx] = runtime::Channel<HistoryResult>::bounded(10);
-  auto reader = runtime::spawn([tx = std::move(tx)]() mutable {
-    return collect_history(chromium_default, std::move(tx));
-  });
+  auto reader =
+      runtime::spawn([tx = std::move(tx)]() mutable { return collect_history(chromium_default, std::move(tx)); });
   ASSERT_TRUE(rx.recv().has_value());
   rx = {};
   EXPECT_TRUE(reader.join().value());
@@ -217,10 +220,12 @@ TEST(History, WholeOperationFailures) {
   // Not a history database of the browser: no visits table.
   SqliteFile(history_of(home, chromium_default)).exec("CREATE TABLE other(x)");
 
-  EXPECT_EQ(json_of(count_history(chromium_default).error()),
-            R"js({"type":"chromium","details":{"type":"sqlite","details":{"type":"database","details":"no such table: visits (SQLite error 1)"}}})js");
-  EXPECT_EQ(json_of(collect_all(chromium_default).outcome.error()),
-            R"js({"type":"chromium","details":{"type":"sqlite","details":{"type":"database","details":"no such table: urls (SQLite error 1)"}}})js");
+  EXPECT_EQ(
+      json_of(count_history(chromium_default).error()),
+      R"js({"type":"chromium","details":{"type":"sqlite","details":{"type":"database","details":"no such table: visits (SQLite error 1)"}}})js");
+  EXPECT_EQ(
+      json_of(collect_all(chromium_default).outcome.error()),
+      R"js({"type":"chromium","details":{"type":"sqlite","details":{"type":"database","details":"no such table: urls (SQLite error 1)"}}})js");
   EXPECT_TRUE(try_access_history(chromium_default));  // opening runs no statement
 
   // A profile whose history file is missing.
@@ -268,8 +273,10 @@ TEST(History, ProfileIdsNeverLeadOutsideTheBrowsersDirectory) {
   // The same absolute id once the profile store lists it.
   {
     SqliteFile store(home.firefox_dir() / "Profile Groups/store.sqlite");
-    store.exec("CREATE TABLE Profiles(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, name TEXT);"
-               "INSERT INTO Profiles(path, name) VALUES(" + quote((home.home() / "elsewhere").string()) + ", 'x');");
+    store.exec(
+        "CREATE TABLE Profiles(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, name TEXT);"
+        "INSERT INTO Profiles(path, name) VALUES(" +
+        quote((home.home() / "elsewhere").string()) + ", 'x');");
   }
   EXPECT_EQ(count_history({Browser::firefox, {std::nullopt, (home.home() / "elsewhere").string(), false}}).value(), 3u);
   EXPECT_TRUE(home.private_copies().empty());

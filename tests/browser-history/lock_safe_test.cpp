@@ -66,8 +66,7 @@ TEST(LockSafeCopy, FailuresLeaveNoDirectoryBehind) {
     std::string json;
   };
   const Row rows[] = {
-      {home.home() / "missing/History",
-       R"js({"type":"io","details":"No such file or directory (os error 2)"})js"},
+      {home.home() / "missing/History", R"js({"type":"io","details":"No such file or directory (os error 2)"})js"},
       {home.home() / "..", R"({"type":"missing_file_name","details":")" + (home.home() / "..").string() + "\"}"},
       {"/", R"({"type":"missing_file_name","details":"/"})"},
       {"", R"({"type":"missing_file_name","details":""})"},

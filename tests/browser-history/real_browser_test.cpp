@@ -1,8 +1,8 @@
 // Real browsers write a history (headless, pages from a local server on
 // 127.0.0.1); the library then lists their profiles and reads the visits.
 // Skipped where the browser is not installed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -166,10 +166,14 @@ void expect_visits(const Profile& profile, const PageServer& pages, std::chrono:
   ASSERT_TRUE(collected.outcome) << util::json::to_text(collected.outcome.error()).value();
   EXPECT_EQ(collected.errors(), 0u);
   std::set<std::string> urls;
-  const auto earliest = util::DateTime::from_unix(
-      std::chrono::duration_cast<std::chrono::seconds>(began.time_since_epoch()).count() - 60).value();
-  const auto latest = util::DateTime::from_unix(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 60).value();
+  const auto earliest =
+      util::DateTime::from_unix(std::chrono::duration_cast<std::chrono::seconds>(began.time_since_epoch()).count() - 60)
+          .value();
+  const auto latest = util::DateTime::from_unix(std::chrono::duration_cast<std::chrono::seconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count() +
+                                                60)
+                          .value();
   for (const auto& r : collected.results) {
     if (!r) continue;
     urls.insert(r->url.href());
@@ -193,8 +197,8 @@ void expect_visits(const Profile& profile, const PageServer& pages, std::chrono:
   for (const auto& slice : discovery->unmatched_slices) {
     const auto& meta = std::get<core::data_source::browser_history::Meta>(slice.meta.record());
     if (meta.url.href() == pages.named_url("signin.html")) {
-      signin_slice = slice.service_hint == core::ServiceHint::domain({"localhost", true}) &&
-                     slice.last_use && slice.last_use->confidence == 220 && meta.browser == profile.browser;
+      signin_slice = slice.service_hint == core::ServiceHint::domain({"localhost", true}) && slice.last_use &&
+                     slice.last_use->confidence == 220 && meta.browser == profile.browser;
     }
   }
   EXPECT_TRUE(signin_slice);
@@ -216,10 +220,9 @@ TEST(RealBrowsers, ChromiumWritesAHistoryWeRead) {
   ASSERT_NE(pages.port(), 0) << "the page server did not start";
   const auto began = std::chrono::system_clock::now();
 
-  Process browser({chromium_binary, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                   "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                   "--disable-sync", "--user-data-dir=" + home.chromium_dir(Browser::chromium).string(),
-                   pages.url("index.html")},
+  Process browser({chromium_binary, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                   "--user-data-dir=" + home.chromium_dir(Browser::chromium).string(), pages.url("index.html")},
                   home.home() / "chromium.log");
   ASSERT_TRUE(browser.started());
   ASSERT_TRUE(wait_until(visit_timeout, [&] { return pages.served("recorded"); }))
@@ -253,9 +256,9 @@ TEST(RealBrowsers, FirefoxWritesAHistoryWeRead) {
   fs::create_directories(profile_dir);
   const auto began = std::chrono::system_clock::now();
 
-  Process browser({firefox_binary, "--headless", "--no-remote", "-profile", profile_dir.string(),
-                   pages.url("index.html")},
-                  home.home() / "firefox.log");
+  Process browser(
+      {firefox_binary, "--headless", "--no-remote", "-profile", profile_dir.string(), pages.url("index.html")},
+      home.home() / "firefox.log");
   ASSERT_TRUE(browser.started());
   ASSERT_TRUE(wait_until(visit_timeout, [&] { return pages.served("recorded"); }))
       << read_file(home.home() / "firefox.log");

@@ -19,8 +19,8 @@ namespace vantory::browser_history {
 namespace {
 
 namespace fs = std::filesystem;
-using ::vantory::testing::FileKind;
 using testing::TestHome;
+using ::vantory::testing::FileKind;
 
 std::string json_of(const auto& value) { return util::json::to_text(value).value(); }
 
@@ -70,13 +70,15 @@ TEST(SpecialFiles, EveryReaderRefusesAllButRegularFilesAtOnceAndLeavesNoCopy) {
       {"History", history, [](const TestHome&) {}, write_history, access, lock_safe_refusal("chromium")},
       {"History by count", history, [](const TestHome&) {}, write_history,
        [] { return outcome(count_history(chromium_default)); }, lock_safe_refusal("chromium")},
-      {"History-wal", companion("-wal"), [history](const TestHome& home) { write_history(history(home)); },
-       empty_file, access, lock_safe_refusal("chromium")},
+      {"History-wal", companion("-wal"), [history](const TestHome& home) { write_history(history(home)); }, empty_file,
+       access, lock_safe_refusal("chromium")},
       {"History-journal", companion("-journal"), [history](const TestHome& home) { write_history(history(home)); },
        empty_file, access, lock_safe_refusal("chromium")},
       {"Local State", [](const TestHome& home) { return home.chromium_dir(Browser::chromium) / "Local State"; },
        [](const TestHome&) {},
-       [](const fs::path& p) { std::ofstream{p} << testing::local_state({{"Default", R"("P")"}}); },
+       [](const fs::path& p) {
+         std::ofstream{p} << testing::local_state({{"Default", R"("P")"}});
+       },
        [] { return outcome(get_profiles(Browser::chromium)); }, listing_refusal("chromium")},
       {"profiles.ini", [](const TestHome& home) { return home.firefox_dir() / "profiles.ini"; },
        [](const TestHome& home) { home.write(home.firefox_dir() / "a.default/places.sqlite", ""); },

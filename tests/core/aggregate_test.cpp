@@ -46,16 +46,16 @@ Placed place(std::vector<std::vector<ClusterSlice>> lists) {
   }
   std::vector<AccountSlice> slices;
   for (auto& s : at) {
-    slices.push_back(s ? std::move(*s)
-                       : AccountSlice{std::nullopt, std::nullopt, ServiceHint::name("filler"), meta("filler"),
-                                      std::nullopt});
+    slices.push_back(
+        s ? std::move(*s)
+          : AccountSlice{std::nullopt, std::nullopt, ServiceHint::name("filler"), meta("filler"), std::nullopt});
   }
   out.store = SliceStore(std::move(slices));
   return out;
 }
 
-std::optional<AccountUsage> extract_account_usage(std::vector<ClusterSlice> cluster,
-                                                  std::vector<ClusterSlice> last_use, std::size_t cluster_count) {
+std::optional<AccountUsage> extract_account_usage(std::vector<ClusterSlice> cluster, std::vector<ClusterSlice> last_use,
+                                                  std::size_t cluster_count) {
   const Placed placed = place({std::move(cluster), std::move(last_use)});
   return pipeline::extract_account_usage(placed.store, placed.lists[0], placed.lists[1], cluster_count);
 }
@@ -104,8 +104,7 @@ IdentityCluster cluster(std::vector<ClusterSlice> slices) {
   Placed placed = place({std::move(slices)});
   AggregatePartitionServiceClusterStage partition(placed.store);
   AggregateIdentityClusterStage identities(placed.store);
-  return identities.run(partition.run({Service{ServiceHint::name("S")}, std::move(placed.lists[0])}, quiet()),
-                        quiet());
+  return identities.run(partition.run({Service{ServiceHint::name("S")}, std::move(placed.lists[0])}, quiet()), quiet());
 }
 
 TEST(Aggregate, ClustersByExactTextTransitively) {
@@ -113,8 +112,9 @@ TEST(Aggregate, ClustersByExactTextTransitively) {
   EXPECT_EQ(cluster_indices(cluster({identity(0, "e1", "u1", 0), identity(1, "e2", "u1", 0), identity(2, "e2", {})})),
             (std::vector<std::vector<std::size_t>>{{0, 1, 2}}));
   // Letter case matters; an e-mail never joins a user name.
-  EXPECT_EQ(cluster_indices(cluster({identity(0, "A@x.org", {}), identity(1, "a@x.org", {}), identity(2, {}, "a@x.org")})),
-            (std::vector<std::vector<std::size_t>>{{0}, {1}, {2}}));
+  EXPECT_EQ(
+      cluster_indices(cluster({identity(0, "A@x.org", {}), identity(1, "a@x.org", {}), identity(2, {}, "a@x.org")})),
+      (std::vector<std::vector<std::size_t>>{{0}, {1}, {2}}));
 }
 
 TEST(Aggregate, LongChainsNeedNoDeepRecursion) {
@@ -127,8 +127,8 @@ TEST(Aggregate, LongChainsNeedNoDeepRecursion) {
 }
 
 TEST(Aggregate, AccountValuesAreInByteOrderWithCombinedConfidences) {
-  const IdentityValues v = aggregate_confidences(
-      {identity(0, "e2", "u1", 200), identity(1, "e1", "u1", 100), identity(2, "e2", {}, 100)});
+  const IdentityValues v =
+      aggregate_confidences({identity(0, "e2", "u1", 200), identity(1, "e1", "u1", 100), identity(2, "e2", {}, 100)});
   ASSERT_EQ(v.emails.size(), 2u);
   EXPECT_EQ(v.emails[0].value.value, "e1");
   EXPECT_EQ(v.emails[0].value.slices, (std::vector<SliceIndex>{1}));
@@ -199,8 +199,7 @@ TEST(Aggregate, LastUseScoreFavoursRecentRecords) {
     std::int64_t expected;
   };
   // Records at 0 s and 100 s: score = weight × (1 + 0.7 × position in time).
-  const Case cases[] = {{200, 150, 100}, {255, 150, 100} /* tie 255.0 = 255.0: the later wins */,
-                        {255, 149, 0}};
+  const Case cases[] = {{200, 150, 100}, {255, 150, 100} /* tie 255.0 = 255.0: the later wins */, {255, 149, 0}};
   for (const auto& c : cases) {
     const auto usage = extract_account_usage(
         {with_use(identity(0, "a", {}), at(0), c.early), with_use(identity(1, "a", {}), at(100), c.late)}, {}, 1);

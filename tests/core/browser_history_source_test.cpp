@@ -47,7 +47,8 @@ TEST(BrowserHistorySource, ExtractsCleanedVisits) {
       {"https://xn--mnchen-3ya.example/", "xn--mnchen-3ya.example+ https://xn--mnchen-3ya.example/ 160"},
       {"http://192.168.0.1/login?x=1",
        R"({"type":"url_without_domain","details":{"url":"http://192.168.0.1/login","profile":{"browser":"chromium","profile":{"name":null,"id":"Default","is_default":true}}}})"},
-      {"http://[::1]/", R"({"type":"url_without_domain","details":{"url":"http://[::1]/","profile":{"browser":"chromium","profile":{"name":null,"id":"Default","is_default":true}}}})"},
+      {"http://[::1]/",
+       R"({"type":"url_without_domain","details":{"url":"http://[::1]/","profile":{"browser":"chromium","profile":{"name":null,"id":"Default","is_default":true}}}})"},
       {"file:///home/me/login.html", "<nothing>"},
       {"chrome://settings/", "<nothing>"},
       {"data:text/plain,login", "<nothing>"},
@@ -97,11 +98,12 @@ TEST(BrowserHistorySource, DiscoversFourBrowsersFromFixtureProfiles) {
   bh::testing::write_chromium_history(home.chromium_dir(bh::Browser::chrome) / "Default" / "History", chromium_visits);
   bh::testing::write_chromium_history(home.chromium_dir(bh::Browser::chromium) / "Profile 2" / "History",
                                       {{bh::testing::quote("https://unknown-service.example/"), chromium_time(t)}});
-  bh::testing::write_chromium_history(home.chromium_dir(bh::Browser::edge) / "Default" / "History",
-                                      {{bh::testing::quote("https://mail.google.com/mail/u/0/"), chromium_time(t + 5)}});
-  bh::testing::write_firefox_places(home.firefox_dir() / "abc.default" / "places.sqlite",
-                                    {{bh::testing::quote("https://de.wikipedia.org/wiki/Anmelden"),
-                                      std::to_string(t * 1'000'000)}});
+  bh::testing::write_chromium_history(
+      home.chromium_dir(bh::Browser::edge) / "Default" / "History",
+      {{bh::testing::quote("https://mail.google.com/mail/u/0/"), chromium_time(t + 5)}});
+  bh::testing::write_firefox_places(
+      home.firefox_dir() / "abc.default" / "places.sqlite",
+      {{bh::testing::quote("https://de.wikipedia.org/wiki/Anmelden"), std::to_string(t * 1'000'000)}});
 
   const std::vector<bh::Profile> profiles{
       {bh::Browser::chrome, {"Person 1", "Default", true}},
@@ -135,8 +137,9 @@ TEST(BrowserHistorySource, DiscoversFourBrowsersFromFixtureProfiles) {
                            "firefox default https://de.wikipedia.org/wiki/Anmelden 160",
                        }));
   ASSERT_EQ(d.element_errors.size(), 1u);
-  EXPECT_EQ(json::to_text(d.element_errors[0]).value(),
-            R"({"source_id":5,"reason":{"type":"data_source_browser_history","details":{"type":"url_without_domain","details":{"url":"http://10.0.0.1/admin","profile":{"browser":"chrome","profile":{"name":"Person 1","id":"Default","is_default":true}}}}}})");
+  EXPECT_EQ(
+      json::to_text(d.element_errors[0]).value(),
+      R"({"source_id":5,"reason":{"type":"data_source_browser_history","details":{"type":"url_without_domain","details":{"url":"http://10.0.0.1/admin","profile":{"browser":"chrome","profile":{"name":"Person 1","id":"Default","is_default":true}}}}}})");
   EXPECT_TRUE(home.private_copies().empty());
 }
 

@@ -17,7 +17,8 @@ std::string read_data_source_error(std::string_view text, json::ParseOptions opt
   return r ? "<ok>" : r.error().message();
 }
 
-const std::string browser_config = R"({"browser_profiles":[{"browser":"firefox","profile":{"name":null,"id":"abc.default","is_default":true}}]})";
+const std::string browser_config =
+    R"({"browser_profiles":[{"browser":"firefox","profile":{"name":null,"id":"abc.default","is_default":true}}]})";
 
 TEST(DataSourceJson, ReadsEveryFormToTheSameValue) {
   const std::string canonical = R"({"type":"browser_history","config":)" + browser_config + "}";
@@ -56,8 +57,7 @@ TEST(DataSourceJson, RefusesWithTheReadersTexts) {
       {R"([1,{}])", "invalid type: integer `1`, expected variant identifier"},
       {R"("browser_history")", "invalid type: string, expected adjacently tagged enum DataSource"},
       {R"({"type":"browser_history","config":5})", "invalid type: integer `5`, expected struct Config"},
-      {R"({"type":"browser_history","config":[]})",
-       "invalid length 0, expected struct Config with 1 element"},
+      {R"({"type":"browser_history","config":[]})", "invalid length 0, expected struct Config with 1 element"},
       {R"({"type":"browser_history","config":{"browser_profiles":[],"browser_profiles":[]}})",
        "duplicate field `browser_profiles`"},
       {R"({"type":"browser_history","config":{"browser_profiles":[{"browser":"safari","profile":{"id":"a","is_default":true}}]}})",
@@ -143,9 +143,9 @@ TEST(DataSourceJson, PasswordManagerAndEmailConfigsRoundTrip) {
 }
 
 TEST(DataSourceJson, APathThatIsNotUtf8IsAWriteErrorNotAnException) {
-  const BootstrappedDataSource source{
-      DataSource{data_source::password_manager::Config{{password_manager::ExportFormat::keepass_xc, "/\xfe.csv"}, false}},
-      3};
+  const BootstrappedDataSource source{DataSource{data_source::password_manager::Config{
+                                          {password_manager::ExportFormat::keepass_xc, "/\xfe.csv"}, false}},
+                                      3};
   EXPECT_EQ(write_data_source(source.data_source).error().message, "path contains invalid UTF-8 characters");
   EXPECT_EQ(json::to_text(source).error().message, "path contains invalid UTF-8 characters");
   EXPECT_EQ(json::to_text(std::vector{source}).error().message, "path contains invalid UTF-8 characters");
@@ -153,16 +153,19 @@ TEST(DataSourceJson, APathThatIsNotUtf8IsAWriteErrorNotAnException) {
 
 TEST(SliceMetaJson, WritesTypeAndMeta) {
   const AccountSliceMeta email = data_source::email_inbox::Meta{"imap.x.org", "me", "INBOX", std::nullopt, false};
-  EXPECT_EQ(write_slice_meta(email).value().dump(),
-            R"({"type":"email_inbox","meta":{"host":"imap.x.org","username":"me","mailbox":"INBOX","subject":null,"used_llm":false}})");
-  const AccountSliceMeta pm = data_source::password_manager::Meta{
-      {password_manager::ExportFormat::keepass_xc, "/k.csv"}, "GitHub", "me@x.org"};
-  EXPECT_EQ(write_slice_meta(pm).value().dump(),
-            R"({"type":"password_manager","meta":{"export":{"type":"keepass_xc","details":"/k.csv"},"service":"GitHub","identity":"me@x.org"}})");
-  const AccountSliceMeta bh = data_source::browser_history::Meta{
-      std::nullopt, browser_history::Browser::edge, url::Url::parse("https://a.com/x").value()};
-  EXPECT_EQ(write_slice_meta(bh).value().dump(),
-            R"({"type":"browser_history","meta":{"profile_name":null,"browser":{"type":"edge"},"url":"https://a.com/x"}})");
+  EXPECT_EQ(
+      write_slice_meta(email).value().dump(),
+      R"({"type":"email_inbox","meta":{"host":"imap.x.org","username":"me","mailbox":"INBOX","subject":null,"used_llm":false}})");
+  const AccountSliceMeta pm =
+      data_source::password_manager::Meta{{password_manager::ExportFormat::keepass_xc, "/k.csv"}, "GitHub", "me@x.org"};
+  EXPECT_EQ(
+      write_slice_meta(pm).value().dump(),
+      R"({"type":"password_manager","meta":{"export":{"type":"keepass_xc","details":"/k.csv"},"service":"GitHub","identity":"me@x.org"}})");
+  const AccountSliceMeta bh = data_source::browser_history::Meta{std::nullopt, browser_history::Browser::edge,
+                                                                 url::Url::parse("https://a.com/x").value()};
+  EXPECT_EQ(
+      write_slice_meta(bh).value().dump(),
+      R"({"type":"browser_history","meta":{"profile_name":null,"browser":{"type":"edge"},"url":"https://a.com/x"}})");
   const AccountSliceMeta bad = data_source::password_manager::Meta{
       {password_manager::ExportFormat::apple_passwords, "/\xff.csv"}, "S", std::nullopt};
   EXPECT_EQ(write_slice_meta(bad).error().message, "path contains invalid UTF-8 characters");

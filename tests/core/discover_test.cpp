@@ -53,8 +53,8 @@ class FakeSources final : public SourceOperations {
     // alone; the filter keeps every row of a run without rules.
     for (const AccountSlice& slice : s.slices) {
       Rows row{pm::ExportSlice{}};
-      if (!provider.provide_batch<Kind>(row, [&](pm::ExportSlice, ElementSink<Kind>& out) { out.slice(slice); },
-                                        wrap_error)) {
+      if (!provider.provide_batch<Kind>(
+              row, [&](pm::ExportSlice, ElementSink<Kind>& out) { out.slice(slice); }, wrap_error)) {
         return ok;
       }
     }
@@ -70,7 +70,8 @@ class FakeSources final : public SourceOperations {
     }
     if (s.throws) throw std::runtime_error("collector broke");
     if (s.fail) {
-      return Err{DataSourceCollectError{ds::CollectFailure<ds::password_manager::Adapter>{ds::password_manager::Join{}}}};
+      return Err{
+          DataSourceCollectError{ds::CollectFailure<ds::password_manager::Adapter>{ds::password_manager::Join{}}}};
     }
     return ok;
   }
@@ -121,7 +122,7 @@ struct Outcome {
 };
 
 Outcome run(const FakeSources& sources, std::vector<BootstrappedDataSource> list, std::vector<FilterRule> rules = {},
-        std::size_t capacity = 20, std::chrono::milliseconds slow_consumer = 0ms) {
+            std::size_t capacity = 20, std::chrono::milliseconds slow_consumer = 0ms) {
   auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(capacity);
   std::vector<ProgressEvent> events;
   std::thread consumer([&, rx = std::move(rx)]() mutable {
@@ -163,15 +164,26 @@ TEST(Discover, OneSourceOfTwoSlicesReportsEveryStageExactly) {
   ASSERT_TRUE(r.result);
   using T = TaskType;
   const std::vector<ProgressEvent> expected{
-      {T::estimate_task_size, 1, 0}, {T::estimate_task_size, 1, 1},
-      {T::collect, 2, 0}, {T::collect, 2, 1}, {T::collect, 2, 2},
-      {T::collect_merge, 1, 0}, {T::collect_merge, 1, 1},
-      {T::aggregate_service_cluster, 2, 0}, {T::aggregate_service_cluster, 2, 1}, {T::aggregate_service_cluster, 2, 2},
-      {T::aggregate_partition_service_cluster, 2, 0}, {T::aggregate_partition_service_cluster, 2, 1},
+      {T::estimate_task_size, 1, 0},
+      {T::estimate_task_size, 1, 1},
+      {T::collect, 2, 0},
+      {T::collect, 2, 1},
+      {T::collect, 2, 2},
+      {T::collect_merge, 1, 0},
+      {T::collect_merge, 1, 1},
+      {T::aggregate_service_cluster, 2, 0},
+      {T::aggregate_service_cluster, 2, 1},
+      {T::aggregate_service_cluster, 2, 2},
+      {T::aggregate_partition_service_cluster, 2, 0},
+      {T::aggregate_partition_service_cluster, 2, 1},
       {T::aggregate_partition_service_cluster, 2, 2},
-      {T::aggregate_identity_cluster, 4, 0}, {T::aggregate_identity_cluster, 4, 1}, {T::aggregate_identity_cluster, 4, 2},
-      {T::aggregate_identity_cluster, 4, 3}, {T::aggregate_identity_cluster, 4, 4},
-      {T::aggregate_accounts, 1, 0}, {T::aggregate_accounts, 1, 1},
+      {T::aggregate_identity_cluster, 4, 0},
+      {T::aggregate_identity_cluster, 4, 1},
+      {T::aggregate_identity_cluster, 4, 2},
+      {T::aggregate_identity_cluster, 4, 3},
+      {T::aggregate_identity_cluster, 4, 4},
+      {T::aggregate_accounts, 1, 0},
+      {T::aggregate_accounts, 1, 1},
   };
   EXPECT_EQ(r.events, expected);
   ASSERT_EQ(r.result->accounts.size(), 1u);
@@ -191,8 +203,8 @@ TEST(Discover, AFailedEstimateStopsBeforeCollectingAndLaterSourcesStayClosed) {
   const Outcome r = run(sources, {source("a", 1), source("b", 2), source("c", 3)});
   ASSERT_FALSE(r.result);
   EXPECT_EQ(std::get<EstimateTaskSize>(r.result.error()).details.source_id, 2u);
-  EXPECT_EQ(r.events, (std::vector<ProgressEvent>{{TaskType::estimate_task_size, 3, 0},
-                                                  {TaskType::estimate_task_size, 3, 1}}));
+  EXPECT_EQ(r.events,
+            (std::vector<ProgressEvent>{{TaskType::estimate_task_size, 3, 0}, {TaskType::estimate_task_size, 3, 1}}));
   EXPECT_EQ(sources.opened(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -207,8 +219,9 @@ TEST(Discover, AFailingSourceKeepsWhatItDeliveredAndLeavesOthersAlone) {
   EXPECT_EQ(d.slice_metas.size(), 4u);  // source order: ok, fails, dies
   EXPECT_EQ(d.accounts.size(), 4u);
   ASSERT_EQ(d.collect_errors.size(), 2u);
-  EXPECT_EQ(util::json::to_text(d.collect_errors[0]).value(),
-            R"({"type":"collection","details":{"source_id":2,"reason":{"type":"data_source_password_manager","details":{"type":"join"}}}})");
+  EXPECT_EQ(
+      util::json::to_text(d.collect_errors[0]).value(),
+      R"({"type":"collection","details":{"source_id":2,"reason":{"type":"data_source_password_manager","details":{"type":"join"}}}})");
   const auto& join = std::get<Join>(d.collect_errors[1]).details;
   EXPECT_EQ(join.source_id, 3u);
   EXPECT_NE(join.reason.find("collector broke"), std::string::npos) << join.reason;
@@ -264,7 +277,8 @@ TEST(Discover, SlowConsumersAndFullChannelsNeverDeadlockOnTwoCores) {
   std::vector<BootstrappedDataSource> list;
   for (int s = 0; s < 6; ++s) {
     Script script{300};
-    for (int i = 0; i < 300; ++i) script.slices.push_back(slice("u" + std::to_string(i % 40) + "@x.org", "S" + std::to_string(s % 3)));
+    for (int i = 0; i < 300; ++i)
+      script.slices.push_back(slice("u" + std::to_string(i % 40) + "@x.org", "S" + std::to_string(s % 3)));
     const std::string name = "s" + std::to_string(s);
     sources.scripts[name] = script;
     list.push_back(source(name, static_cast<std::uint64_t>(s)));
@@ -289,7 +303,8 @@ TEST(Discover, NobodyListeningChangesNothing) {
   sources.scripts["a"] = Script{2, {slice("me@x.org"), slice("you@x.org")}};
   auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
   rx = {};
-  auto result = discover_online_accounts({source("a", 1)}, {}, std::move(tx), std::make_shared<ServiceRegistry>(), sources);
+  auto result =
+      discover_online_accounts({source("a", 1)}, {}, std::move(tx), std::make_shared<ServiceRegistry>(), sources);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->accounts.size(), 2u);
 }
@@ -299,7 +314,8 @@ TEST(Discover, AnEmailSourceThatCannotBeReachedEndsTheRunAtItsEstimate) {
   // which ends the discovery before anything is collected.
   const std::uint16_t port = ::vantory::imap::testing::closed_port();
   const DataSource email = read_data_source(util::json::parse(R"({"type":"email_inbox","config":{"imap_config":)"
-                                                              R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                                              R"({"host":"127.0.0.1","port":)" +
+                                                              std::to_string(port) +
                                                               R"(,"username":"u","password":"p",)"
                                                               R"("tls_mode":"plain"},"include_trash":false,)"
                                                               R"("use_llm":false}})")
@@ -311,8 +327,8 @@ TEST(Discover, AnEmailSourceThatCannotBeReachedEndsTheRunAtItsEstimate) {
   ASSERT_FALSE(checked);
   EXPECT_EQ(util::json::to_text(checked.error()).value(), refused);
 
-  const auto result =
-      discover_online_accounts({BootstrappedDataSource{email, 1}}, {}, ProgressSender{}, std::make_shared<ServiceRegistry>());
+  const auto result = discover_online_accounts({BootstrappedDataSource{email, 1}}, {}, ProgressSender{},
+                                               std::make_shared<ServiceRegistry>());
   ASSERT_FALSE(result);
   EXPECT_EQ(util::json::to_text(result.error()).value(),
             R"({"type":"estimate_task_size","details":{"source_id":1,"reason":)" + refused + "}}");

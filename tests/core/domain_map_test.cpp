@@ -21,14 +21,14 @@ TEST(DomainMap, AnswersFromTheDeepestNodeReached) {
   };
   const Case cases[] = {
       {"example.com", "root"},
-      {"mail.example.com", "root"},          // no child "mail": the stop node includes subdomains
+      {"mail.example.com", "root"},  // no child "mail": the stop node includes subdomains
       {"x.y.mail.example.com", "root"},
       {"shop.example.com", "shop"},
-      {"x.shop.example.com", "<none>"},      // no fall-back past shop
-      {"com", "<none>"},                      // path node without entry
-      {"Example.com", "<none>"},              // labels compare byte for byte
-      {"example.com.", "<none>"},             // empty first label
-      {"b.other.com", "<none>"},              // path node b holds no entry
+      {"x.shop.example.com", "<none>"},  // no fall-back past shop
+      {"com", "<none>"},                 // path node without entry
+      {"Example.com", "<none>"},         // labels compare byte for byte
+      {"example.com.", "<none>"},        // empty first label
+      {"b.other.com", "<none>"},         // path node b holds no entry
       {"c.b.other.com", "<none>"},
       {"a.b.other.com", "deep"},
       {"z.other.com", "other"},

@@ -108,21 +108,27 @@ MaildirFolder doubtful(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     f.messages.push_back({"", mail("Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: <info@shop.example>\r\n"
                                    "To: me@example.org\r\nSubject: Hi\r\nX-Feedback-ID: 1\r\n"
-                                   "Auto-Submitted: auto-generated\r\nList-Id: <" + std::to_string(i) + ".x>\r\n")});
+                                   "Auto-Submitted: auto-generated\r\nList-Id: <" +
+                                   std::to_string(i) + ".x>\r\n")});
   }
   return f;
 }
 
 std::vector<ei::testing::MailUser> users() {
   return {
-      {"me", "pw",
+      {"me",
+       "pw",
        {
            inbox(),
            // Its parent "Archive" exists only as a \Noselect name.
            {"Archive.2023",
             {{"", mail("Date: Mon, 1 Jan 2024 18:00:00 +0000\r\nFrom: Netflix <info@netflix.com>\r\n"
                        "To: me@example.org\r\nSubject: Your account\r\n")}}},
-           skipped("Trash"), skipped("Junk"), skipped("Sent"), skipped("Drafts"), skipped("spam"),
+           skipped("Trash"),
+           skipped("Junk"),
+           skipped("Sent"),
+           skipped("Drafts"),
+           skipped("spam"),
        }},
       {"bulk", "pw", {doubtful(450)}},
   };
@@ -146,7 +152,6 @@ class EmailDovecot : public ei::testing::DovecotSuite<users, 120> {
     std::sort(flags.begin(), flags.end());
     return flags;
   }
-
 };
 
 std::string service_of(const Service& s) {
@@ -188,8 +193,8 @@ TEST_F(EmailDovecot, DiscoversTheAccountsOfAnInboxExactly) {
   const std::vector<std::string> flags_before = flags_of("me");
   // Checked and sized on both listeners: 16 messages in INBOX and one in
   // Archive.2023; the skipped mailboxes are not counted.
-  for (const auto& [port, mode] : {std::pair{peer_->plain_port(), ei::TlsMode::plain},
-                                   std::pair{peer_->tls_port(), ei::TlsMode::tls_implicit}}) {
+  for (const auto& [port, mode] :
+       {std::pair{peer_->plain_port(), ei::TlsMode::plain}, std::pair{peer_->tls_port(), ei::TlsMode::tls_implicit}}) {
     const auto checked = bootstrap(DataSource{config("me", port, false, mode)});
     EXPECT_TRUE(checked) << json::to_text(checked.error()).value();
     const auto size = ds::email_inbox::Adapter::estimate_task_size(config("me", port, false, mode));
@@ -219,33 +224,40 @@ TEST_F(EmailDovecot, DiscoversTheAccountsOfAnInboxExactly) {
   // The message without recipients: the last use of a service without an
   // account.
   ASSERT_EQ(d.unmatched_slices.size(), 1u);
-  EXPECT_EQ(write_slice_meta(d.unmatched_slices[0].meta).value().dump(),
-            R"({"type":"email_inbox","meta":{"host":"localhost","username":"me","mailbox":"INBOX","subject":"Your receipt","used_llm":false}})");
+  EXPECT_EQ(
+      write_slice_meta(d.unmatched_slices[0].meta).value().dump(),
+      R"({"type":"email_inbox","meta":{"host":"localhost","username":"me","mailbox":"INBOX","subject":"Your receipt","used_llm":false}})");
   EXPECT_EQ(d.unmatched_slices[0].last_use->confidence, 138);
 
   std::vector<std::string> metas;
   for (const AccountSliceMeta& m : d.slice_metas) metas.push_back(write_slice_meta(m).value().dump());
-  EXPECT_EQ(std::count(metas.begin(), metas.end(),
-                       R"({"type":"email_inbox","meta":{"host":"localhost","username":"me","mailbox":"INBOX","subject":"Ihre Bestellung","used_llm":false}})"),
-            1);
-  EXPECT_EQ(std::count(metas.begin(), metas.end(),
-                       R"({"type":"email_inbox","meta":{"host":"localhost","username":"me","mailbox":"Archive.2023","subject":"Your account","used_llm":false}})"),
-            1);
+  EXPECT_EQ(
+      std::count(
+          metas.begin(), metas.end(),
+          R"({"type":"email_inbox","meta":{"host":"localhost","username":"me","mailbox":"INBOX","subject":"Ihre Bestellung","used_llm":false}})"),
+      1);
+  EXPECT_EQ(
+      std::count(
+          metas.begin(), metas.end(),
+          R"({"type":"email_inbox","meta":{"host":"localhost","username":"me","mailbox":"Archive.2023","subject":"Your account","used_llm":false}})"),
+      1);
 
   std::vector<std::string> errors;
   for (const auto& e : d.element_errors) errors.push_back(json::to_text(e).value());
   std::sort(errors.begin(), errors.end());
-  EXPECT_EQ(errors, (std::vector<std::string>{
-                        R"({"source_id":3,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"extract_slice","details":{"uid":12,"reason":{"type":"missing_header","details":"Date"}}}}}})",
-                        R"({"source_id":3,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"extract_slice","details":{"uid":13,"reason":{"type":"missing_header","details":"From"}}}}}})",
-                    }));
+  EXPECT_EQ(
+      errors,
+      (std::vector<std::string>{
+          R"({"source_id":3,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"extract_slice","details":{"uid":12,"reason":{"type":"missing_header","details":"Date"}}}}}})",
+          R"({"source_id":3,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"extract_slice","details":{"uid":13,"reason":{"type":"missing_header","details":"From"}}}}}})",
+      }));
   EXPECT_TRUE(d.collect_errors.empty());
 
   // Read only: mailboxes examined, headers peeked, nothing else asked.
   for (const auto& connection : proxy.commands()) {
     for (const std::string& c : connection) {
-      EXPECT_TRUE(c.starts_with("LOGIN ") || c == "LIST \"\" *" || c.starts_with("EXAMINE ") ||
-                  c == "UID SEARCH ALL" || c.starts_with("UID FETCH ") || c == "LOGOUT")
+      EXPECT_TRUE(c.starts_with("LOGIN ") || c == "LIST \"\" *" || c.starts_with("EXAMINE ") || c == "UID SEARCH ALL" ||
+                  c.starts_with("UID FETCH ") || c == "LOGOUT")
           << c;
     }
   }
@@ -270,8 +282,9 @@ TEST_F(EmailDovecot, AsksForBatchesOf200AndNeverMarksAMessageSeen) {
     EXPECT_TRUE(result->slice_metas.empty());
     EXPECT_EQ(result->element_errors.size(), use_llm ? 450u : 0u);
     for (const auto& e : result->element_errors) {
-      ASSERT_EQ(json::to_text(e).value(),
-                R"({"source_id":1,"reason":{"type":"data_source_email_inbox","details":{"type":"llm_not_available","details":"device_not_eligible"}}})");
+      ASSERT_EQ(
+          json::to_text(e).value(),
+          R"({"source_id":1,"reason":{"type":"data_source_email_inbox","details":{"type":"llm_not_available","details":"device_not_eligible"}}})");
     }
   }
   EXPECT_EQ(flags_of("bulk"), std::vector<std::string>(450, ""));

@@ -108,8 +108,10 @@ std::vector<std::string> describe(const std::vector<Result<AccountSlice, ds::ema
   return lines;
 }
 
-const std::string meta = R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":null,"used_llm":false}})";
-const std::string meta_subject = R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":"Your account","used_llm":false}})";
+const std::string meta =
+    R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":null,"used_llm":false}})";
+const std::string meta_subject =
+    R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":"Your account","used_llm":false}})";
 
 TEST(EmailSource, AcceptedMessagesMakeASlicePerRecipientAndSenderDomain) {
   struct Case {
@@ -122,46 +124,74 @@ TEST(EmailSource, AcceptedMessagesMakeASlicePerRecipientAndSenderDomain) {
   const std::string last43 = " last 2024-01-01T10:00:00Z/126 ";  // ceil(43 × 1.75) + 50
   const Case cases[] = {
       {"43 from one sender to two recipients",
-       bulk(reply_to(Message{}.from({"account@Shop.example"}).to({a("me@x.org"), a("you@x.org")})), 1), config, 43,
+       bulk(reply_to(Message{}.from({"account@Shop.example"}).to({a("me@x.org"), a("you@x.org")})), 1),
+       config,
+       43,
        {"me@x.org/93 @shop.example" + last43 + meta, "you@x.org/93 @shop.example" + last43 + meta}},
       {"two sender domains, recipient by recipient",
        bulk(reply_to(Message{}.from({"account@a.example", "info@b.example"}).to({a("me@x.org"), a("you@x.org")})), 1),
-       config, 43,
+       config,
+       43,
        {"me@x.org/93 @a.example" + last43 + meta, "me@x.org/93 @b.example" + last43 + meta,
         "you@x.org/93 @a.example" + last43 + meta, "you@x.org/93 @b.example" + last43 + meta}},
       {"a group counts once and gives each member",
-       subject(bulk(Message{}.from({"info@shop.example"}).to({ei::GroupAddress{"team", {a("a@x.org"), a("b@x.org")}}}), 1)),
-       config, 48,
+       subject(
+           bulk(Message{}.from({"info@shop.example"}).to({ei::GroupAddress{"team", {a("a@x.org"), a("b@x.org")}}}), 1)),
+       config,
+       48,
        {"a@x.org/98 @shop.example last 2024-01-01T10:00:00Z/134 " + meta_subject,
         "b@x.org/98 @shop.example last 2024-01-01T10:00:00Z/134 " + meta_subject}},
       {"no To: one slice per sender domain without an address",
-       subject(reply_to(Message{}.from({"support@shop.example"}))), config, 50,
+       subject(reply_to(Message{}.from({"support@shop.example"}))),
+       config,
+       50,
        {"- @shop.example last 2024-01-01T10:00:00Z/138 " + meta_subject}},
       {"a newsletter's date is no last use",
-       subject(reply_to(Message{}.from({"support@shop.example"}).header(HeaderField::list_unsubscribe))), config, 53,
+       subject(reply_to(Message{}.from({"support@shop.example"}).header(HeaderField::list_unsubscribe))),
+       config,
+       53,
        {"- @shop.example no-last " + meta_subject}},
       {"List-Unsubscribe-Post alone is enough",
-       subject(reply_to(Message{}.from({"support@shop.example"}).header(HeaderField::list_unsubscribe_post))), config,
-       53, {"- @shop.example no-last " + meta_subject}},
-      {"an empty To has no recipient", bulk(reply_to(Message{}.from({"account@shop.example"}).to({})), 1), config, 43,
+       subject(reply_to(Message{}.from({"support@shop.example"}).header(HeaderField::list_unsubscribe_post))),
+       config,
+       53,
+       {"- @shop.example no-last " + meta_subject}},
+      {"an empty To has no recipient",
+       bulk(reply_to(Message{}.from({"account@shop.example"}).to({})), 1),
+       config,
+       43,
        {}},
-      {"a sender without an at sign has no domain", bulk(reply_to(Message{}.from({"account"}).to({a("me@x.org")})), 1),
-       config, 48, {}},
+      {"a sender without an at sign has no domain",
+       bulk(reply_to(Message{}.from({"account"}).to({a("me@x.org")})), 1),
+       config,
+       48,
+       {}},
       {"42 is not enough", bulk(Message{}.from({"account@shop.example"}).to({a("me@x.org")}), 3), config, 42, {}},
       {"42 with the language model allowed: it is not there",
-       bulk(Message{}.from({"account@shop.example"}).to({a("me@x.org")}), 3), with(false, true), 42,
+       bulk(Message{}.from({"account@shop.example"}).to({a("me@x.org")}), 3),
+       with(false, true),
+       42,
        {R"({"type":"llm_not_available","details":"device_not_eligible"})"}},
-      {"35 is below the model's floor", Message{}.from({"info@shop.example"}).to({a("me@x.org")}), with(false, true), 35,
+      {"35 is below the model's floor",
+       Message{}.from({"info@shop.example"}).to({a("me@x.org")}),
+       with(false, true),
+       35,
        {}},
       {"a deleted message is not graded unless the trash is read",
        reply_to(subject(Message{}.from({"info@shop.example"}).to({a("me@x.org")}))).flag(ei::MessageFlag::deleted),
-       config, 0, {}},
+       config,
+       0,
+       {}},
       {"a deleted message is graded when the trash is read",
        reply_to(subject(Message{}.from({"info@shop.example"}).to({a("me@x.org")}))).flag(ei::MessageFlag::deleted),
-       with(true, false), 70, {"me@x.org/120 @shop.example last 2024-01-01T10:00:00Z/173 " + meta_subject}},
+       with(true, false),
+       70,
+       {"me@x.org/120 @shop.example last 2024-01-01T10:00:00Z/173 " + meta_subject}},
       {"drafts are never graded",
        reply_to(subject(Message{}.from({"info@shop.example"}).to({a("me@x.org")}))).flag(ei::MessageFlag::draft),
-       with(true, false), 0, {}},
+       with(true, false),
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ei::confidence::confidence_email_is_account_related(c.message.slice, c.config.include_trash), c.score)
@@ -194,24 +224,33 @@ TEST(EmailSource, AnAvailableModelDecidesDoubtfulMessages) {
     return bulk(subject(Message{}.from({"news@shop.example"}).to({a("me@x.org")})), bulk_headers)
         .body("Hello octo, your order shipped.");
   };
-  const std::string used = R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":"Your account","used_llm":true}})";
+  const std::string used =
+      R"({"type":"email_inbox","meta":{"host":"imap.mail.example","username":"me","mailbox":"INBOX","subject":"Your account","used_llm":true}})";
   const Case cases[] = {
-      {"39 and an empty answer (+4) reach 43", doubtful(4), "{}",
+      {"39 and an empty answer (+4) reach 43",
+       doubtful(4),
+       "{}",
        {"me@x.org/89 @shop.example last 2024-01-01T10:00:00Z/119 " + used}},
-      {"36 and a user name found in the body (+14)", doubtful(2),
+      {"36 and a user name found in the body (+14)",
+       doubtful(2),
        "```json\n{\"username\": \"octo\", \"is_account_related\": \"yes\"}\n```",
        {"me@x.org/86 user octo/10 @shop.example last 2024-01-01T10:00:00Z/113 " + used}},
-      {"36 and a user name the body holds only in other letters (+5)", doubtful(2),
-       R"({"username": "Octo", "is_account_related": "maybe"})", {}},
-      {"an empty user name names nobody", doubtful(4), R"({"username": "", "is_account_related": "maybe"})",
+      {"36 and a user name the body holds only in other letters (+5)",
+       doubtful(2),
+       R"({"username": "Octo", "is_account_related": "maybe"})",
+       {}},
+      {"an empty user name names nobody",
+       doubtful(4),
+       R"({"username": "", "is_account_related": "maybe"})",
        {"me@x.org/89 @shop.example last 2024-01-01T10:00:00Z/119 " + used}},
-      {"an answer that is no classification", doubtful(4), "yes",
+      {"an answer that is no classification",
+       doubtful(4),
+       "yes",
        {R"({"type":"llm","details":{"type":"invalid_format","details":"expected value at line 1 column 1"}})"}},
   };
   for (const Case& c : cases) {
-    const ds::email_inbox::LanguageModel model{
-        llm::Availability::available,
-        [&](std::string, std::string) -> llm::Reply { return c.reply; }};
+    const ds::email_inbox::LanguageModel model{llm::Availability::available,
+                                               [&](std::string, std::string) -> llm::Reply { return c.reply; }};
     EXPECT_EQ(describe(ds::email_inbox::extract_elements(c.message.slice, with(false, true), model)), c.expected)
         << c.name;
   }
@@ -270,7 +309,8 @@ FakeRun discover_fake(const fake::FakeAccount& account, std::set<int> refused, s
   ds::email_inbox::Config c = config;
   c.imap_config = {"127.0.0.1", server.port(), "me", "pw", ei::TlsMode::plain};
   c.include_trash = include_trash;
-  run.result = discover_online_accounts({{DataSource{c}, 4}}, {}, ProgressSender{}, std::make_shared<ServiceRegistry>());
+  run.result =
+      discover_online_accounts({{DataSource{c}, 4}}, {}, ProgressSender{}, std::make_shared<ServiceRegistry>());
   server.finish();
   return run;
 }
@@ -361,7 +401,8 @@ TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
   no_list.failures = {{"LIST", "BAD listing broke"}};
   fake::FakeAccount no_logout = account;
   no_logout.failures = {{"LOGOUT", "NO cannot"}};
-  const std::string source = R"({"type":"collection","details":{"source_id":4,"reason":{"type":"data_source_email_inbox","details":)";
+  const std::string source =
+      R"({"type":"collection","details":{"source_id":4,"reason":{"type":"data_source_email_inbox","details":)";
 
   struct Case {
     std::string name;
@@ -373,15 +414,35 @@ TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
     std::vector<std::string> element_errors;
   } cases[] = {
       {"all well", {}, {}, 4, "", 3, {}},
-      {"the listing connection is refused", {listing}, {}, 2,
-       source + R"({"type":"imap_connect","details":{"type":"invalid_credentials"}}}}})", 0, {}},
-      {"the listing fails", {}, {{listing, no_list}}, 2,
-       source + R"({"type":"fetch","details":{"type":"command","details":{"command":"LIST","reason":"bad response: listing broke"}}}}}})",
-       0, {}},
-      {"the listing's logout fails after every message was delivered", {}, {{listing, no_logout}}, 4,
-       source + R"({"type":"imap_logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}}}}})",
-       3, {}},
-      {"no worker can connect: errors, not an empty inbox", {worker, worker + 1}, {}, 4, "", 0,
+      {"the listing connection is refused",
+       {listing},
+       {},
+       2,
+       source + R"({"type":"imap_connect","details":{"type":"invalid_credentials"}}}}})",
+       0,
+       {}},
+      {"the listing fails",
+       {},
+       {{listing, no_list}},
+       2,
+       source +
+           R"({"type":"fetch","details":{"type":"command","details":{"command":"LIST","reason":"bad response: listing broke"}}}}}})",
+       0,
+       {}},
+      {"the listing's logout fails after every message was delivered",
+       {},
+       {{listing, no_logout}},
+       4,
+       source +
+           R"({"type":"imap_logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}}}}})",
+       3,
+       {}},
+      {"no worker can connect: errors, not an empty inbox",
+       {worker, worker + 1},
+       {},
+       4,
+       "",
+       0,
        {R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})",
         R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"connect","details":{"type":"invalid_credentials"}}}}})",
         // and each mailbox nobody could read
@@ -422,9 +483,8 @@ TEST(EmailSource, AnAddressKeepsItsWrittenFormAndMeetsTheSameAccountInAnExport) 
   // The recipient's domain is written in its ASCII form, as the export
   // has it: read as written, both are one account.
   fake::FakeAccount account{{mailbox("INBOX", 0)}, {}};
-  account.mailboxes[0].messages.push_back(
-      {1, fake::mail("GitHub <noreply@github.com>", "info@xn--bcher-kva.example", "Your account",
-                     "Reply-To: support@github.com\r\n")});
+  account.mailboxes[0].messages.push_back({1, fake::mail("GitHub <noreply@github.com>", "info@xn--bcher-kva.example",
+                                                         "Your account", "Reply-To: support@github.com\r\n")});
   const TempDir dir;
   const auto export_path = dir.write(
       "keepass.csv",
@@ -434,8 +494,8 @@ TEST(EmailSource, AnAddressKeepsItsWrittenFormAndMeetsTheSameAccountInAnExport) 
   ScriptedServer server([&](Peer& p) { fake::serve_account(p, account); }, std::nullopt, 3, true);
   ds::email_inbox::Config email = config;
   email.imap_config = {"127.0.0.1", server.port(), "me", "pw", ei::TlsMode::plain};
-  const ds::password_manager::Config exported{
-      {::vantory::password_manager::ExportFormat::keepass_xc, export_path}, false};
+  const ds::password_manager::Config exported{{::vantory::password_manager::ExportFormat::keepass_xc, export_path},
+                                              false};
   auto result = discover_online_accounts({{DataSource{email}, 1}, {DataSource{exported}, 2}}, {}, ProgressSender{},
                                          load_service_registry(embedded_service_registry_document()).value());
   server.finish();
@@ -473,13 +533,14 @@ TEST(EmailSource, AMailboxWhoseNameCannotBeSentFailsAlone) {
   const VantoryDiscovery& d = **run.result;
   EXPECT_EQ(collect_errors(d), "");
   EXPECT_EQ(d.slice_metas.size(), 3u);
-  EXPECT_EQ(element_errors(d),
-            std::vector<std::string>{
-                R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE Bad\r\nName","reason":"invalid argument: a quoted string cannot hold a line break or NUL"}}}}}})"});
+  EXPECT_EQ(
+      element_errors(d),
+      std::vector<std::string>{
+          R"({"source_id":4,"reason":{"type":"data_source_email_inbox","details":{"type":"process_message","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE Bad\r\nName","reason":"invalid argument: a quoted string cannot hold a line break or NUL"}}}}}})"});
   // The size estimate examined the two others only.
   const auto& counted = run.commands.at(estimate);
-  EXPECT_EQ(std::count_if(counted.begin(), counted.end(), [](const std::string& c) { return c.starts_with("EXAMINE"); }),
-            2);
+  EXPECT_EQ(
+      std::count_if(counted.begin(), counted.end(), [](const std::string& c) { return c.starts_with("EXAMINE"); }), 2);
 }
 
 }  // namespace

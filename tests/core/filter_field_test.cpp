@@ -45,9 +45,7 @@ TEST(DataSourceFilterField, ValuesViewTheItem) {
   row.email = pm::ExportValue<std::string>{"me@x.org", pm::Origin::inferred};
   row.service.url = url::Url::parse("https://X.org").value();
   const DataSourceFilterItem item(row);
-  auto value = [&](data_source::password_manager::FilterField f) {
-    return get_value(DataSourceFilterField{f}, item);
-  };
+  auto value = [&](data_source::password_manager::FilterField f) { return get_value(DataSourceFilterField{f}, item); };
   EXPECT_EQ(value(data_source::password_manager::FilterField::email), Value("me@x.org"));
   EXPECT_EQ(value(data_source::password_manager::FilterField::service_url), Value("https://x.org/"));
   EXPECT_FALSE(value(data_source::password_manager::FilterField::username));

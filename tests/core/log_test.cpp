@@ -22,8 +22,7 @@ using bh::testing::TestHome;
 // Collects what the log writes while it lives, at the given threshold.
 class CapturedLog {
  public:
-  explicit CapturedLog(util::log::Level level)
-      : saved_(util::log::threshold()), file_(open_memstream(&data_, &size_)) {
+  explicit CapturedLog(util::log::Level level) : saved_(util::log::threshold()), file_(open_memstream(&data_, &size_)) {
     util::log::set_output(file_);
     util::log::set_threshold(level);
   }

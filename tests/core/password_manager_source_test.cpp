@@ -40,24 +40,26 @@ TEST(PasswordManagerSource, ExtractsSlicesAndHints) {
   auto describe = [](const Result<AccountSlice, ds::password_manager::CollectElementError>& r) -> std::string {
     if (!r) return json::to_text(r.error()).value();
     const AccountSlice& s = *r;
-    std::string out = s.service_hint.is_domain()
-                          ? "domain " + s.service_hint.domain().name + (s.service_hint.domain().include_subdomains ? "+" : "")
-                          : "name " + s.service_hint.name();
+    std::string out = s.service_hint.is_domain() ? "domain " + s.service_hint.domain().name +
+                                                       (s.service_hint.domain().include_subdomains ? "+" : "")
+                                                 : "name " + s.service_hint.name();
     out += " | " + write_slice_meta(s.meta).value().dump();
     if (s.email) out += " | email " + s.email->value + " " + std::to_string(s.email->confidence);
     if (s.username) out += " | user " + s.username->value + " " + std::to_string(s.username->confidence);
     return out;
   };
-  const std::string meta_prefix = R"({"type":"password_manager","meta":{"export":{"type":"apple_passwords","details":"/exports/a.csv"},)";
+  const std::string meta_prefix =
+      R"({"type":"password_manager","meta":{"export":{"type":"apple_passwords","details":"/exports/a.csv"},)";
   const Case cases[] = {
       {row("octo", "octo@x.org", "https://Shop.Example.co.uk/login?x#y", "Shop"),
-       "domain shop.example.co.uk+ | " + meta_prefix + R"("service":"Shop","identity":"octo"}} | email octo@x.org 255 | user octo 255)"},
+       "domain shop.example.co.uk+ | " + meta_prefix +
+           R"("service":"Shop","identity":"octo"}} | email octo@x.org 255 | user octo 255)"},
       {row({}, "me@x.org", "https://example.org", {}, pm::Origin::inferred),
-       "domain example.org+ | " + meta_prefix + R"("service":"https://example.org/","identity":"me@x.org"}} | email me@x.org 100)"},
+       "domain example.org+ | " + meta_prefix +
+           R"("service":"https://example.org/","identity":"me@x.org"}} | email me@x.org 100)"},
       {row("admin", {}, "http://192.168.0.1/", "Router"),
        "name Router | " + meta_prefix + R"("service":"Router","identity":"admin"}} | user admin 255)"},
-      {row("admin", {}, "http://192.168.0.1/", {}),
-       R"({"type":"no_service_hint","details":{"identity":"admin"}})"},
+      {row("admin", {}, "http://192.168.0.1/", {}), R"({"type":"no_service_hint","details":{"identity":"admin"}})"},
       {row({}, {}, {}, {}), R"({"type":"no_service_hint","details":{"identity":null}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(describe(ds::password_manager::extract_element(c.row, apple)), c.expected);
@@ -80,10 +82,11 @@ TEST(PasswordManagerSource, BootstrapRecognisesTheConfiguredFormat) {
   EXPECT_EQ(check({pm::ExportFormat::apple_passwords, apple_path}), "<ok>");
   EXPECT_EQ(check({pm::ExportFormat::apple_passwords, apple_path.parent_path() / "." / "a.csv"}), "<ok>");
   EXPECT_EQ(check({pm::ExportFormat::keepass_xc, apple_path}),
-            R"({"type":"mismatched_format","details":{"expected":{"type":"keepass_xc","details":")" + apple_path.string() +
-                R"("},"found":{"type":"apple_passwords","details":")" + apple_path.string() + R"("}}})");
+            R"({"type":"mismatched_format","details":{"expected":{"type":"keepass_xc","details":")" +
+                apple_path.string() + R"("},"found":{"type":"apple_passwords","details":")" + apple_path.string() +
+                R"("}}})");
   EXPECT_EQ(check({pm::ExportFormat::apple_passwords, text_path}), R"({"type":"unknown_format"})");
-  EXPECT_EQ(check({pm::ExportFormat::apple_passwords, dir.write("gone.csv", "") }), R"({"type":"unknown_format"})");
+  EXPECT_EQ(check({pm::ExportFormat::apple_passwords, dir.write("gone.csv", "")}), R"({"type":"unknown_format"})");
 }
 
 std::string account_text(const Account& a, const VantoryDiscovery& d) {
@@ -96,7 +99,8 @@ std::string account_text(const Account& a, const VantoryDiscovery& d) {
   }
   for (const auto& e : a.emails) out += " email:" + e.value.value + "/" + std::to_string(e.confidence);
   for (const auto& u : a.usernames) out += " user:" + u.value.value + "/" + std::to_string(u.confidence);
-  if (a.usage) out += " last:" + a.usage->last_use.instant.to_rfc3339_z() + "/" + std::to_string(a.usage->last_use.confidence);
+  if (a.usage)
+    out += " last:" + a.usage->last_use.instant.to_rfc3339_z() + "/" + std::to_string(a.usage->last_use.confidence);
   (void)d;
   return out;
 }
@@ -142,11 +146,13 @@ TEST(PasswordManagerSource, DiscoversBothFormatsEndToEnd) {
                       }));
   std::vector<std::string> errors;
   for (const auto& e : d.element_errors) errors.push_back(json::to_text(e).value());
-  EXPECT_EQ(errors, (std::vector<std::string>{
-                        R"({"source_id":1,"reason":{"type":"data_source_password_manager","details":{"type":"parse_element","details":{"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"Broken"}}}}}})",
-                        R"({"source_id":1,"reason":{"type":"data_source_password_manager","details":{"type":"no_service_hint","details":{"identity":"admin"}}}})",
-                        R"({"source_id":2,"reason":{"type":"data_source_password_manager","details":{"type":"parse_element","details":{"type":"keepass_xc","details":{"type":"missing_url","details":{"element_title":"NoUrl"}}}}}})",
-                    }));
+  EXPECT_EQ(
+      errors,
+      (std::vector<std::string>{
+          R"({"source_id":1,"reason":{"type":"data_source_password_manager","details":{"type":"parse_element","details":{"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"Broken"}}}}}})",
+          R"({"source_id":1,"reason":{"type":"data_source_password_manager","details":{"type":"no_service_hint","details":{"identity":"admin"}}}})",
+          R"({"source_id":2,"reason":{"type":"data_source_password_manager","details":{"type":"parse_element","details":{"type":"keepass_xc","details":{"type":"missing_url","details":{"element_title":"NoUrl"}}}}}})",
+      }));
   EXPECT_TRUE(d.collect_errors.empty());
   EXPECT_EQ(d.slice_metas.size(), 4u);
   // Estimates: 4 rows and 3 (the note spans two lines of one row), so the
@@ -166,8 +172,9 @@ TEST(PasswordManagerSource, AMissingExportEndsTheRunAtTheEstimate) {
       {ds::password_manager::Config{{pm::ExportFormat::keepass_xc, "/nonexistent/k.csv"}, false}, 9}};
   auto result = discover_online_accounts(std::move(sources), {}, ProgressSender{}, std::make_shared<ServiceRegistry>());
   ASSERT_FALSE(result);
-  EXPECT_EQ(json::to_text(result.error()).value(),
-            R"js({"type":"estimate_task_size","details":{"source_id":9,"reason":{"type":"data_source_password_manager","details":{"type":"parse_file","details":{"type":"keepass_xc","details":{"type":"not_found","details":"No such file or directory (os error 2)"}}}}}})js");
+  EXPECT_EQ(
+      json::to_text(result.error()).value(),
+      R"js({"type":"estimate_task_size","details":{"source_id":9,"reason":{"type":"data_source_password_manager","details":{"type":"parse_file","details":{"type":"keepass_xc","details":{"type":"not_found","details":"No such file or directory (os error 2)"}}}}}})js");
 }
 
 }  // namespace

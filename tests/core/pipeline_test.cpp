@@ -37,11 +37,10 @@ TEST(ProgressReporter, CapsTheCountAtTheTotalButNotTheFirstEvent) {
     zero.send_current_state();  // uncapped: the counter itself went on
   }
   tx = {};
-  const Events expected{{TaskType::collect, 2, 0},       {TaskType::collect, 2, 1},
-                        {TaskType::collect, 2, 2},       {TaskType::collect, 2, 2},
-                        {TaskType::collect, 2, 2},       {TaskType::collect_merge, 0, 0},
-                        {TaskType::collect_merge, 0, 0}, {TaskType::collect_merge, 0, 0},
-                        {TaskType::collect_merge, 0, 2}};
+  const Events expected{
+      {TaskType::collect, 2, 0},       {TaskType::collect, 2, 1},       {TaskType::collect, 2, 2},
+      {TaskType::collect, 2, 2},       {TaskType::collect, 2, 2},       {TaskType::collect_merge, 0, 0},
+      {TaskType::collect_merge, 0, 0}, {TaskType::collect_merge, 0, 0}, {TaskType::collect_merge, 0, 2}};
   EXPECT_EQ(drain(rx), expected);
 }
 
@@ -79,7 +78,7 @@ TEST(Pipeline, ComponentTasksComeBackInInputOrder) {
   {
     const ProgressSender sender = std::move(tx);
     out = run_stage_per_element(sender, TaskType::aggregate_accounts, 8, std::make_shared<Square>(Square{.last = 7}),
-                                       std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu);
+                                std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu);
   }
   EXPECT_EQ(out, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
   const Events events = drain(rx);
@@ -92,9 +91,9 @@ TEST(Pipeline, EmptyInputSendsTheFirstEventOnly) {
   auto [tx, rx] = runtime::Channel<ProgressEvent>::unbounded();
   {
     const ProgressSender sender = std::move(tx);
-    auto out = run_stage_per_element(sender, TaskType::aggregate_identity_cluster, 0,
-                                            std::make_shared<Square>(Square{.last = -1}), std::vector<int>{},
-                                            Fanout::blocking);
+    auto out =
+        run_stage_per_element(sender, TaskType::aggregate_identity_cluster, 0,
+                              std::make_shared<Square>(Square{.last = -1}), std::vector<int>{}, Fanout::blocking);
     EXPECT_TRUE(out.empty());
   }
   EXPECT_EQ(drain(rx), (Events{{TaskType::aggregate_identity_cluster, 0, 0}}));
@@ -119,9 +118,9 @@ struct FailsOnThree {
 TEST(Pipeline, AnExceptionEndsTheStageAfterTheOthersStopped) {
   auto task = std::make_shared<FailsOnThree>();
   const ProgressSender sender;
-  EXPECT_THROW(run_stage_per_element(sender, TaskType::collect, 6, task,
-                                            std::vector<int>{0, 1, 2, 3, 4, 5}, Fanout::blocking),
-               std::runtime_error);
+  EXPECT_THROW(
+      run_stage_per_element(sender, TaskType::collect, 6, task, std::vector<int>{0, 1, 2, 3, 4, 5}, Fanout::blocking),
+      std::runtime_error);
   // Every other task that started has ended before the stage left (a task
   // asked to stop before it began may never run).
   EXPECT_EQ(task->finished->load(), task->started->load() - 1);
@@ -148,10 +147,10 @@ TEST(Pipeline, PoolRunsWaitingOnAFullProgressChannelStopWhenTheStageFails) {
   // runs would wait for room on the shared pool forever.
   auto [tx, rx] = runtime::Channel<ProgressEvent>::bounded(1);
   const ProgressSender sender = std::move(tx);
-  EXPECT_THROW(run_stage_per_element(sender, TaskType::aggregate_accounts, 8,
-                                     std::make_shared<FailsFirstOthersReportALot>(),
-                                     std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu),
-               std::runtime_error);
+  EXPECT_THROW(
+      run_stage_per_element(sender, TaskType::aggregate_accounts, 8, std::make_shared<FailsFirstOthersReportALot>(),
+                            std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, Fanout::cpu),
+      std::runtime_error);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ std::string read_error(std::string_view document) {
 
 TEST(ServiceRegistryJson, ReadsEveryForm) {
   const std::string document =
-      "[" + entry("com/a", R"("A")", R"([{"name":"a.com","include_subdomains":true},["b.com"],{"name":"c.com"}])",
-                  R"(,"description":null,"website":{"default":"https://a.com/","localized":{"de":"https://a.de/"}})") +
+      "[" +
+      entry("com/a", R"("A")", R"([{"name":"a.com","include_subdomains":true},["b.com"],{"name":"c.com"}])",
+            R"(,"description":null,"website":{"default":"https://a.com/","localized":{"de":"https://a.de/"}})") +
       R"(,["com/b",{"default":"B","localized":{"de":"Be","de":"Bee"}},"About B","https://b.example/",[0,0,255],)"
       R"({"default":"x","localized":{}},[[["b.example",false]],["Bee Alias"]]])" +
       ",\n  " + entry("com/c", R"("C")") + "  \n]\n";
@@ -64,9 +65,8 @@ TEST(ServiceRegistryJson, ReadsEveryForm) {
 
 TEST(ServiceRegistryJson, AnEntryWritesTheSameBytesThroughEveryReadAndWrite) {
   const std::string languages = R"({"de":"D","en-GB":"E","es":"S","fr":"F","it":"I","nl":"N","pt":"P","sv":"W"})";
-  const std::string text =
-      entry("com/a", R"({"default":"A","localized":)" + languages + "}", "[]",
-            R"(,"description":{"default":"About","localized":)" + languages + "}");
+  const std::string text = entry("com/a", R"({"default":"A","localized":)" + languages + "}", "[]",
+                                 R"(,"description":{"default":"About","localized":)" + languages + "}");
   const std::string first = json::to_text(json::read_text<ServiceInformation>(text).value()).value();
   // Translations come out in language-tag order, whatever order they came in.
   EXPECT_NE(first.find(R"("localized":)" + languages), std::string::npos) << first;
@@ -74,7 +74,8 @@ TEST(ServiceRegistryJson, AnEntryWritesTheSameBytesThroughEveryReadAndWrite) {
     EXPECT_EQ(json::to_text(json::read_text<ServiceInformation>(first).value()).value(), first);
   }
   const std::string reversed = entry(
-      "com/a", R"({"default":"A","localized":{"sv":"W","pt":"P","nl":"N","it":"I","fr":"F","es":"S","en-GB":"E","de":"D"}})",
+      "com/a",
+      R"({"default":"A","localized":{"sv":"W","pt":"P","nl":"N","it":"I","fr":"F","es":"S","en-GB":"E","de":"D"}})",
       "[]", R"(,"description":{"default":"About","localized":)" + languages + "}");
   EXPECT_EQ(json::to_text(json::read_text<ServiceInformation>(reversed).value()).value(), first);
 }
@@ -135,7 +136,10 @@ TEST(ServiceRegistryJson, TheOnePassReaderReadsExactlyWhatTheStrictReaderReads) 
        R"({"name":"c.x"}]},"account_deletion":{"localized":{},"default":"x\n\"y\"\/z\\"},"color":{"b":255,"g":0,"r":10},)"
        R"("website":null,"id":"com/b","name":{"localized":{"fr":"Bé","de":"Be"},"default":"B"},"description":"About B"}])",
        true},
-      {"[" + entry("com/c", R"("C")", "[]", R"(,"website":{"default":"HTTPS://C.Example/a/../b","localized":{"de":"https://c.de/"}})") + "]",
+      {"[" +
+           entry("com/c", R"("C")", "[]",
+                 R"(,"website":{"default":"HTTPS://C.Example/a/../b","localized":{"de":"https://c.de/"}})") +
+           "]",
        true},
       // Forms the one pass leaves to the strict reader, which reads them.
       {R"([["com/b",{"default":"B","localized":{"de":"Be","de":"Bee"}},"About B","https://b.example/",[0,0,255],)"
@@ -149,8 +153,10 @@ TEST(ServiceRegistryJson, TheOnePassReaderReadsExactlyWhatTheStrictReaderReads) 
       {"[" + entry("com/a", R"("\ud800")") + "]", false},
       {"[" + entry("com/a", "\"A\x01\"") + "]", false},
       {"[" + entry("com/a", "\"\xff\"") + "]", false},
-      {R"([{"id":"a","name":"A","color":{"r":07,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])", false},
-      {R"([{"id":"a","name":"A","color":{"r":1.0,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])", false},
+      {R"([{"id":"a","name":"A","color":{"r":07,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])",
+       false},
+      {R"([{"id":"a","name":"A","color":{"r":1.0,"g":0,"b":0},"account_deletion":"x","platforms":{"domains":[],"names":[]}}])",
+       false},
       {R"([{"id":"a","name":"A","color":{"r":1,"g":0,"b":0},"platforms":{"domains":[],"names":[]}}])", false},
   };
   for (const auto& c : cases) {
@@ -184,13 +190,14 @@ TEST(ServiceRegistry, ResolvesNamesExactly) {
       info(entry("com/a", R"({"default":"Alpha","localized":{"de":"Alfa"}})")),
       info(entry("com/b", R"("Beta")", "[]")),
       // Extra lookup names come before the entry's own names.
-      info(R"({"id":"com/c","name":"Gamma","color":[0,0,0],"account_deletion":"x","platforms":{"domains":[],"names":["Beta2",""]}})"),
+      info(
+          R"({"id":"com/c","name":"Gamma","color":[0,0,0],"account_deletion":"x","platforms":{"domains":[],"names":["Beta2",""]}})"),
   });
   const struct {
     std::string name, expected;
   } cases[] = {
-      {"Alpha", "com/a"}, {"Alfa", "com/a"},      {"alpha", "<none>"}, {" Alpha", "<none>"},
-      {"Beta", "com/b"},  {"Beta2", "com/c"},     {"", "com/c"},       {"Gamma", "com/c"},
+      {"Alpha", "com/a"}, {"Alfa", "com/a"},  {"alpha", "<none>"}, {" Alpha", "<none>"},
+      {"Beta", "com/b"},  {"Beta2", "com/c"}, {"", "com/c"},       {"Gamma", "com/c"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve(r, ServiceHint::name(c.name)), c.expected) << c.name;
 }
@@ -202,7 +209,7 @@ TEST(ServiceRegistry, ResolvesDomainsThroughTheTrieAndIgnoresTheHintsFlag) {
     bool flag;
     std::string expected;
   } cases[] = {
-      {"a.com", false, "com/a"},     {"www.a.com", false, "com/a"},  {"x.y.a.com", true, "com/a"},
+      {"a.com", false, "com/a"},     {"www.a.com", false, "com/a"},      {"x.y.a.com", true, "com/a"},
       {"only.b.com", true, "com/a"}, {"www.only.b.com", true, "<none>"}, {"b.com", false, "<none>"},
       {"", false, "<none>"},
   };
@@ -221,8 +228,8 @@ TEST(ServiceRegistry, ALaterEntryReplacesOneWithTheSameIdInTheIndicesToo) {
 }
 
 TEST(ServiceRegistry, SharedNameOrDomainResolvesToExactlyOneHolder) {
-  const ServiceRegistry r({info(entry("one", R"("Same")", R"([["s.com"]])")),
-                           info(entry("two", R"("Same")", R"([["s.com"]])"))});
+  const ServiceRegistry r(
+      {info(entry("one", R"("Same")", R"([["s.com"]])")), info(entry("two", R"("Same")", R"([["s.com"]])"))});
   const std::string by_name = resolve(r, ServiceHint::name("Same"));
   const std::string by_domain = resolve(r, ServiceHint::domain({"s.com", false}));
   EXPECT_TRUE(by_name == "one" || by_name == "two");
@@ -235,8 +242,7 @@ TEST(ServiceRegistry, ManyThreadsResolvingAtOnceAgree) {
   std::vector<ServiceInformation> entries;
   for (int i = 0; i < 200; ++i) {
     const std::string id = "com/s" + std::to_string(i);
-    entries.push_back(
-        info(entry(id, "\"S" + std::to_string(i) + "\"", "[[\"s" + std::to_string(i) + ".com\",true]]")));
+    entries.push_back(info(entry(id, "\"S" + std::to_string(i) + "\"", "[[\"s" + std::to_string(i) + ".com\",true]]")));
   }
   const ServiceRegistry r(std::move(entries));
   std::atomic<int> wrong{0};
@@ -263,9 +269,8 @@ TEST(ServiceRegistry, ShippedDocumentLoadsAndResolvesKnownServices) {
   const struct {
     std::string host, expected;
   } cases[] = {
-      {"www.github.com", "com/github"},   {"github.com", "com/github"},
-      {"mail.google.com", "com/google/mail"}, {"www.google.de", "com/google"},
-      {"de.wikipedia.org", "org/wikipedia"},  {"foo.zendesk.com", "<none>"},
+      {"www.github.com", "com/github"}, {"github.com", "com/github"},          {"mail.google.com", "com/google/mail"},
+      {"www.google.de", "com/google"},  {"de.wikipedia.org", "org/wikipedia"}, {"foo.zendesk.com", "<none>"},
       {"www.zendesk.com", "<none>"},
   };
   for (const auto& c : cases) {

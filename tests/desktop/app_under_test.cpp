@@ -59,16 +59,16 @@ int main(int argc, char** argv) {
     // {"op":"idle"}: answers once every task the application started has
     // ended and what they left for the main thread has run, so a test can
     // tell that something did not happen.
-    control->set_extra_ops([&shell, &app](const vantory::util::json::Value& request)
-                               -> std::optional<vantory::util::json::Value> {
-      const auto* op = request.find("op");
-      if (!op || !op->is_string() || op->as_string() != "idle") return std::nullopt;
-      app.wait_idle();
-      (void)vantory::shell::test_host::describe_windows(shell);  // a turn of the main thread after theirs
-      auto answer = vantory::util::json::Value::object();
-      answer.add("ok", true);
-      return answer;
-    });
+    control->set_extra_ops(
+        [&shell, &app](const vantory::util::json::Value& request) -> std::optional<vantory::util::json::Value> {
+          const auto* op = request.find("op");
+          if (!op || !op->is_string() || op->as_string() != "idle") return std::nullopt;
+          app.wait_idle();
+          (void)vantory::shell::test_host::describe_windows(shell);  // a turn of the main thread after theirs
+          auto answer = vantory::util::json::Value::object();
+          answer.add("ok", true);
+          return answer;
+        });
     return control->serve(shell, control_path);
   };
 

@@ -6,7 +6,6 @@ of the kit and the notices page in light and dark."""
 import json
 import os
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "confidence/rules.h"
-#include "vantory/email_inbox/confidence/confidence.h"
 #include "vantory/email_inbox/address.h"
+#include "vantory/email_inbox/confidence/confidence.h"
 
 namespace vantory::email_inbox {
 namespace {
@@ -70,13 +70,15 @@ TEST(Confidence, ScoreTable) {
        false, 0},
       {"reply-to differs in letter case only",
        Message{}.from("a@x.org", "Shop <a@x.org>").header(H::reply_to, "shop <a@x.org>"), false, 25},
-      {"reply-to repeats a from text",
-       Message{}.from("a@x.org").from("a@x.org").header(H::reply_to, "a@x.org"), false, 0},
-      {"reply-to without a from header", [] {
+      {"reply-to repeats a from text", Message{}.from("a@x.org").from("a@x.org").header(H::reply_to, "a@x.org"), false,
+       0},
+      {"reply-to without a from header",
+       [] {
          Message m;
          m.slice.from.push_back(a("a@x.org"));
          return m.header(H::reply_to, "b@x.org");
-       }(), false, 0},
+       }(),
+       false, 0},
       // Sender's local part
       {"noreply", Message{}.from("noreply@x.org"), false, 15},
       {"NoReply: letter case counts", Message{}.from("NoReply@x.org"), false, 0},
@@ -85,11 +87,13 @@ TEST(Confidence, ScoreTable) {
       {"keyword only in the domain", Message{}.from("anna@support.x.org"), false, 0},
       {"keyword in an address without at sign", Message{}.from("noreply"), false, 0},
       {"keyword in the second sender", Message{}.from("anna@x.org").from("verify@x.org"), false, 15},
-      {"keyword in a group member", [] {
+      {"keyword in a group member",
+       [] {
          Message m;
          m.slice.from.push_back(GroupAddress{"g", {a("anna@x.org"), a("do-not-reply-donotreply@x.org")}});
          return m;
-       }(), false, 15},
+       }(),
+       false, 15},
       // Bulk headers
       {"List-Unsubscribe alone", Message{}.header(H::list_unsubscribe, "<mailto:u@x.org>"), false, 3},
       {"two List-Id lines count once", Message{}.header(H::list_id, "a").header(H::list_id, "b"), false, 3},
@@ -121,9 +125,10 @@ TEST(Confidence, ScoreTable) {
 }
 
 TEST(Confidence, BulkHeaderValueGrowsWithTheirNumber) {
-  const H bulk[] = {H::list_unsubscribe, H::list_unsubscribe_post, H::list_help, H::list_id, H::auto_submitted,
-                    H::x_business_group, H::x_shop_app, H::x_notifications, H::x_feedback_id,
-                    H::x_amazon_mail_relay_type, H::x_amazon_metadata, H::x_ppp_message_id, H::x_ppp_vhost};
+  const H bulk[] = {H::list_unsubscribe, H::list_unsubscribe_post,    H::list_help,         H::list_id,
+                    H::auto_submitted,   H::x_business_group,         H::x_shop_app,        H::x_notifications,
+                    H::x_feedback_id,    H::x_amazon_mail_relay_type, H::x_amazon_metadata, H::x_ppp_message_id,
+                    H::x_ppp_vhost};
   const int expected[] = {3, 6, 7, 9, 11, 12, 13, 15, 16, 17, 19, 20, 21};
   Message m;
   for (int n = 0; n < 13; ++n) {
@@ -138,12 +143,9 @@ TEST(Address, SplitAtTheFirstAtSign) {
     std::optional<std::pair<std::string, std::string>> parts;
   };
   const Case cases[] = {
-      {"me@x.org", std::pair{"me", "x.org"}},
-      {"a@b@c", std::pair{"a", "b"}},
-      {"@x.org", std::pair{"", "x.org"}},
-      {"me@", std::pair{"me", ""}},
-      {" Me@X.org ", std::pair{" Me", "X.org "}},
-      {"root", std::nullopt},
+      {"me@x.org", std::pair{"me", "x.org"}},     {"a@b@c", std::pair{"a", "b"}},
+      {"@x.org", std::pair{"", "x.org"}},         {"me@", std::pair{"me", ""}},
+      {" Me@X.org ", std::pair{" Me", "X.org "}}, {"root", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(split_address(c.text), c.parts) << c.text;
 }

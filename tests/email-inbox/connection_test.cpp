@@ -56,25 +56,65 @@ TEST(ImapConnection, LoginFailuresAreToldApart) {
   const Case cases[] = {
       {"closes after accepting", [](Peer&) {}, closed},
       // BYE is taken as the greeting; the login then finds the session closed.
-      {"greets with BYE", [](Peer& p) { p.send("* BYE too many connections\r\n"); p.wait_for_close(); }, closed},
-      {"closes during LOGIN", [](Peer& p) { p.send(greeting); p.line(); }, closed},
-      {"answers LOGIN with NO", [](Peer& p) { p.send(greeting); p.answer("NO [AUTHENTICATIONFAILED] wrong"); },
+      {"greets with BYE",
+       [](Peer& p) {
+         p.send("* BYE too many connections\r\n");
+         p.wait_for_close();
+       },
+       closed},
+      {"closes during LOGIN",
+       [](Peer& p) {
+         p.send(greeting);
+         p.line();
+       },
+       closed},
+      {"answers LOGIN with NO",
+       [](Peer& p) {
+         p.send(greeting);
+         p.answer("NO [AUTHENTICATIONFAILED] wrong");
+       },
        R"({"type":"invalid_credentials"})"},
-      {"answers LOGIN with BAD", [](Peer& p) { p.send(greeting); p.answer("BAD Error in IMAP command"); },
+      {"answers LOGIN with BAD",
+       [](Peer& p) {
+         p.send(greeting);
+         p.answer("BAD Error in IMAP command");
+       },
        R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"bad response: Error in IMAP command"}}})"},
       {"says nothing", [](Peer& p) { p.wait_for_close(); },
        R"j({"type":"missing_greeting","details":"Connection timed out (os error 110)"})j"},
-      {"greets with something else", [](Peer& p) { p.send("hello there\r\n"); p.wait_for_close(); },
+      {"greets with something else",
+       [](Peer& p) {
+         p.send("hello there\r\n");
+         p.wait_for_close();
+       },
        R"({"type":"missing_greeting","details":"unparsable response: unknown status at byte 11"})"},
-      {"never answers LOGIN", [](Peer& p) { p.send(greeting); p.wait_for_close(); },
+      {"never answers LOGIN",
+       [](Peer& p) {
+         p.send(greeting);
+         p.wait_for_close();
+       },
        R"j({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"I/O error: Connection timed out (os error 110)"}}})j"},
-      {"ends LOGIN with BYE", [](Peer& p) { p.send(greeting); p.line(); p.send("* BYE shutting down\r\n"); },
+      {"ends LOGIN with BYE",
+       [](Peer& p) {
+         p.send(greeting);
+         p.line();
+         p.send("* BYE shutting down\r\n");
+       },
        closed},
       {"never stops sending and never answers LOGIN",
-       [](Peer& p) { p.send(greeting); p.line(); p.repeat_until_closed("* OK still thinking\r\n"); },
+       [](Peer& p) {
+         p.send(greeting);
+         p.line();
+         p.repeat_until_closed("* OK still thinking\r\n");
+       },
        R"j({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"I/O error: Connection timed out (os error 110)"}}})j"},
       {"answers with a huge literal",
-       [](Peer& p) { p.send(greeting); p.line(); p.send("* OK {67108865}\r\n"); p.wait_for_close(); },
+       [](Peer& p) {
+         p.send(greeting);
+         p.line();
+         p.send("* OK {67108865}\r\n");
+         p.wait_for_close();
+       },
        R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"unparsable response: literal of more than 67108864 bytes"}}})"},
   };
   for (const auto& c : cases) {
@@ -95,17 +135,39 @@ TEST(ImapConnection, AFailedCapabilityIsNoAnswerAboutTheCredentials) {
   };
   const std::string both = "a1 CAPABILITY\r\na2 LOGIN \"user\" \"secret\"\r\n";
   const Case cases[] = {
-      {"NO, then a good login", [](Peer& p) { p.send("* OK ready\r\n"); p.answer("NO not now"); p.answer("OK in"); },
+      {"NO, then a good login",
+       [](Peer& p) {
+         p.send("* OK ready\r\n");
+         p.answer("NO not now");
+         p.answer("OK in");
+       },
        "ok", both},
-      {"BAD, then a good login", [](Peer& p) { p.send("* OK ready\r\n"); p.answer("BAD what"); p.answer("OK in"); },
+      {"BAD, then a good login",
+       [](Peer& p) {
+         p.send("* OK ready\r\n");
+         p.answer("BAD what");
+         p.answer("OK in");
+       },
        "ok", both},
       {"NO, then a refused login",
-       [](Peer& p) { p.send("* OK ready\r\n"); p.answer("NO not now"); p.answer("NO [AUTHENTICATIONFAILED] wrong"); },
+       [](Peer& p) {
+         p.send("* OK ready\r\n");
+         p.answer("NO not now");
+         p.answer("NO [AUTHENTICATIONFAILED] wrong");
+       },
        R"({"type":"invalid_credentials"})", both},
-      {"closed instead of an answer", [](Peer& p) { p.send("* OK ready\r\n"); p.line(); },
+      {"closed instead of an answer",
+       [](Peer& p) {
+         p.send("* OK ready\r\n");
+         p.line();
+       },
        R"({"type":"imap_protocol","details":{"type":"closed"}})", "a1 CAPABILITY\r\n"},
       {"never an answer",
-       [](Peer& p) { p.send("* OK ready\r\n"); p.line(); p.repeat_until_closed("* OK still thinking\r\n"); },
+       [](Peer& p) {
+         p.send("* OK ready\r\n");
+         p.line();
+         p.repeat_until_closed("* OK still thinking\r\n");
+       },
        R"j({"type":"imap_protocol","details":{"type":"command","details":{"command":"CAPABILITY","reason":"I/O error: Connection timed out (os error 110)"}}})j",
        "a1 CAPABILITY\r\n"},
   };
@@ -141,11 +203,15 @@ TEST(ImapConnection, RefusesLineBreaksWithoutSendingThemOrQuotingThem) {
       {"user", std::string("pa\0ss", 5)},
   };
   for (const auto& [user, password] : credentials) {
-    ScriptedServer server([](Peer& p) { p.send(greeting); p.wait_for_close(); });
+    ScriptedServer server([](Peer& p) {
+      p.send(greeting);
+      p.wait_for_close();
+    });
     auto r = ImapConnection::connect_and_login(config_for(server.port(), password, user), quick);
     ASSERT_FALSE(r);
-    EXPECT_EQ(json_of(r.error()),
-              R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"invalid argument: a quoted string cannot hold a line break or NUL"}}})");
+    EXPECT_EQ(
+        json_of(r.error()),
+        R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"invalid argument: a quoted string cannot hold a line break or NUL"}}})");
     EXPECT_EQ(server.finish(), "");
   }
 }
@@ -159,8 +225,9 @@ TEST(ImapConnection, NeverSendsLoginWhereTheServerDisablesIt) {
   });
   auto r = ImapConnection::connect_and_login(config_for(server.port()), quick);
   ASSERT_FALSE(r);
-  EXPECT_EQ(json_of(r.error()),
-            R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"the server does not accept LOGIN on this connection (LOGINDISABLED); use TLS"}}})");
+  EXPECT_EQ(
+      json_of(r.error()),
+      R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"the server does not accept LOGIN on this connection (LOGINDISABLED); use TLS"}}})");
   EXPECT_EQ(server.finish(), "a1 CAPABILITY\r\n");
 }
 
@@ -253,7 +320,8 @@ TEST(ImapConnection, NoServerTextKeepsThePasswordInAnyForm) {
 TEST(ImapConnection, StreamAndResolverFailures) {
   auto refused = ImapConnection::connect_and_login(config_for(::vantory::imap::testing::closed_port()), quick);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(json_of(refused.error()), R"j({"type":"stream_not_opened","details":"Connection refused (os error 111)"})j");
+  EXPECT_EQ(json_of(refused.error()),
+            R"j({"type":"stream_not_opened","details":"Connection refused (os error 111)"})j");
 
   auto unknown = ImapConnection::connect_and_login(
       ImapConfig{"nowhere.invalid", 993, "user", "secret", TlsMode::tls_implicit}, quick);
@@ -262,8 +330,9 @@ TEST(ImapConnection, StreamAndResolverFailures) {
   ASSERT_NE(not_resolved, nullptr) << json_of(unknown.error());
   EXPECT_EQ(not_resolved->details.address, "nowhere.invalid:993");
   ASSERT_TRUE(not_resolved->details.reason);
-  EXPECT_EQ(json_of(unknown.error()), R"({"type":"address_not_resolved","details":{"address":"nowhere.invalid:993","reason":")" +
-                                          *not_resolved->details.reason + "\"}}");
+  EXPECT_EQ(json_of(unknown.error()),
+            R"({"type":"address_not_resolved","details":{"address":"nowhere.invalid:993","reason":")" +
+                *not_resolved->details.reason + "\"}}");
 
   // A server that never starts the TLS handshake.
   ScriptedServer silent([](Peer& p) { p.wait_for_close(); });
@@ -301,15 +370,34 @@ TEST(ImapConnection, LogoutFailuresAreReported) {
     std::string reason;
   };
   const Case cases[] = {
-      {"NO", [](Peer& p) { greet_and_log_in(p); p.answer("NO not now"); }, "no response: not now"},
-      {"BAD", [](Peer& p) { greet_and_log_in(p); p.answer("BAD what"); }, "bad response: what"},
-      {"close without a word", [](Peer& p) { greet_and_log_in(p); p.line(); }, "connection lost"},
-      {"silence", [](Peer& p) { greet_and_log_in(p); p.wait_for_close(); },
+      {"NO",
+       [](Peer& p) {
+         greet_and_log_in(p);
+         p.answer("NO not now");
+       },
+       "no response: not now"},
+      {"BAD",
+       [](Peer& p) {
+         greet_and_log_in(p);
+         p.answer("BAD what");
+       },
+       "bad response: what"},
+      {"close without a word",
+       [](Peer& p) {
+         greet_and_log_in(p);
+         p.line();
+       },
+       "connection lost"},
+      {"silence",
+       [](Peer& p) {
+         greet_and_log_in(p);
+         p.wait_for_close();
+       },
        "I/O error: Connection timed out (os error 110)"},
   };
   for (const auto& c : cases) {
     ScriptedServer server(c.script);
-    auto r = connected(server).logout() ;
+    auto r = connected(server).logout();
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(json_of(r.error()),
               R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":")" +
@@ -348,8 +436,7 @@ TEST(ImapConnection, AfterTheServerSaysByeNothingMoreIsSent) {
   auto c = connected(server);
   auto listed = c.get_mailbox_names({});
   ASSERT_FALSE(listed);
-  EXPECT_EQ(json_of(listed.error()),
-            R"({"type":"command","details":{"command":"LIST","reason":"connection lost"}})");
+  EXPECT_EQ(json_of(listed.error()), R"({"type":"command","details":{"command":"LIST","reason":"connection lost"}})");
   EXPECT_TRUE(std::move(c).logout());
   EXPECT_EQ(server.finish(), "a1 LOGIN \"user\" \"secret\"\r\na2 LIST \"\" *\r\n");
 }
@@ -367,9 +454,18 @@ TEST(ImapConnection, ListingAndCountingFailuresNameTheCommand) {
     std::string sent;  // after LOGIN
   };
   const Case cases[] = {
-      {"LIST answered BAD", [](Peer& p) { greet_and_log_in(p); p.answer("BAD no"); },
+      {"LIST answered BAD",
+       [](Peer& p) {
+         greet_and_log_in(p);
+         p.answer("BAD no");
+       },
        R"({"type":"command","details":{"command":"LIST","reason":"bad response: no"}})", "a2 LIST \"\" *\r\n"},
-      {"LIST times out", [](Peer& p) { greet_and_log_in(p); p.line(); p.wait_for_close(); },
+      {"LIST times out",
+       [](Peer& p) {
+         greet_and_log_in(p);
+         p.line();
+         p.wait_for_close();
+       },
        R"j({"type":"command","details":{"command":"LIST","reason":"I/O error: Connection timed out (os error 110)"}})j",
        "a2 LIST \"\" *\r\n"},
       {"EXAMINE answered NO",
@@ -443,11 +539,11 @@ TEST(ImapConnection, FetchGivesEachMessageWithItsUidFlagsAndBytes) {
   ScriptedServer server([&](Peer& p) {
     greet_and_log_in(p);
     commands.push_back(p.answer("OK done", "* SEARCH 9 3 7\r\n* SEARCH 3\r\n"));
-    commands.push_back(p.answer(
-        "OK done",
-        "* 1 FETCH (UID 3 FLAGS (\\Seen \\draft \\ANSWERED) BODY[HEADER] {8}\r\nA: b\r\n\r\n)\r\n"
-        "* 2 FETCH (FLAGS (\\Deleted $Junk) UID 7 BODY[HEADER] NIL)\r\n"
-        "* 3 FETCH (FLAGS (\\Deleted))\r\n"));  // unsolicited, without UID
+    commands.push_back(
+        p.answer("OK done",
+                 "* 1 FETCH (UID 3 FLAGS (\\Seen \\draft \\ANSWERED) BODY[HEADER] {8}\r\nA: b\r\n\r\n)\r\n"
+                 "* 2 FETCH (FLAGS (\\Deleted $Junk) UID 7 BODY[HEADER] NIL)\r\n"
+                 "* 3 FETCH (FLAGS (\\Deleted))\r\n"));  // unsolicited, without UID
     commands.push_back(p.answer("OK done", "* 3 FETCH (UID 9 RFC822 {12}\r\nA: b\r\n\r\nbody)\r\n"));
     commands.push_back(p.answer("OK done", "* 3 FETCH (UID 9 FLAGS () BODY[] {12}\r\nA: b\r\n\r\nbody)\r\n"));
     commands.push_back(p.answer("NO [SERVERBUG] oops"));
@@ -481,12 +577,13 @@ TEST(ImapConnection, FetchGivesEachMessageWithItsUidFlagsAndBytes) {
 
   auto failed = c.uid_fetch(uids, FetchItems::message, keep);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(json_of(failed.error()),
-            R"j({"type":"command","details":{"command":"UID FETCH 3,7 (FLAGS BODY.PEEK[])","reason":"no response: [SERVERBUG] oops"}})j");
+  EXPECT_EQ(
+      json_of(failed.error()),
+      R"j({"type":"command","details":{"command":"UID FETCH 3,7 (FLAGS BODY.PEEK[])","reason":"no response: [SERVERBUG] oops"}})j");
   server.finish();
-  EXPECT_EQ(commands, (std::vector<std::string>{"UID SEARCH ALL", "UID FETCH 3,7 (FLAGS BODY.PEEK[HEADER])",
-                                                "UID FETCH 9 RFC822", "UID FETCH 9 (FLAGS BODY.PEEK[])",
-                                                "UID FETCH 3,7 (FLAGS BODY.PEEK[])"}));
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"UID SEARCH ALL", "UID FETCH 3,7 (FLAGS BODY.PEEK[HEADER])", "UID FETCH 9 RFC822",
+                                      "UID FETCH 9 (FLAGS BODY.PEEK[])", "UID FETCH 3,7 (FLAGS BODY.PEEK[])"}));
 }
 
 TEST(ImapConnection, FetchTakesOnlyWhatWasAskedFor) {

@@ -17,7 +17,7 @@ struct MaildirMessage {
 };
 
 struct MaildirFolder {
-  std::string name;  // as Dovecot lists it ("INBOX", "Archive.2023", "Say \"hi\"")
+  std::string name;                      // as Dovecot lists it ("INBOX", "Archive.2023", "Say \"hi\"")
   std::vector<MaildirMessage> messages;  // UIDs 1, 2, ... in this order
 };
 

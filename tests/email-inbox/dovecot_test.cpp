@@ -26,7 +26,8 @@ constexpr std::string_view alice_password = "p\"a\\ss";
 
 std::string message(std::string_view subject, std::string_view body = "Hello\r\n") {
   return "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: Shop <news@shop.example>\r\nTo: alice@example.org\r\n"
-         "Subject: " + std::string(subject) + "\r\n\r\n" + std::string(body);
+         "Subject: " +
+         std::string(subject) + "\r\n\r\n" + std::string(body);
 }
 
 MaildirFolder folder(std::string name, std::size_t count) {
@@ -40,13 +41,22 @@ MaildirFolder folder(std::string name, std::size_t count) {
 // ("Archive", "Projects") and names that need quoting or are UTF-7.
 std::vector<testing::MailUser> users() {
   return {
-      {"alice", std::string(alice_password),
+      {"alice",
+       std::string(alice_password),
        {
            {"INBOX", {{"S", message("Welcome")}, {"DR", message("Draft reply")}, {"T", message("Gone", "Bye\r\n")}}},
-           folder("Trash", 1), folder("Junk", 1), folder("Sent", 1), folder("Drafts", 1),
-           folder("spam", 1), folder("Deleted Items", 1), folder("Sent Items", 1),
-           folder("Projects.trash", 1), folder("Archive.2023", 1),
-           folder("Say \"hi\"", 2), folder("back\\slash", 1), folder("Caf&AOk-", 0),
+           folder("Trash", 1),
+           folder("Junk", 1),
+           folder("Sent", 1),
+           folder("Drafts", 1),
+           folder("spam", 1),
+           folder("Deleted Items", 1),
+           folder("Sent Items", 1),
+           folder("Projects.trash", 1),
+           folder("Archive.2023", 1),
+           folder("Say \"hi\"", 2),
+           folder("back\\slash", 1),
+           folder("Caf&AOk-", 0),
        }},
       {"bob", "secret", {}},
   };
@@ -72,7 +82,6 @@ class Dovecot : public testing::DovecotSuite<users, 60> {
     if (!c) throw std::runtime_error("login failed: " + json_of(c.error()));
     return std::move(c).value();
   }
-
 };
 
 TEST_F(Dovecot, ConnectsLogsInAndOutOnBothListeners) {
@@ -96,8 +105,9 @@ TEST_F(Dovecot, RefusesLoginWhereDisabledAndACertificateForAnotherAddress) {
   // connection as insecure and disables LOGIN there.
   auto insecure = ImapConnection::connect_and_login(alice("127.0.0.2"), quick);
   ASSERT_FALSE(insecure);
-  EXPECT_EQ(json_of(insecure.error()),
-            R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"the server does not accept LOGIN on this connection (LOGINDISABLED); use TLS"}}})");
+  EXPECT_EQ(
+      json_of(insecure.error()),
+      R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGIN","reason":"the server does not accept LOGIN on this connection (LOGINDISABLED); use TLS"}}})");
 
   // Dovecot's certificate on 127.0.0.2 is for another name.
   auto other = ImapConnection::connect_and_login(alice("127.0.0.2", TlsMode::tls_implicit), quick);
@@ -116,9 +126,10 @@ TEST_F(Dovecot, RefusesAnUntrustedCertificate) {
 
 TEST_F(Dovecot, RefusesACertificateForAnotherHostName) {
   // Trusted, but issued to wrong.test.
-  ::vantory::imap::testing::ScriptedServer server([](::vantory::imap::testing::Peer&) {},
-                                       ::vantory::imap::testing::TlsIdentity{(peer_->tls_dir() / "wrong-name.pem").string(),
-                                                                  (peer_->tls_dir() / "wrong-name.key").string()});
+  ::vantory::imap::testing::ScriptedServer server(
+      [](::vantory::imap::testing::Peer&) {},
+      ::vantory::imap::testing::TlsIdentity{(peer_->tls_dir() / "wrong-name.pem").string(),
+                                            (peer_->tls_dir() / "wrong-name.key").string()});
   ImapConfig config = alice("localhost", TlsMode::tls_implicit);
   config.port = server.port();
   auto r = ImapConnection::connect_and_login(config, quick);
@@ -127,10 +138,9 @@ TEST_F(Dovecot, RefusesACertificateForAnotherHostName) {
 }
 
 TEST_F(Dovecot, ListsAndCountsTheSelectedMailboxes) {
-  const MailboxSelection without_trash{MailboxKind::drafts, MailboxKind::sent, MailboxKind::junk,
-                                       MailboxKind::trash};
+  const MailboxSelection without_trash{MailboxKind::drafts, MailboxKind::sent, MailboxKind::junk, MailboxKind::trash};
   const MailboxSelection with_trash{MailboxKind::drafts, MailboxKind::sent, MailboxKind::junk};
-  std::vector<std::string> kept{"INBOX",    "Sent Items",    "Projects.trash", "Archive.2023",
+  std::vector<std::string> kept{"INBOX",      "Sent Items",  "Projects.trash", "Archive.2023",
                                 "Say \"hi\"", "back\\slash", "Caf&AOk-"};
 
   for (const TlsMode mode : {TlsMode::plain, TlsMode::tls_implicit}) {

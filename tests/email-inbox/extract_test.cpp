@@ -95,7 +95,8 @@ TEST(Extract, KeptHeadersByNameInAnyCaseDecoded) {
       "FROM: Shop <noreply@shop.example>\n"
       "date: Mon, 1 Jan 2024 10:00:00 +0100 (CET)\n"
       "Subject: =?UTF-8?B?SGVsbG8gV29ybGQ=?= =?UTF-8?B?IGFnYWlu?=\n"
-      "subject: Gr\xC3\xBC\xC3\x9F""e aus\n"
+      "subject: Gr\xC3\xBC\xC3\x9F"
+      "e aus\n"
       "  Berlin  \n"
       "Subject: caf\xE9 cr\xE8me\n"
       "Subject:\n"
@@ -113,7 +114,11 @@ TEST(Extract, KeptHeadersByNameInAnyCaseDecoded) {
       {H::date, {"Mon, 1 Jan 2024 10:00:00 +0100 (CET)"}},
       // Adjacent encoded words lose only the space between them; a padded
       // first word must not swallow the second.
-      {H::subject, {"Hello World again", "Gr\xC3\xBC\xC3\x9F""e aus  Berlin", "caf\xC3\xA9 cr\xC3\xA8me", ""}},
+      {H::subject,
+       {"Hello World again",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e aus  Berlin",
+        "caf\xC3\xA9 cr\xC3\xA8me", ""}},
       {H::list_id, {"<news.shop.example>"}},
       {H::x_feedback_id, {"1:2:3"}},
       {H::reply_to, {"Caf\xC3\xA9 <cafe@shop.example>"}},
@@ -141,8 +146,7 @@ TEST(Extract, TheHeaderBlockIsReadLineByLine) {
        "kept"},
       {"the block ends at the first empty line", head + "\r\nSubject: in the body\r\n", ""},
       {"no line break at the end", head + "Subject: last", "last"},
-      {"an empty first line: no headers at all", "\r\n" + head,
-       R"({"type":"missing_header","details":"Date"})"},
+      {"an empty first line: no headers at all", "\r\n" + head, R"({"type":"missing_header","details":"Date"})"},
       {"a first line that is no field", "no colon\r\n" + head,
        R"({"type":"parse","details":"no message header could be read"})"},
       {"a first line that continues nothing", " Subject: x\r\n" + head,
@@ -150,8 +154,7 @@ TEST(Extract, TheHeaderBlockIsReadLineByLine) {
   };
   for (const auto& c : cases) {
     for (const bool whole : {false, true}) {
-      const auto r = whole ? extract(c.bytes)
-                           : extract_slice(FetchedMessage{42, std::nullopt, c.bytes, {}}, "INBOX");
+      const auto r = whole ? extract(c.bytes) : extract_slice(FetchedMessage{42, std::nullopt, c.bytes, {}}, "INBOX");
       std::string subjects;
       if (!r) {
         subjects = error_json(r);
@@ -173,11 +176,13 @@ TEST(Extract, FailuresInTheirOrder) {
       {"no Date though no From either", "Subject: hi\n", R"({"type":"missing_header","details":"Date"})"},
       {"Date before From", "From: a@b.org\nDate: yesterday\n",
        R"({"type":"date_parse","details":{"value":"yesterday","reason":"input contains invalid characters"}})"},
-      {"the first Date decides", "Date: 32 Jan 2024 10:00:00 +0000\nDate: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\n",
+      {"the first Date decides",
+       "Date: 32 Jan 2024 10:00:00 +0000\nDate: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\n",
        R"({"type":"date_parse","details":{"value":"32 Jan 2024 10:00:00 +0000","reason":"input contains invalid characters"}})"},
       {"an empty Date", "Date:\nFrom: a@b.org\n",
        R"({"type":"date_parse","details":{"value":"","reason":"premature end of input"}})"},
-      {"no From", "Date: Mon, 1 Jan 2024 10:00:00 +0000\nTo: a@b.org\n", R"({"type":"missing_header","details":"From"})"},
+      {"no From", "Date: Mon, 1 Jan 2024 10:00:00 +0000\nTo: a@b.org\n",
+       R"({"type":"missing_header","details":"From"})"},
       {"one bad From value fails them all",
        "Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@b.org\nFrom: Just A Name\nTo: ???\n",
        R"({"type":"address_parse","details":{"addresses":["a@b.org","Just A Name"],"reason":"no address could be read"}})"},
@@ -239,7 +244,10 @@ TEST(Extract, AddressListsFollowTheGrammarAndKeepAddressesAsWritten) {
       {"a@b..org", "error: text that is not an address"},
       // Odd but valid: read, each address exactly as written.
       {"info@xn--bcher-kva.example", "<info@xn--bcher-kva.example>"},
-      {"info@b\xC3\xBC" "cher.example", "<info@b\xC3\xBC" "cher.example>"},
+      {"info@b\xC3\xBC"
+       "cher.example",
+       "<info@b\xC3\xBC"
+       "cher.example>"},
       {"Jane <J.Doe@Example.ORG>", "Jane <J.Doe@Example.ORG>"},
       {"\"john doe\"@x.org, \"a\\\"b\"@x.org", "<\"john doe\"@x.org>, <\"a\\\"b\"@x.org>"},
       {"john(the one)@x.org", "<john@x.org>"},
@@ -292,8 +300,9 @@ TEST(Extract, BodyIsADirectTextSubpart) {
     EXPECT_EQ(r->body, c.body) << c.file;
   }
 
-  const auto single = extract(crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\n"
-                                   "Content-Type: text/plain\n\nA single-part message.\n"));
+  const auto single =
+      extract(crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\n"
+                   "Content-Type: text/plain\n\nA single-part message.\n"));
   ASSERT_TRUE(single) << error_json(single);
   EXPECT_FALSE(single->body);
 }
@@ -355,7 +364,8 @@ TEST(Extract, ThreadsExtractSideBySide) {
       threads.emplace_back([&] {
         for (int i = 0; i < 200; ++i) {
           const auto r = extract(message);
-          if (!r || r->headers != reference->headers || r->body != reference->body || show(r->from) != show(reference->from)) {
+          if (!r || r->headers != reference->headers || r->body != reference->body ||
+              show(r->from) != show(reference->from)) {
             ++mismatches;
           }
         }

@@ -21,12 +21,12 @@ namespace vantory::email_inbox::imap {
 namespace {
 
 using namespace std::chrono_literals;
-using ::vantory::imap::testing::Peer;
-using ::vantory::imap::testing::ScriptedServer;
 using testing::FakeAccount;
 using testing::FakeMailbox;
 using testing::FakeMessage;
 using testing::mail;
+using ::vantory::imap::testing::Peer;
+using ::vantory::imap::testing::ScriptedServer;
 
 // Servers here answer: all the time a loaded machine can need.
 const ::vantory::imap::Timeouts quick{.connect = 60s, .response = 60s};
@@ -90,8 +90,7 @@ std::string uids(std::uint32_t first, std::uint32_t last) {
 TEST(FetchWorkers, ReadEveryMessageOnceInBatchesOfAtMost200) {
   const FakeAccount account{{mailbox("INBOX", 450), mailbox("Receipts", 3), mailbox("Empty", 0)}, {}};
   Recorder recorder;
-  ScriptedServer server([&](Peer& p) { recorder.keep(p.number(), serve_account(p, account)); }, std::nullopt, 2,
-                        true);
+  ScriptedServer server([&](Peer& p) { recorder.keep(p.number(), serve_account(p, account)); }, std::nullopt, 2, true);
 
   MessageFetch fetch =
       fetch_all_messages(config_for(server.port()), {"INBOX", "Receipts", "Empty"}, FetchScope::headers, 2, quick);
@@ -112,7 +111,8 @@ TEST(FetchWorkers, ReadEveryMessageOnceInBatchesOfAtMost200) {
   }
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "UID SEARCH ALL"), 2);
   std::vector<std::string> fetches = fetch_commands(commands);
-  std::sort(fetches.begin(), fetches.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::sort(fetches.begin(), fetches.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   EXPECT_EQ(fetches, (std::vector<std::string>{"UID FETCH " + uids(201, 400) + " (FLAGS BODY.PEEK[HEADER])",
                                                "UID FETCH " + uids(1, 200) + " (FLAGS BODY.PEEK[HEADER])",
                                                "UID FETCH " + uids(401, 450) + " (FLAGS BODY.PEEK[HEADER])",
@@ -123,12 +123,11 @@ TEST(FetchWorkers, EachFailureIsOneItemAndTheRestGoesOn) {
   FakeAccount account{{mailbox("Broken", 1), mailbox("INBOX", 250)}, {}};
   account.mailboxes[1].messages[0].omit_uid = true;
   account.mailboxes[1].messages[1].content = mail("a@x.org", "me@example.org", "No date", {}, {});
-  account.failures = {{"EXAMINE \"Broken\"", "NO gone"},
-                      {"UID FETCH 201,", "BAD too slow"},
-                      {"LOGOUT", "NO cannot"}};
+  account.failures = {{"EXAMINE \"Broken\"", "NO gone"}, {"UID FETCH 201,", "BAD too slow"}, {"LOGOUT", "NO cannot"}};
   ScriptedServer server([&](Peer& p) { serve_account(p, account); });
 
-  MessageFetch fetch = fetch_all_messages(config_for(server.port()), {"Broken", "INBOX"}, FetchScope::headers, 1, quick);
+  MessageFetch fetch =
+      fetch_all_messages(config_for(server.port()), {"Broken", "INBOX"}, FetchScope::headers, 1, quick);
   const std::vector<std::string> items = drain(fetch);
   server.finish();
 
@@ -137,14 +136,16 @@ TEST(FetchWorkers, EachFailureIsOneItemAndTheRestGoesOn) {
   EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const std::string& i) { return i.starts_with("INBOX "); }),
             198);
   const std::vector<std::string> errors(items.end() - 5, items.end());
-  EXPECT_EQ(errors, (std::vector<std::string>{
-                        R"({"type":"extract_slice","details":{"uid":2,"reason":{"type":"missing_header","details":"Date"}}})",
-                        R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE Broken","reason":"no response: gone"}}})",
-                        R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"UID FETCH )" +
-                            uids(201, 250) + R"x( (FLAGS BODY.PEEK[HEADER])","reason":"bad response: too slow"}}})x",
-                        R"({"type":"logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}})",
-                        R"({"type":"missing_uid"})",
-                    }));
+  EXPECT_EQ(
+      errors,
+      (std::vector<std::string>{
+          R"({"type":"extract_slice","details":{"uid":2,"reason":{"type":"missing_header","details":"Date"}}})",
+          R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE Broken","reason":"no response: gone"}}})",
+          R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"UID FETCH )" + uids(201, 250) +
+              R"x( (FLAGS BODY.PEEK[HEADER])","reason":"bad response: too slow"}}})x",
+          R"({"type":"logout","details":{"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"no response: cannot"}}}})",
+          R"({"type":"missing_uid"})",
+      }));
 }
 
 TEST(FetchWorkers, AWorkerThatCannotConnectLeavesEveryMailboxToTheOther) {
@@ -161,15 +162,16 @@ TEST(FetchWorkers, AWorkerThatCannotConnectLeavesEveryMailboxToTheOther) {
       },
       std::nullopt, 2, true);
 
-  MessageFetch fetch = fetch_all_messages(config_for(server.port()), {"INBOX", "A", "B"}, FetchScope::headers, 2, quick);
+  MessageFetch fetch =
+      fetch_all_messages(config_for(server.port()), {"INBOX", "A", "B"}, FetchScope::headers, 2, quick);
   EXPECT_EQ(drain(fetch), (std::vector<std::string>{"A 1", "B 1", "INBOX 1", "INBOX 2",
                                                     R"({"type":"connect","details":{"type":"invalid_credentials"}})"}));
 }
 
 // The report of a mailbox that no worker was left to read.
 std::string unread(std::string_view mailbox) {
-  return R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE )" + std::string(mailbox) +
-         R"(","reason":"connection lost"}}})";
+  return R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"EXAMINE )" +
+         std::string(mailbox) + R"(","reason":"connection lost"}}})";
 }
 
 TEST(FetchWorkers, WorkersFollowTheMailboxes) {
@@ -192,7 +194,8 @@ TEST(FetchWorkers, WorkersFollowTheMailboxes) {
   EXPECT_EQ(none.worker_count(), 0u);
   EXPECT_FALSE(none.messages().recv());
 
-  EXPECT_THROW((void)fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 0, quick), std::logic_error);
+  EXPECT_THROW((void)fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 0, quick),
+               std::logic_error);
 }
 
 TEST(FetchWorkers, AWorkerWhoseSessionEndsStopsAndTheOtherReadsTheRest) {
@@ -208,9 +211,18 @@ TEST(FetchWorkers, AWorkerWhoseSessionEndsStopsAndTheOtherReadsTheRest) {
   };
   const Case cases[] = {
       {"dropped", [](Peer&) {}, "connection lost"},
-      {"BYE", [](Peer& p) { p.send("* BYE going down\r\n"); p.wait_for_close(); }, "connection lost"},
+      {"BYE",
+       [](Peer& p) {
+         p.send("* BYE going down\r\n");
+         p.wait_for_close();
+       },
+       "connection lost"},
       {"silence", [](Peer& p) { p.wait_for_close(); }, "I/O error: Connection timed out (os error 110)"},
-      {"no response", [](Peer& p) { p.send("nonsense\r\n"); p.wait_for_close(); },
+      {"no response",
+       [](Peer& p) {
+         p.send("nonsense\r\n");
+         p.wait_for_close();
+       },
        "unparsable response: expected a space at byte 8"},
   };
   for (const Case& c : cases) {
@@ -233,9 +245,8 @@ TEST(FetchWorkers, AWorkerWhoseSessionEndsStopsAndTheOtherReadsTheRest) {
             serve_account(p, account);
           },
           std::nullopt, 2, true);
-      MessageFetch fetch =
-          fetch_all_messages(config_for(server.port()), {"A", "B", "C", "D", "E", "F", "G", "H"}, FetchScope::headers,
-                             2, short_silence);
+      MessageFetch fetch = fetch_all_messages(config_for(server.port()), {"A", "B", "C", "D", "E", "F", "G", "H"},
+                                              FetchScope::headers, 2, short_silence);
       const std::vector<std::string> items = drain(fetch);
       server.finish();
       // One report per mailbox: its message, or why it was not read.

@@ -12,8 +12,9 @@ namespace json = util::json;
 std::string describe(const Result<Classification, LLMClassificationError>& r) {
   if (!r) return "error " + json::to_text(r.error()).value();
   std::string out = r->username ? "user " + *r->username : "no user";
-  out += r->is_account_related ? std::string(" ") + std::string(account_relationship_names[static_cast<int>(*r->is_account_related)])
-                               : " none";
+  out += r->is_account_related
+             ? std::string(" ") + std::string(account_relationship_names[static_cast<int>(*r->is_account_related)])
+             : " none";
   return out;
 }
 
@@ -92,7 +93,8 @@ TEST(Classification, AdjustmentFollowsTheAnswerAndTheUserNameCheck) {
   };
   for (const auto& c : cases) {
     const LLMEvaluation e = evaluate_classification(Classification{c.username, c.related}, body);
-    EXPECT_EQ(e, (LLMEvaluation{c.kept, static_cast<std::uint8_t>(c.confidence), static_cast<std::uint8_t>(c.adjustment)}))
+    EXPECT_EQ(e,
+              (LLMEvaluation{c.kept, static_cast<std::uint8_t>(c.confidence), static_cast<std::uint8_t>(c.adjustment)}))
         << c.username.value_or("<none>") << " " << (c.related ? static_cast<int>(*c.related) : -1);
   }
 }
@@ -109,7 +111,8 @@ TEST(Classification, ClassifyMessageSendsThePromptAndTheText) {
   EXPECT_EQ(seen_instructions, classification_prompt);
   EXPECT_EQ(seen_input, "Welcome, octo!");
 
-  const auto failed = classify_message("x", [](std::string, std::string) -> ::vantory::llm::Reply { return Err{std::string("busy")}; });
+  const auto failed =
+      classify_message("x", [](std::string, std::string) -> ::vantory::llm::Reply { return Err{std::string("busy")}; });
   EXPECT_EQ(describe(failed), R"(error {"type":"llm","details":{"type":"generation","details":"busy"}})");
 }
 
@@ -141,11 +144,13 @@ TEST(Classification, EvaluateWithLlmAsksOnlyAnAvailableModelAboutABody) {
   EXPECT_EQ(calls, 1);
 
   message.body = "text";
-  const auto unreadable = evaluate_with_llm(message, ::vantory::llm::Availability::available,
-                                            [](std::string, std::string) -> ::vantory::llm::Reply { return std::string("yes"); });
+  const auto unreadable =
+      evaluate_with_llm(message, ::vantory::llm::Availability::available,
+                        [](std::string, std::string) -> ::vantory::llm::Reply { return std::string("yes"); });
   ASSERT_FALSE(unreadable);
-  EXPECT_TRUE(json::to_text(unreadable.error()).value().starts_with(
-      R"({"type":"llm","details":{"type":"invalid_format","details":")"));
+  EXPECT_TRUE(json::to_text(unreadable.error())
+                  .value()
+                  .starts_with(R"({"type":"llm","details":{"type":"invalid_format","details":")"));
 }
 
 }  // namespace

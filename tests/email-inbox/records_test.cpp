@@ -18,18 +18,18 @@ std::string read_error(std::string_view text) {
 
 TEST(ImapConfigJson, ReadsObjectAndArrayForms) {
   const ImapConfig expected{"imap.example.org", 993, "me", "s3cret", TlsMode::tls_implicit};
-  EXPECT_EQ(json::read_text<ImapConfig>(
-                R"({"tls_mode":"tls_implicit","password":"s3cret","username":"me","port":993,"host":"imap.example.org","x":1})")
-                .value(),
-            expected);
-  EXPECT_EQ(json::read_text<ImapConfig>(R"(["imap.example.org",993,"me","s3cret",{"tls_implicit":null}])")
-                .value(),
+  EXPECT_EQ(
+      json::read_text<ImapConfig>(
+          R"({"tls_mode":"tls_implicit","password":"s3cret","username":"me","port":993,"host":"imap.example.org","x":1})")
+          .value(),
+      expected);
+  EXPECT_EQ(json::read_text<ImapConfig>(R"(["imap.example.org",993,"me","s3cret",{"tls_implicit":null}])").value(),
             expected);
   EXPECT_EQ(json::to_text(expected).value(),
             R"({"host":"imap.example.org","port":993,"username":"me","password":"s3cret","tls_mode":"tls_implicit"})");
-  EXPECT_EQ(json::read_text<ImapConfig>(R"({"host":"h","port":1,"username":"u","password":"","tls_mode":"plain"})")
-                ->password,
-            "");
+  EXPECT_EQ(
+      json::read_text<ImapConfig>(R"({"host":"h","port":1,"username":"u","password":"","tls_mode":"plain"})")->password,
+      "");
 }
 
 TEST(ImapConfigJson, RefusesWithoutQuotingThePassword) {
@@ -65,8 +65,9 @@ TEST(ImapErrorsJson, WritesTheDocumentedShapes) {
             R"({"type":"address_not_resolved","details":{"address":"nowhere:993","reason":null}})");
   EXPECT_EQ(json::to_text(ProcessMessageError{ExtractSlice{{17, MissingHeader{HeaderField::date}}}}).value(),
             R"({"type":"extract_slice","details":{"uid":17,"reason":{"type":"missing_header","details":"Date"}}})");
-  EXPECT_EQ(json::to_text(LogoutError{ImapProtocol{Command{{"LOGOUT", "connection reset"}}}}).value(),
-            R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"connection reset"}}})");
+  EXPECT_EQ(
+      json::to_text(LogoutError{ImapProtocol{Command{{"LOGOUT", "connection reset"}}}}).value(),
+      R"({"type":"imap_protocol","details":{"type":"command","details":{"command":"LOGOUT","reason":"connection reset"}}})");
   EXPECT_EQ(json::to_text(ExtractSliceError{AddressParse{{{"a@", "b"}, "bad"}}}).value(),
             R"({"type":"address_parse","details":{"addresses":["a@","b"],"reason":"bad"}})");
   EXPECT_EQ(json::to_text(llm::LLMClassificationError{llm::Llm{::vantory::llm::Generation{"no"}}}).value(),

@@ -8,8 +8,7 @@ namespace {
 using ::vantory::imap::Mailbox;
 
 TEST(MailboxSelection, KeepsWhatCanBeOpenedAndIsNotSkipped) {
-  const MailboxSelection without_trash{MailboxKind::drafts, MailboxKind::sent, MailboxKind::junk,
-                                       MailboxKind::trash};
+  const MailboxSelection without_trash{MailboxKind::drafts, MailboxKind::sent, MailboxKind::junk, MailboxKind::trash};
   const MailboxSelection with_trash{MailboxKind::junk, MailboxKind::sent, MailboxKind::drafts};
   struct Case {
     Mailbox mailbox;

@@ -45,7 +45,8 @@ std::string rewrite(std::string_view text) {
 }
 
 constexpr std::string_view url_field = R"({"source":"visits","name":"url"})";
-const std::string leaf = R"({"type":"operator","condition":{"field":{"source":"visits","name":"url"},"operator":{"type":"contains","options":{"type":"string","value":"login"}}}})";
+const std::string leaf =
+    R"({"type":"operator","condition":{"field":{"source":"visits","name":"url"},"operator":{"type":"contains","options":{"type":"string","value":"login"}}}})";
 const std::string action = R"({"type":"ignore","priority":10})";
 
 TEST(ValueOwnedJson, ReadForms) {
@@ -139,13 +140,11 @@ TEST(ValueOwnedJson, WrittenForms) {
       {-std::numeric_limits<double>::infinity(), R"({"type":"float","value":null})"},
       {utc("2024-05-01T12:00:00+02:00"), R"({"type":"date_time","value":"2024-05-01T10:00:00Z"})"},
       {utc("2024-05-01T10:00:01.5Z"), R"({"type":"date_time","value":"2024-05-01T10:00:01.500Z"})"},
-      {utc("2024-05-01T10:00:01.000000001Z"),
-       R"({"type":"date_time","value":"2024-05-01T10:00:01.000000001Z"})"},
+      {utc("2024-05-01T10:00:01.000000001Z"), R"({"type":"date_time","value":"2024-05-01T10:00:01.000000001Z"})"},
       {utc("+10000-01-01T00:00:00Z"), R"({"type":"date_time","value":"+10000-01-01T00:00:00Z"})"},
       {utc("-0001-01-01T00:00:00Z"), R"({"type":"date_time","value":"-0001-01-01T00:00:00Z"})"},
       {ValueOwned::List{1, 2.5}, R"({"type":"list","value":[{"type":"int","value":1},{"type":"float","value":2.5}]})"},
-      {ValueOwned::List{ValueOwned(ValueOwned::List{})},
-       R"({"type":"list","value":[{"type":"list","value":[]}]})"},
+      {ValueOwned::List{ValueOwned(ValueOwned::List{})}, R"({"type":"list","value":[{"type":"list","value":[]}]})"},
   };
   for (const Case& c : cases) EXPECT_EQ(json::to_text(c.value).value(), c.text);
 
@@ -203,15 +202,14 @@ TEST(PredicateJson, Forms) {
       {R"({"type":"operator","condition":"x"})",
        "invalid type: string, expected struct variant Predicate::Operator at line 1 column 32"},
       {R"({"type":"operator","condition":{}})", "missing field `field` at line 1 column 32"},
-      {R"({"type":"operator","condition":{"operator":)" + op + "}}",
-       "missing field `field` at line 1 column 32"},
-      {R"({"type":"operator","condition":{"field":)" + field + "}}",
-       "missing field `operator` at line 1 column 32"},
+      {R"({"type":"operator","condition":{"operator":)" + op + "}}", "missing field `field` at line 1 column 32"},
+      {R"({"type":"operator","condition":{"field":)" + field + "}}", "missing field `operator` at line 1 column 32"},
       {R"({"type":"operator","condition":{"field":)" + field + R"(,"field":)" + field + "}}",
        "duplicate field `field` at line 1 column 74"},
       {R"({"type":"operator","condition":{"field":{"source":"visits","name":"nope"},"operator":)" + op + "}}",
        "unknown variant `nope`, expected one of `url`, `date`, `tags`, `user` at line 1 column 67"},
-      {R"({"type":"operator","condition":{"field":)" + field + R"(,"operator":{"type":"equals","options":{"type":"float","value":null}}}})",
+      {R"({"type":"operator","condition":{"field":)" + field +
+           R"(,"operator":{"type":"equals","options":{"type":"float","value":null}}}})",
        "invalid type: null, expected f64 at line 1 column 136"},
   });
 
@@ -219,8 +217,7 @@ TEST(PredicateJson, Forms) {
   const std::string written =
       R"({"type":"and","condition":[{"type":"operator","condition":{"field":{"source":"mail","name":"date"},"operator":{"type":"less_than","options":{"type":"date_time","value":"2024-01-01T00:00:00Z"}}}},{"type":"not","condition":{"type":"operator","condition":{"field":{"source":"mail","name":"url"},"operator":{"type":"equals","options":{"type":"string","value":"INBOX"}}}}}]})";
   const P expected = P::all_of(
-      {P::condition({testing::Source::mail, testing::Name::date},
-                    Operator::less_than(utc("2024-01-01T00:00:00Z"))),
+      {P::condition({testing::Source::mail, testing::Name::date}, Operator::less_than(utc("2024-01-01T00:00:00Z"))),
        P::negation(P::condition({testing::Source::mail, testing::Name::url}, Operator::equals("INBOX")))});
   EXPECT_EQ(json::to_text(expected).value(), written);
   EXPECT_EQ(json::read_text<P>(written).value(), expected);
@@ -240,8 +237,7 @@ TEST(PredicateJson, NestingIsBoundedByTheParser) {
   EXPECT_EQ(rule::get_size(*deepest).depth, 125u);
   const auto too_deep = json::read_text<P>(nested(125));
   ASSERT_FALSE(too_deep);
-  EXPECT_TRUE(too_deep.error().message().starts_with("recursion limit exceeded"))
-      << too_deep.error().to_string();
+  EXPECT_TRUE(too_deep.error().message().starts_with("recursion limit exceeded")) << too_deep.error().to_string();
 }
 
 TEST(ActionJson, Forms) {
@@ -306,19 +302,17 @@ TEST(FilterRuleJson, Forms) {
 }
 
 TEST(FilterRuleJson, ParsedValuesKeepTheLastRepeatedKey) {
-  const std::string text = R"({"predicate":)" + leaf + R"(,"action":{"type":"keep","priority":1},"action":)" +
-                           action + "}";
+  const std::string text =
+      R"({"predicate":)" + leaf + R"(,"action":{"type":"keep","priority":1},"action":)" + action + "}";
   const json::Value v = json::parse(text, {.duplicate_keys = json::DuplicateKeys::last_wins}).value();
   EXPECT_EQ(json::read<Rule>(v).value().action, Action::ignore(10));
 
   // A parsed value has no text to trail: the extra element is a length error,
   // and so is the case for a value parsed from text first (a command argument).
   json::Value three = json::parse("[" + leaf + "," + action + ",1]").value();
-  EXPECT_EQ(json::read<Rule>(three).error().to_string(),
-            "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(json::read<Rule>(three).error().to_string(), "invalid length 3, expected fewer elements in array");
   three.set_position({});
-  EXPECT_EQ(json::read<Rule>(three).error().to_string(),
-            "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(json::read<Rule>(three).error().to_string(), "invalid length 3, expected fewer elements in array");
 }
 
 TEST(FilterJson, ParsedValuesReportLengthsAndTagKindsAsValues) {

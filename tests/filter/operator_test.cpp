@@ -34,8 +34,7 @@ struct Case {
 void run(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const Value item = c.item.view();
-    EXPECT_EQ(c.op.test(item), c.expected)
-        << value::to_json(c.item).dump() << " " << to_json(c.op).dump();
+    EXPECT_EQ(c.op.test(item), c.expected) << value::to_json(c.item).dump() << " " << to_json(c.op).dump();
   }
 }
 
@@ -47,7 +46,7 @@ TEST(Operator, StringItems) {
       {"abc", Operator::greater_than("ab"), T},
       {"abc", Operator::greater_than("abc"), F},
       {"\u00e9", Operator::greater_than("z"), T},  // bytes compare unsigned
-      {"10", Operator::less_than(9), T},          // against the text "9"
+      {"10", Operator::less_than(9), T},           // against the text "9"
       {"1.5", Operator::equals(1.5), T},
       {"a,b", Operator::equals(List{"a", "b"}), T},
       {"2024-05-01T10:00:00+00:00", Operator::equals(utc("2024-05-01T12:00:00+02:00")), T},

@@ -27,8 +27,8 @@ constexpr auto F = TestResult::false_;
 constexpr auto U = TestResult::undetermined;
 // NOLINTEND(readability-identifier-naming)
 
-const Item visit{Source::visits, "https://a.example/login", testing::utc("2024-05-01T10:00:00Z"),
-                 {"work", "old"}, std::nullopt};
+const Item visit{
+    Source::visits, "https://a.example/login", testing::utc("2024-05-01T10:00:00Z"), {"work", "old"}, std::nullopt};
 
 P url_contains(std::string text) {
   return P::condition({Source::visits, Name::url}, Operator::contains(std::move(text)));
@@ -107,8 +107,8 @@ TEST(RuleSet, PriorityResolution) {
   };
   for (const Case& c : cases) EXPECT_EQ(ignore_item(c.rules, visit), c.ignored) << c.name;
 
-  const std::vector<Rule> rules{{yes(), Action::keep(3)}, {yes(), Action::ignore(3)},
-                                {no(), Action::ignore(200)}, {yes(), Action::keep(4)}};
+  const std::vector<Rule> rules{
+      {yes(), Action::keep(3)}, {yes(), Action::ignore(3)}, {no(), Action::ignore(200)}, {yes(), Action::keep(4)}};
   EXPECT_EQ(winning_action(rules, visit), Action::keep(4));
   EXPECT_EQ(winning_action(std::vector<Rule>{}, visit), Action::keep(0));
 }

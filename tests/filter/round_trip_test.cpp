@@ -34,8 +34,7 @@ class Generator {
     std::vector<Rule> out(below(6));
     for (Rule& r : out) {
       r.predicate = predicate(1 + below(5));
-      r.action = Action{static_cast<rule::ActionKind>(below(2)),
-                        static_cast<std::uint8_t>(below(256))};
+      r.action = Action{static_cast<rule::ActionKind>(below(2)), static_cast<std::uint8_t>(below(256))};
     }
     return out;
   }
@@ -60,9 +59,7 @@ class Generator {
     return out;
   }
 
-  Field field() {
-    return {static_cast<testing::Source>(below(2)), static_cast<testing::Name>(below(4))};
-  }
+  Field field() { return {static_cast<testing::Source>(below(2)), static_cast<testing::Name>(below(4))}; }
 
   ValueOwned value(std::size_t depth) {
     switch (depth == 0 ? below(4) : below(5)) {
@@ -81,8 +78,8 @@ class Generator {
 
   std::string text() {
     // Quotes, escapes, control characters and text beyond ASCII.
-    static constexpr char32_t alphabet[] = {U'a', U'Z', U'0', U' ', U'"', U'\\', U'/', U'\n',
-                                            U'\x01', U'\x7f', U'\u00e9', U'\u20ac', U'\U0001F600'};
+    static constexpr char32_t alphabet[] = {U'a',  U'Z',    U'0',    U' ',      U'"',      U'\\',        U'/',
+                                            U'\n', U'\x01', U'\x7f', U'\u00e9', U'\u20ac', U'\U0001F600'};
     std::string out;
     const std::size_t n = below(8);
     for (std::size_t i = 0; i < n; ++i) util::append_utf8(out, alphabet[below(std::size(alphabet))]);
@@ -97,9 +94,18 @@ class Generator {
   }
 
   double floating() {
-    static constexpr double corners[] = {0.0,     -0.0,    1.0,    0.1,     -2.5,   1e20,   1e-7,
-                                         5e-324,  -5e-324, 2.2250738585072014e-308,
-                                         1.7976931348623157e308, -1.7976931348623157e308,
+    static constexpr double corners[] = {0.0,
+                                         -0.0,
+                                         1.0,
+                                         0.1,
+                                         -2.5,
+                                         1e20,
+                                         1e-7,
+                                         5e-324,
+                                         -5e-324,
+                                         2.2250738585072014e-308,
+                                         1.7976931348623157e308,
+                                         -1.7976931348623157e308,
                                          9007199254740993.0};
     if (below(3) == 0) return corners[below(std::size(corners))];
     while (true) {  // any finite bit pattern, subnormals included
@@ -109,10 +115,13 @@ class Generator {
   }
 
   util::DateTime date_time() {
-    static const util::DateTime corners[] = {
-        util::DateTime::min(), util::DateTime::max(), testing::utc("1969-12-31T23:59:59.999999999Z"),
-        testing::utc("0000-01-01T00:00:00Z"), testing::utc("-0001-12-31T23:59:59.5Z"),
-        testing::utc("9999-12-31T23:59:59Z"), testing::utc("+10000-01-01T00:00:00.000001Z")};
+    static const util::DateTime corners[] = {util::DateTime::min(),
+                                             util::DateTime::max(),
+                                             testing::utc("1969-12-31T23:59:59.999999999Z"),
+                                             testing::utc("0000-01-01T00:00:00Z"),
+                                             testing::utc("-0001-12-31T23:59:59.5Z"),
+                                             testing::utc("9999-12-31T23:59:59Z"),
+                                             testing::utc("+10000-01-01T00:00:00.000001Z")};
     if (below(3) == 0) return corners[below(std::size(corners))];
     const std::int64_t lo = util::DateTime::min().unix_seconds();
     const std::int64_t hi = util::DateTime::max().unix_seconds();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,12 +24,8 @@ enum class Name { url, date, tags, user };
 
 constexpr std::array<std::string_view, 2> source_names{"visits", "mail"};
 constexpr std::array<std::string_view, 4> name_names{"url", "date", "tags", "user"};
-constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<Source>) {
-  return source_names;
-}
-constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<Name>) {
-  return name_names;
-}
+constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<Source>) { return source_names; }
+constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<Name>) { return name_names; }
 
 struct Item {
   Source source = Source::visits;
@@ -46,8 +42,7 @@ struct Field {
 
   static constexpr std::string_view json_name = "Field";
   static constexpr auto json_fields() {
-    return std::tuple{util::json::field("source", &Field::source),
-                      util::json::field("name", &Field::name)};
+    return std::tuple{util::json::field("source", &Field::source), util::json::field("name", &Field::name)};
   }
   friend bool operator==(const Field&, const Field&) = default;
 };

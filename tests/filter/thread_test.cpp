@@ -23,10 +23,8 @@ using Rule = FilterRule<Field>;
 TEST(RuleSetThreads, SharedRulesEvaluateConcurrently) {
   const std::vector<Rule> rules{
       {P::condition({Source::visits, Name::url}, Operator::contains("login")), Action::ignore(3)},
-      {P::any_of({P::condition({Source::visits, Name::tags},
-                               Operator::starts_with(ValueOwned::List{"work"})),
-                  P::condition({Source::mail, Name::date},
-                               Operator::less_than("2024-01-01T00:00:00+01:00"))}),
+      {P::any_of({P::condition({Source::visits, Name::tags}, Operator::starts_with(ValueOwned::List{"work"})),
+                  P::condition({Source::mail, Name::date}, Operator::less_than("2024-01-01T00:00:00+01:00"))}),
        Action::keep(5)},
       {P::negation(P::condition({Source::mail, Name::user}, Operator::equals("x"))), Action::ignore(7)},
   };

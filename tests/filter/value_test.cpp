@@ -102,8 +102,7 @@ TEST(ValueConversion, ToText) {
       {nested, "a,b,c"},
       {ValueOwned::List{}, ""},
       {ValueOwned::List{"", ""}, ","},
-      {ValueOwned::List{std::int64_t{1}, 2.5, -0.0, utc("1970-01-01T00:00:00Z")},
-       "1,2.5,-0,1970-01-01T00:00:00+00:00"},
+      {ValueOwned::List{std::int64_t{1}, 2.5, -0.0, utc("1970-01-01T00:00:00Z")}, "1,2.5,-0,1970-01-01T00:00:00+00:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_text(c.value.view()), c.expected) << c.expected;
 
@@ -154,15 +153,36 @@ TEST(ValueConversion, FloatText) {
     std::optional<double> expected;
   };
   const Case cases[] = {
-      {"1.5", 1.5},     {"+1.5", 1.5},   {"-1.5", -1.5},     {".5", 0.5},
-      {"5.", 5.0},      {"5", 5.0},      {"1e3", 1000.0},    {"1E-3", 0.001},
-      {"-1e+2", -100.0}, {"inf", inf},   {"-Infinity", -inf}, {"+INF", inf},
-      {"1e999", inf},   {"-1e999", -inf}, {"1e-999", 0.0},   {"-0", -0.0},
-      {"", std::nullopt},        {"+", std::nullopt},     {".", std::nullopt},
-      {" 1", std::nullopt},      {"1 ", std::nullopt},    {"1e", std::nullopt},
-      {"1e+", std::nullopt},     {"--1", std::nullopt},   {"+-1", std::nullopt},
-      {"0x1p3", std::nullopt},   {"nan(1)", std::nullopt}, {"infinit", std::nullopt},
-      {"1,5", std::nullopt},     {"e5", std::nullopt},
+      {"1.5", 1.5},
+      {"+1.5", 1.5},
+      {"-1.5", -1.5},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"5", 5.0},
+      {"1e3", 1000.0},
+      {"1E-3", 0.001},
+      {"-1e+2", -100.0},
+      {"inf", inf},
+      {"-Infinity", -inf},
+      {"+INF", inf},
+      {"1e999", inf},
+      {"-1e999", -inf},
+      {"1e-999", 0.0},
+      {"-0", -0.0},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {".", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e+", std::nullopt},
+      {"--1", std::nullopt},
+      {"+-1", std::nullopt},
+      {"0x1p3", std::nullopt},
+      {"nan(1)", std::nullopt},
+      {"infinit", std::nullopt},
+      {"1,5", std::nullopt},
+      {"e5", std::nullopt},
   };
   for (const Case& c : cases) {
     const auto got = parse_float_text(c.text);
@@ -180,8 +200,8 @@ TEST(ValueConversion, FloatText) {
 }
 
 TEST(ValueView, MirrorsTheOwnedValue) {
-  const ValueOwned owned = ValueOwned::List{"a", std::int64_t{1}, 2.5, utc("2024-01-01T00:00:00Z"),
-                                            ValueOwned::List{"b"}};
+  const ValueOwned owned =
+      ValueOwned::List{"a", std::int64_t{1}, 2.5, utc("2024-01-01T00:00:00Z"), ValueOwned::List{"b"}};
   const Value view = owned.view();
   ASSERT_EQ(view.kind(), Kind::list);
   const Value::List& items = view.as_list();

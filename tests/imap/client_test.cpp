@@ -134,9 +134,12 @@ TEST(ImapClient, EveryCommandEndsWithinItsTotalThoughTheServerIsNeverSilent) {
     return t;
   };
   const Case cases[] = {
-      {"CAPABILITY", 0, with(&Timeouts::session_command)}, {"LOGIN", 1, with(&Timeouts::session_command)},
-      {"LIST", 2, with(&Timeouts::command)},               {"EXAMINE", 2, with(&Timeouts::command)},
-      {"UID SEARCH", 3, with(&Timeouts::command)},         {"UID FETCH", 3, with(&Timeouts::fetch)},
+      {"CAPABILITY", 0, with(&Timeouts::session_command)},
+      {"LOGIN", 1, with(&Timeouts::session_command)},
+      {"LIST", 2, with(&Timeouts::command)},
+      {"EXAMINE", 2, with(&Timeouts::command)},
+      {"UID SEARCH", 3, with(&Timeouts::command)},
+      {"UID FETCH", 3, with(&Timeouts::fetch)},
       {"LOGOUT", 2, with(&Timeouts::session_command)},
   };
   for (const Case& c : cases) {

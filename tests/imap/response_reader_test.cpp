@@ -127,7 +127,8 @@ TEST(ResponseReader, ReadsEveryResponseKind) {
        Tagged{"A0001", status(Status::ok, "UIDs valid", ResponseCode{"UIDVALIDITY", "3857529045"})}},
       {"a9 BAD\r\n", Tagged{"a9", status(Status::bad, "")}},
       {"* BYE Autologout; idle for too long\r\n", UntaggedStatus{status(Status::bye, "Autologout; idle for too long")}},
-      {"* PREAUTH [ALERT] welcome back\r\n", UntaggedStatus{status(Status::preauth, "welcome back", ResponseCode{"ALERT", ""})}},
+      {"* PREAUTH [ALERT] welcome back\r\n",
+       UntaggedStatus{status(Status::preauth, "welcome back", ResponseCode{"ALERT", ""})}},
       {"* CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED\r\n", Capabilities{{"IMAP4rev1", "STARTTLS", "LOGINDISABLED"}}},
       {"* 23 EXISTS\r\n", Exists{23}},
       {"* 4294967295 exists\r\n", Exists{4294967295u}},
@@ -138,9 +139,11 @@ TEST(ResponseReader, ReadsEveryResponseKind) {
       {"* LIST () NIL Caf&AOk-\r\n", Mailbox{{}, std::nullopt, "Caf&AOk-"}},
       {"* LIST (\\Marked \\NoInferiors) \"/\" \"a \\\"b\\\" \\\\c\"\r\n",
        Mailbox{{"\\Marked", "\\NoInferiors"}, '/', "a \"b\" \\c"}},
-      {"* LIST (\\HasNoChildren) \"\\\\\" {11}\r\nline\r\nbreak\r\n", Mailbox{{"\\HasNoChildren"}, '\\', "line\r\nbreak"}},
+      {"* LIST (\\HasNoChildren) \"\\\\\" {11}\r\nline\r\nbreak\r\n",
+       Mailbox{{"\\HasNoChildren"}, '\\', "line\r\nbreak"}},
       {"* LIST (\\Junk) \".\" [Gmail]/Spam\r\n", Mailbox{{"\\Junk"}, '.', "[Gmail]/Spam"}},
-      {"* LIST (\\Subscribed) \"/\" Inbox (\"CHILDINFO\" (\"SUBSCRIBED\"))\r\n", Mailbox{{"\\Subscribed"}, '/', "Inbox"}},
+      {"* LIST (\\Subscribed) \"/\" Inbox (\"CHILDINFO\" (\"SUBSCRIBED\"))\r\n",
+       Mailbox{{"\\Subscribed"}, '/', "Inbox"}},
       {"* SEARCH\r\n", SearchResult{}},
       {"* SEARCH 2 84 882\r\n", SearchResult{{2, 84, 882}}},
       {"* SEARCH 1 7 (MODSEQ 917162500)\r\n", SearchResult{{1, 7}}},
@@ -168,21 +171,21 @@ TEST(ResponseReader, ReadsEveryResponseKind) {
 
 TEST(ResponseReader, RefusesWhatIsNoResponse) {
   const std::string_view cases[] = {
-      "* 1 FETCH (UID 4294967296)\r\n",   // beyond 32 bits
+      "* 1 FETCH (UID 4294967296)\r\n",  // beyond 32 bits
       "* 1 FETCH (UID x)\r\n",
-      "* 1 FETCH (UID 1\r\n",             // unclosed list
+      "* 1 FETCH (UID 1\r\n",  // unclosed list
       "* 1 FETCH (UID 1) extra\r\n",
       "* 1 FETCH (UID 1  FLAGS ())\r\n",  // two spaces
       "* 1 FETCH (BODY[HEADER {1}\r\nx)\r\n",
       "* 9 EXISTS now\r\n",
-      "* LIST (\\X) \"ab\" x\r\n",        // delimiter of two characters
-      "* LIST () \".\" \"a\\qb\"\r\n",   // escape of something else
+      "* LIST (\\X) \"ab\" x\r\n",      // delimiter of two characters
+      "* LIST () \".\" \"a\\qb\"\r\n",  // escape of something else
       "* LIST () \".\" \"open\r\n",
       "* LIST () \".\"\r\n",
       "* SEARCH 1 two\r\n",
       "* OK [ALERT unterminated\r\n",
       "a1 MAYBE later\r\n",
-      "a1 BYE now\r\n",                   // BYE only untagged
+      "a1 BYE now\r\n",  // BYE only untagged
       "a1\r\n",
       "*\r\n",
       "\r\n",
@@ -232,14 +235,14 @@ TEST(ResponseReader, CapsAWholeResponseWithItsLiterals) {
   const ReaderLimits small{.max_literal = 8, .max_line = 64, .max_response = 64};
   const std::string two = "* 1 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678)\r\n";
   EXPECT_FALSE(read_all(two, 1, small).error);
-  EXPECT_EQ(read_all(two + "* 2 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678 BODY[] {8}\r\n", 1, small)
-                .error,
-            "response longer than 64 bytes");
+  EXPECT_EQ(
+      read_all(two + "* 2 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678 BODY[] {8}\r\n", 1, small).error,
+      "response longer than 64 bytes");
   // Lines after the literals count as well.
-  EXPECT_EQ(read_all("* 1 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678 FLAGS (\\Seen \\Draft))\r\n",
-                     5, small)
-                .error,
-            "response longer than 64 bytes");
+  EXPECT_EQ(
+      read_all("* 1 FETCH (RFC822 {8}\r\n12345678 BODY[HEADER] {8}\r\n12345678 FLAGS (\\Seen \\Draft))\r\n", 5, small)
+          .error,
+      "response longer than 64 bytes");
 
   // A server that sends literal after literal: refused at the announcement
   // of the one that would pass the cap, before its bytes come, and nothing

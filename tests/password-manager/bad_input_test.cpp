@@ -63,11 +63,13 @@ TEST(StrayQuotes, EveryEntryBecomesOneRowOrOneRowError) {
 }
 
 constexpr std::string_view keepass_header =
-    R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")" "\n";
+    R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")"
+    "\n";
 
 std::string keepass_row(std::string_view title, std::string_view notes) {
   return R"("Root",")" + std::string(title) + R"(","user","pw","https://example.com/",")" + std::string(notes) +
-         R"(","","0","2023-05-06T07:08:09Z","")" "\n";
+         R"(","","0","2023-05-06T07:08:09Z","")"
+         "\n";
 }
 
 TEST(OverlongRecords, ANoteOverTheLimitIsOneRowErrorAndReadingGoesOn) {
@@ -93,7 +95,8 @@ TEST(OverlongRecords, AStrayQuoteBeforeMoreThanTheLimitLosesNoRow) {
   std::string content = "Title,URL,Username,Password,Notes,OTPAuth\nStray,https://stray.example/,me,\"pw,,\n";
   std::size_t rows = 1;
   while (content.size() <= csv::max_record_bytes + 1000) {
-    content += "Site" + std::to_string(rows) + ",https://example.com/,u" + std::to_string(rows) + "," + padding + ",,\n";
+    content +=
+        "Site" + std::to_string(rows) + ",https://example.com/,u" + std::to_string(rows) + "," + padding + ",,\n";
     ++rows;
   }
   const ExportFile file{ExportFormat::apple_passwords, dir.write("a.csv", content)};

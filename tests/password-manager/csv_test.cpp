@@ -37,9 +37,19 @@ TEST(LineParser, SplitsFieldsAndDropsWhiteSpaceOutsideQuotes) {
       {"John Smith , x", {"JohnSmith", "x"}},
       {"\"John Smith \",x", {"John Smith ", "x"}},
       {"\tjo\vhn\f\r", {"john"}},
-      {"a\xC2\xA0" "b,\"a\xC2\xA0" "b\"", {"ab", "a\xC2\xA0" "b"}},          // U+00A0
-      {"a\xC2\x85" "b\xE3\x80\x80" "c\xE2\x80\xAF" "d", {"abcd"}},          // U+0085, U+3000, U+202F
-      {"M\xC3\xBCller,caf\xC3\xA9,\xE6\x97\xA5\xE6\x9C\xAC", {"M\xC3\xBCller", "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC"}},
+      {"a\xC2\xA0"
+       "b,\"a\xC2\xA0"
+       "b\"",
+       {"ab",
+        "a\xC2\xA0"
+        "b"}},  // U+00A0
+      {"a\xC2\x85"
+       "b\xE3\x80\x80"
+       "c\xE2\x80\xAF"
+       "d",
+       {"abcd"}},  // U+0085, U+3000, U+202F
+      {"M\xC3\xBCller,caf\xC3\xA9,\xE6\x97\xA5\xE6\x9C\xAC",
+       {"M\xC3\xBCller", "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC"}},
       {"\"line one\nline \"\"two\"\"\r\n\",next", {"line one\nline \"two\"\r\n", "next"}},
       {"a\nb,c", {"ab", "c"}},  // a line break outside quotes is white space
       {"\"unclosed,still one", {"unclosed,still one"}},
@@ -113,8 +123,7 @@ TEST(RecordReader, QuotedFieldsContinueAcrossLineBreaks) {
       {"h\n\"x\ny\",z\nq\n", {"h", "\"x\ny\",z", "q"}},
       {"\"a \"\"q\"\"\nb\"\n\"c\"\n", {"\"a \"\"q\"\"\nb\"", "\"c\""}},
       {"\"x\r\ny\"\r\nz\r\n", {"\"x\r\ny\"", "z"}},
-      {"a,\"" + long_note + "\n" + long_note + "\",b\nc\n",
-       {"a,\"" + long_note + "\n" + long_note + "\",b", "c"}},
+      {"a,\"" + long_note + "\n" + long_note + "\",b\nc\n", {"a,\"" + long_note + "\n" + long_note + "\",b", "c"}},
       // White space may stand around a quoted field.
       {"a, \"x\ny\" ,b\nc\n", {"a, \"x\ny\" ,b", "c"}},
       {"a,\t\"x\ny\"\t\nc\n", {"a,\t\"x\ny\"\t", "c"}},

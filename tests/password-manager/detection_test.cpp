@@ -15,8 +15,7 @@ namespace {
 using testing::TempDir;
 
 constexpr std::string_view apple_header = "Title,URL,Username,Password,Notes,OTPAuth";
-constexpr std::string_view keepass_header =
-    "Group,Title,Username,Password,URL,Notes,TOTP,Icon,Last Modified,Created";
+constexpr std::string_view keepass_header = "Group,Title,Username,Password,URL,Notes,TOTP,Icon,Last Modified,Created";
 constexpr std::string_view keepass_quoted_header =
     R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")";
 
@@ -25,11 +24,20 @@ TEST(IsCsvFile, LooksAtTheLastComponentsExtensionOnly) {
     const char* path;
     bool csv;
   } cases[] = {
-      {"export.csv", true},       {"/home/u/export.CSV", true}, {"a.Csv", true},
-      {"a.b.csv", true},          {"..csv", true},              {"dir/x.csv/", true},
-      {".csv", false},            {"export.txt", false},        {"export.csvx", false},
-      {"export", false},          {"csv", false},               {"dir.csv/export", false},
-      {"export.c\xC3\xA9", false}, {"export.\xFF\xFE\xFD", false},
+      {"export.csv", true},
+      {"/home/u/export.CSV", true},
+      {"a.Csv", true},
+      {"a.b.csv", true},
+      {"..csv", true},
+      {"dir/x.csv/", true},
+      {".csv", false},
+      {"export.txt", false},
+      {"export.csvx", false},
+      {"export", false},
+      {"csv", false},
+      {"dir.csv/export", false},
+      {"export.c\xC3\xA9", false},
+      {"export.\xFF\xFE\xFD", false},
   };
   for (const auto& c : cases) EXPECT_EQ(csv::is_csv_file(c.path), c.csv) << c.path;
 }
@@ -42,11 +50,11 @@ TEST(GetHeader, FirstLineWithTrailingWhiteSpaceRemoved) {
   } cases[] = {
       {"a,b\nrest\n", "a,b"},
       {"a,b\r\nrest\r\n", "a,b"},
-      {"a,b \t\xC2\xA0\r\n", "a,b"},         // White_Space, U+00A0 included
-      {"  a,b\n", "  a,b"},                   // leading white space is kept
-      {"a,b", "a,b"},                         // no line feed at all
-      {"\n", ""},                             // an empty first line
-      {"\"Gr\noup\",x\n", "\"Gr"},            // a physical line, not a record
+      {"a,b \t\xC2\xA0\r\n", "a,b"},  // White_Space, U+00A0 included
+      {"  a,b\n", "  a,b"},           // leading white space is kept
+      {"a,b", "a,b"},                 // no line feed at all
+      {"\n", ""},                     // an empty first line
+      {"\"Gr\noup\",x\n", "\"Gr"},    // a physical line, not a record
       {std::string(csv::max_header_bytes, 'x'), std::string(csv::max_header_bytes, 'x')},
   };
   for (const auto& c : cases) {
@@ -100,7 +108,8 @@ TEST(HeaderMatches, FieldsEqualTheColumnsQuotedOrNot) {
       {"Group,Title,Username,Password,URL,Notes,TOTP,Icon,LastModified,Created", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(csv::header_matches(c.header, keepassxc::Format::columns), c.matches) << c.header;
+  for (const auto& c : cases)
+    EXPECT_EQ(csv::header_matches(c.header, keepassxc::Format::columns), c.matches) << c.header;
 }
 
 TEST(ExportFileDetect, RecognisesBothFormatsByNameAndFirstLine) {
@@ -115,7 +124,9 @@ TEST(ExportFileDetect, RecognisesBothFormatsByNameAndFirstLine) {
       {"export.CSV", apple + "\r\nrow\r\n", ExportFormat::apple_passwords},
       {"export.csv", apple + " \t\n", ExportFormat::apple_passwords},
       {"export.csv", apple, ExportFormat::apple_passwords},
-      {"export.csv", R"("Title","URL","Username","Password","Notes","OTPAuth")" "\n",
+      {"export.csv",
+       R"("Title","URL","Username","Password","Notes","OTPAuth")"
+       "\n",
        ExportFormat::apple_passwords},
       {"export.csv", keepass + "\n", ExportFormat::keepass_xc},
       {"export.csv", std::string(keepass_quoted_header) + "\n\"Root\",\"x\"\n", ExportFormat::keepass_xc},

@@ -42,13 +42,15 @@ std::string outcome(ParseRun& run) {
 
 constexpr std::string_view apple_header = "Title,URL,Username,Password,Notes,OTPAuth\n";
 constexpr std::string_view keepass_header =
-    R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")" "\n";
+    R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")"
+    "\n";
 
 std::string keepass_rows(int count) {
   std::string out(keepass_header);
   for (int i = 0; i < count; ++i) {
     out += R"("Root","Entry )" + std::to_string(i) +
-           R"(","user","pw","https://example.com/","","","0","2023-05-06T07:08:09Z","2022-01-02T03:04:05Z")" "\n";
+           R"(","user","pw","https://example.com/","","","0","2023-05-06T07:08:09Z","2022-01-02T03:04:05Z")"
+           "\n";
   }
   return out;
 }
@@ -60,12 +62,15 @@ TEST(ExportFileParse, ReadsCommittedExportsOfBothFormats) {
     std::uint64_t count;  // records less the header: a note over two lines is one row
     std::vector<std::string> rows;
   } cases[] = {
-      {"apple_passwords.csv", ExportFormat::apple_passwords, 4,
-       {"slice username=alice url=https://example.com/",
-        "slice email=~octo@example.com url=https://github/",
+      {"apple_passwords.csv",
+       ExportFormat::apple_passwords,
+       4,
+       {"slice username=alice url=https://example.com/", "slice email=~octo@example.com url=https://github/",
         R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"Bank"}}})js",
         "slice username=~admin url=https://192.168.1.1/"}},
-      {"keepassxc.csv", ExportFormat::keepass_xc, 5,
+      {"keepassxc.csv",
+       ExportFormat::keepass_xc,
+       5,
        {"slice username=octocat url=https://github.com/login last_used=~2023-05-06T07:08:09Z",
         "slice email=me@example.com url=https://mail.example.com/ last_used=~2023-05-06T07:08:09Z",
         R"js({"type":"keepass_xc","details":{"type":"invalid_url","details":{"element_title":"No scheme","reason":"relative URL without a base"}}})js",
@@ -111,12 +116,14 @@ TEST(ExportFileParse, CountIsTheRecordsThatAreDelivered) {
 TEST(ExportFileParse, FileLevelFailuresEndTheReadingAfterTheRowsBefore) {
   TempDir dir;
   const ExportFile missing{ExportFormat::keepass_xc, dir.path() / "missing.csv"};
-  EXPECT_EQ(util::json::to_text(missing.count_elements().error()).value(),
-            R"js({"type":"keepass_xc","details":{"type":"not_found","details":"No such file or directory (os error 2)"}})js");
+  EXPECT_EQ(
+      util::json::to_text(missing.count_elements().error()).value(),
+      R"js({"type":"keepass_xc","details":{"type":"not_found","details":"No such file or directory (os error 2)"}})js");
   auto run = missing.parse(true);
   EXPECT_TRUE(drain(run).empty());
-  EXPECT_EQ(outcome(run),
-            R"js({"type":"keepass_xc","details":{"type":"not_found","details":"No such file or directory (os error 2)"}})js");
+  EXPECT_EQ(
+      outcome(run),
+      R"js({"type":"keepass_xc","details":{"type":"not_found","details":"No such file or directory (os error 2)"}})js");
 
   const auto folder = dir.path() / "folder.csv";
   std::filesystem::create_directory(folder);
@@ -138,8 +145,9 @@ TEST(ExportFileParse, FileLevelFailuresEndTheReadingAfterTheRowsBefore) {
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     run = ExportFile{ExportFormat::keepass_xc, locked}.parse(true);
     EXPECT_TRUE(drain(run).empty());
-    EXPECT_EQ(outcome(run),
-              R"js({"type":"keepass_xc","details":{"type":"permission_denied","details":"Permission denied (os error 13)"}})js");
+    EXPECT_EQ(
+        outcome(run),
+        R"js({"type":"keepass_xc","details":{"type":"permission_denied","details":"Permission denied (os error 13)"}})js");
   }
 }
 
@@ -332,11 +340,13 @@ TEST(SpecialFiles, EveryStepRefusesAllButRegularFilesAtOnce) {
   // Refusing never blocks; the bound turns a hang into a failure naming
   // the test.
   vantory::testing::set_test_time_limit(std::chrono::seconds(10));
-  const std::string refused = R"js({"type":"keepass_xc","details":{"type":"io","details":"the path is not a regular file"}})js";
+  const std::string refused =
+      R"js({"type":"keepass_xc","details":{"type":"io","details":"the path is not a regular file"}})js";
   for (const FileKind kind : ::vantory::testing::file_kinds) {
     TempDir dir;
     const ExportFile file{ExportFormat::keepass_xc, dir.path() / "k.csv"};
-    ::vantory::testing::place(kind, file.path, [](const std::filesystem::path& p) { std::ofstream(p) << keepass_rows(3); });
+    ::vantory::testing::place(kind, file.path,
+                              [](const std::filesystem::path& p) { std::ofstream(p) << keepass_rows(3); });
     const bool read = ::vantory::testing::is_read(kind);
     const std::string name(::vantory::testing::name_of(kind));
 
@@ -356,8 +366,11 @@ TEST(SpecialFiles, EveryStepRefusesAllButRegularFilesAtOnce) {
       EXPECT_FALSE(std::filesystem::exists(file.path));
     } else {
       // A link is read through but neither it nor its target is removed.
-      EXPECT_EQ(deleted, read ? R"js({"type":"delete_file","details":"the export file was not deleted: the path is a symbolic link, not a regular file"})js"
-                              : refused)
+      EXPECT_EQ(
+          deleted,
+          read
+              ? R"js({"type":"delete_file","details":"the export file was not deleted: the path is a symbolic link, not a regular file"})js"
+              : refused)
           << name;
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file.path))) << name;
     }

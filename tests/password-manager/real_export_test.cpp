@@ -72,10 +72,11 @@ void export_with_keepassxc_cli(const TempDir& dir) {
   dir.write("in.xml", database_xml);
   // The tool keeps its settings under HOME; keep them in the scratch folder.
   const std::string d = dir.path().string();
-  const std::string command = "cd '" + d + "' && export HOME='" + d + "' XDG_CONFIG_HOME='" + d +
-                              "' XDG_CACHE_HOME='" + d + "' QT_QPA_PLATFORM=offscreen && "
-                              "printf 'pw\\npw\\n' | keepassxc-cli import -q -p -t 100 in.xml db.kdbx >/dev/null 2>&1 && "
-                              "printf 'pw\\n' | keepassxc-cli export -q -f csv db.kdbx > export.csv 2>/dev/null";
+  const std::string command =
+      "cd '" + d + "' && export HOME='" + d + "' XDG_CONFIG_HOME='" + d + "' XDG_CACHE_HOME='" + d +
+      "' QT_QPA_PLATFORM=offscreen && "
+      "printf 'pw\\npw\\n' | keepassxc-cli import -q -p -t 100 in.xml db.kdbx >/dev/null 2>&1 && "
+      "printf 'pw\\n' | keepassxc-cli export -q -f csv db.kdbx > export.csv 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -96,11 +97,13 @@ TEST(RealKeePassXcExport, IsRecognisedAndRead) {
   auto run = file->parse(true);
   std::vector<std::string> rows;
   while (auto row = run.rows.recv()) rows.push_back(testing::describe(*row));
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "slice username=octo \"the cat\" url=https://github.com/login last_used=~2023-05-06T07:08:09Z",
-                      R"({"type":"keepass_xc","details":{"type":"invalid_url","details":{"element_title":"Example","reason":"relative URL without a base"}}})",
-                      "slice username=admin url=http://192.168.1.1/ last_used=~2024-02-29T23:59:59Z",
-                  }));
+  EXPECT_EQ(
+      rows,
+      (std::vector<std::string>{
+          "slice username=octo \"the cat\" url=https://github.com/login last_used=~2023-05-06T07:08:09Z",
+          R"({"type":"keepass_xc","details":{"type":"invalid_url","details":{"element_title":"Example","reason":"relative URL without a base"}}})",
+          "slice username=admin url=http://192.168.1.1/ last_used=~2024-02-29T23:59:59Z",
+      }));
   auto joined = run.join();
   ASSERT_TRUE(joined.has_value()) << joined.error().what();
   EXPECT_TRUE(*joined);
@@ -118,9 +121,9 @@ TEST(RealKeePassXcExport, IsDiscoveredEndToEnd) {
   const auto file = ExportFile::detect(dir.path() / "export.csv");
   ASSERT_TRUE(file);
   auto registry = core::load_service_registry(core::embedded_service_registry_document()).value();
-  auto result = core::discover_online_accounts(
-      {{core::DataSource{core::data_source::password_manager::Config{*file, true}}, 4}}, {}, core::ProgressSender{},
-      registry);
+  auto result =
+      core::discover_online_accounts({{core::DataSource{core::data_source::password_manager::Config{*file, true}}, 4}},
+                                     {}, core::ProgressSender{}, registry);
   ASSERT_TRUE(result);
   ASSERT_EQ(result->accounts.size(), 1u);
   const core::Account& account = result->accounts[0];
@@ -133,10 +136,12 @@ TEST(RealKeePassXcExport, IsDiscoveredEndToEnd) {
   EXPECT_EQ(account.usage->last_use.confidence, 100);
   std::vector<std::string> errors;
   for (const auto& e : result->element_errors) errors.push_back(util::json::to_text(e).value());
-  EXPECT_EQ(errors, (std::vector<std::string>{
-                        R"({"source_id":4,"reason":{"type":"data_source_password_manager","details":{"type":"parse_element","details":{"type":"keepass_xc","details":{"type":"invalid_url","details":{"element_title":"Example","reason":"relative URL without a base"}}}}}})",
-                        R"({"source_id":4,"reason":{"type":"data_source_password_manager","details":{"type":"no_service_hint","details":{"identity":"admin"}}}})",
-                    }));
+  EXPECT_EQ(
+      errors,
+      (std::vector<std::string>{
+          R"({"source_id":4,"reason":{"type":"data_source_password_manager","details":{"type":"parse_element","details":{"type":"keepass_xc","details":{"type":"invalid_url","details":{"element_title":"Example","reason":"relative URL without a base"}}}}}})",
+          R"({"source_id":4,"reason":{"type":"data_source_password_manager","details":{"type":"no_service_hint","details":{"identity":"admin"}}}})",
+      }));
   EXPECT_TRUE(result->collect_errors.empty());
   EXPECT_FALSE(std::filesystem::exists(file->path));  // read completely, then removed as configured
 }

@@ -27,8 +27,8 @@ TEST(ParseIdentifier, AnAddressWithAnAtSignIsAnEmail) {
   };
   for (const auto& c : cases) {
     const ExportValue<std::string> value{c.text, c.origin};
-    const ParsedIdentifier expected = c.email ? ParsedIdentifier{std::nullopt, value}
-                                              : ParsedIdentifier{value, std::nullopt};
+    const ParsedIdentifier expected =
+        c.email ? ParsedIdentifier{std::nullopt, value} : ParsedIdentifier{value, std::nullopt};
     EXPECT_EQ(parse_identifier(value), expected) << c.text;
   }
 }
@@ -41,9 +41,10 @@ ExportRow apple_row(std::string_view record) {
 }
 
 ExportRow keepass_row(std::string_view record) {
-  return keepassxc::Format::parse_line(record).map_error([](keepassxc::ParseElementError e) -> ExportFileParseElementError {
-    return KeePassXcElementError{std::move(e)};
-  });
+  return keepassxc::Format::parse_line(record).map_error(
+      [](keepassxc::ParseElementError e) -> ExportFileParseElementError {
+        return KeePassXcElementError{std::move(e)};
+      });
 }
 
 // "~" marks an inferred value.
@@ -57,11 +58,16 @@ TEST(ApplePasswordsRow, TitleUrlAndUsernameRules) {
       {"\"Shop (bob@shop.example)\",,", "slice email=~bob@shop.example url=https://shop/"},
       {"\"Site ( carol \",example.org,", "slice username=~carol url=https://example.org/"},  // "(" never closed
       {"\"a)b (carol) x\",,", "slice username=~carol url=https://a)b/"},  // a ")" before "(" is ignored
-      {"(dave),,", R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"(dave)"}}})js"},
-      {"\" (dave)\",,", R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":" (dave)"}}})js"},
-      {"Site (),,", R"js({"type":"apple_passwords","details":{"type":"missing_username","details":{"element_title":"Site()"}}})js"},
-      {"\"Site (  )\",,", R"js({"type":"apple_passwords","details":{"type":"missing_username","details":{"element_title":"Site (  )"}}})js"},
-      {"Site,,alice", R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"Site"}}})js"},
+      {"(dave),,",
+       R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"(dave)"}}})js"},
+      {"\" (dave)\",,",
+       R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":" (dave)"}}})js"},
+      {"Site (),,",
+       R"js({"type":"apple_passwords","details":{"type":"missing_username","details":{"element_title":"Site()"}}})js"},
+      {"\"Site (  )\",,",
+       R"js({"type":"apple_passwords","details":{"type":"missing_username","details":{"element_title":"Site (  )"}}})js"},
+      {"Site,,alice",
+       R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"Site"}}})js"},
       {"", R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":""}}})js"},
       {"(x),,", R"js({"type":"apple_passwords","details":{"type":"missing_url","details":{"element_title":"(x)"}}})js"},
       // The URL column wins over the title, the Username column over the parentheses.
@@ -86,9 +92,9 @@ std::string keepass_record(std::string_view title, std::string_view username, st
     for (char c : v) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
   };
-  return quoted("Root") + "," + quoted(title) + "," + quoted(username) + "," + quoted("pw") + "," + quoted(url) +
-         "," + quoted("note\nwith \"quotes\", commas") + "," + quoted("") + "," + quoted("0") + "," +
-         quoted(last_modified) + "," + quoted(created);
+  return quoted("Root") + "," + quoted(title) + "," + quoted(username) + "," + quoted("pw") + "," + quoted(url) + "," +
+         quoted("note\nwith \"quotes\", commas") + "," + quoted("") + "," + quoted("0") + "," + quoted(last_modified) +
+         "," + quoted(created);
 }
 
 TEST(KeePassXcRow, StrictColumnsInOrderAndTimesInUtc) {

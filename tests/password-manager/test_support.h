@@ -12,17 +12,15 @@
 #include <string_view>
 #include <variant>
 
-#include "vantory/password_manager/export_row.h"
 #include "temp_dir.h"
+#include "vantory/password_manager/export_row.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::password_manager::testing {
 
 using ::vantory::testing::TempDir;
 
-inline std::string fixture(const std::string& name) {
-  return std::string(VANTORY_TEST_DATA_DIR) + "/" + name;
-}
+inline std::string fixture(const std::string& name) { return std::string(VANTORY_TEST_DATA_DIR) + "/" + name; }
 
 // A row as one line of text: "slice username=… email=… url=… name=… last_used=…"
 // or the row error's JSON.

@@ -183,7 +183,7 @@ TEST(Channel, AStopRequestEndsAWaitWithoutLosingItems) {
   std::stop_source stopped;
   stopped.request_stop();
   EXPECT_EQ(rx.recv(stopped.get_token()), 1);  // a buffered item is still handed out
-  EXPECT_TRUE(tx.try_send(3));                  // the refused 2 never went in
+  EXPECT_TRUE(tx.try_send(3));                 // the refused 2 never went in
   EXPECT_EQ(rx.recv(), 3);
 }
 
@@ -205,7 +205,7 @@ TEST(Channel, RunsGrowInPlaceAndComeOutItemByItem) {
   EXPECT_TRUE(tx.try_send(Count{1000}));
   EXPECT_TRUE(tx.try_send(Count{7}).is_full());  // a new run needs room
   std::thread late([&tx = tx] {
-    EXPECT_TRUE(tx.send(Count{7}));              // waits until the first run is taken
+    EXPECT_TRUE(tx.send(Count{7}));  // waits until the first run is taken
     EXPECT_TRUE(tx.send_made([] { return Count{8}; }));
   });
   for (int i = 0; i <= 1000; ++i) ASSERT_EQ(rx.recv(), Count{i});

@@ -44,12 +44,11 @@ TEST(Spawn, JoinTellsFailureAndCancellationApart) {
     std::string failure_text;
   };
   const Case cases[] = {
-      {"std exception", [](std::stop_token) { throw std::runtime_error("disk gone"); }, false,
-       false, "task failed: disk gone", "disk gone"},
-      {"other exception", [](std::stop_token) { throw 7; }, false, false,
-       "task failed: unknown exception", "unknown exception"},
-      {"gives up by itself", [](std::stop_token) { throw Cancelled{}; }, false, true,
-       "task was cancelled", ""},
+      {"std exception", [](std::stop_token) { throw std::runtime_error("disk gone"); }, false, false,
+       "task failed: disk gone", "disk gone"},
+      {"other exception", [](std::stop_token) { throw 7; }, false, false, "task failed: unknown exception",
+       "unknown exception"},
+      {"gives up by itself", [](std::stop_token) { throw Cancelled{}; }, false, true, "task was cancelled", ""},
       {"honours a stop request",
        [](std::stop_token stop) {
          wait_for_stop(stop);
@@ -107,11 +106,8 @@ TEST(Spawn, ACapturedSenderGoesWhenTheTaskEnds) {
     std::function<JoinHandle<void>(Sender<int>)> start;
   };
   const Case cases[] = {
-      {"own thread",
-       [](Sender<int> tx) { return spawn([tx = std::move(tx)]() mutable { tx.send(1); }); }},
-      {"pool", [&](Sender<int> tx) {
-         return pool.submit([tx = std::move(tx)]() mutable { tx.send(1); });
-       }}};
+      {"own thread", [](Sender<int> tx) { return spawn([tx = std::move(tx)]() mutable { tx.send(1); }); }},
+      {"pool", [&](Sender<int> tx) { return pool.submit([tx = std::move(tx)]() mutable { tx.send(1); }); }}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto [tx, rx] = Channel<int>::unbounded();

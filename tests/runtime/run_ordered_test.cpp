@@ -26,8 +26,8 @@ std::vector<int> numbers(int count) {
 }
 
 // Both ways of fanning out, for the behaviour they share.
-using FanOut = std::function<std::vector<std::string>(
-    std::vector<int>, std::function<std::string(std::stop_token, int)>)>;
+using FanOut =
+    std::function<std::vector<std::string>(std::vector<int>, std::function<std::string(std::stop_token, int)>)>;
 
 struct Way {
   const char* name;

@@ -34,8 +34,7 @@ class PinToTwoCpus : public ::testing::Environment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const pinned_count =
-    ::testing::AddGlobalTestEnvironment(new PinToTwoCpus);
+[[maybe_unused]] ::testing::Environment* const pinned_count = ::testing::AddGlobalTestEnvironment(new PinToTwoCpus);
 
 TEST(TwoCpus, TheTestsRunPinned) {
   cpu_set_t now;

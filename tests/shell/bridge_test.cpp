@@ -57,7 +57,7 @@ TEST(BrotliDecompress, RestoresLargeTextsAndRefusesBrokenStreams) {
   EXPECT_EQ(brotli_decompress(compress("")).value(), "");
 
   EXPECT_FALSE(brotli_decompress(packed.substr(0, packed.size() / 2)));  // truncated
-  EXPECT_FALSE(brotli_decompress(packed + "x"));                          // trailing bytes
+  EXPECT_FALSE(brotli_decompress(packed + "x"));                         // trailing bytes
   EXPECT_FALSE(brotli_decompress("\xff\xff\xff\xff not brotli"));
 }
 

@@ -12,7 +12,8 @@ namespace {
 // Iterates the default main context until `done` (the watchdog bounds the
 // wait). A short timer wakes the blocking iteration to look again.
 void run_until(const std::function<bool()>& done) {
-  const guint tick = g_timeout_add(5, [](gpointer) { return gboolean{G_SOURCE_CONTINUE}; }, nullptr);
+  const guint tick = g_timeout_add(
+      5, [](gpointer) { return gboolean{G_SOURCE_CONTINUE}; }, nullptr);
   while (!done()) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(tick);
 }

@@ -2,7 +2,6 @@
 which starts the page test host itself and drives its start window."""
 import base64
 import json
-import os
 import shutil
 import socket
 import subprocess

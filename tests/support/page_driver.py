@@ -529,7 +529,7 @@ const shown = (element) => {
     }
     return [...(node.shadowRoot ?? node).childNodes].map(visit).join('');
   };
-  return element ? visit(element).replace(/\s+/g, ' ').trim() : null;
+  return element ? visit(element).replace(/\\s+/g, ' ').trim() : null;
 };
 const choose = (element, value) => {
   const select = element.localName === 'select' ? element : deep('select', element)[0];

@@ -49,9 +49,7 @@ inline void place(FileKind kind, const std::filesystem::path& path,
                   const std::function<void(const std::filesystem::path&)>& write_regular) {
   namespace fs = std::filesystem;
   switch (kind) {
-    case FileKind::regular:
-      write_regular(path);
-      return;
+    case FileKind::regular: write_regular(path); return;
     case FileKind::symlink_to_regular: {
       fs::path target = path;
       target += ".target";
@@ -62,12 +60,8 @@ inline void place(FileKind kind, const std::filesystem::path& path,
     case FileKind::fifo:
       if (::mkfifo(path.c_str(), 0600) != 0) throw std::system_error(errno, std::generic_category(), path.string());
       return;
-    case FileKind::dev_zero:
-      fs::create_symlink("/dev/zero", path);
-      return;
-    case FileKind::directory:
-      fs::create_directory(path);
-      return;
+    case FileKind::dev_zero: fs::create_symlink("/dev/zero", path); return;
+    case FileKind::directory: fs::create_directory(path); return;
   }
 }
 

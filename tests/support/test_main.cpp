@@ -89,7 +89,8 @@ double scale() {
 }
 
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
-  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(static_cast<double>(limit.count()) * scale()));
+  return std::chrono::milliseconds(
+      static_cast<std::chrono::milliseconds::rep>(static_cast<double>(limit.count()) * scale()));
 }
 
 class Watchdog final : public ::testing::EmptyTestEventListener {
@@ -111,9 +112,7 @@ class Watchdog final : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-std::chrono::milliseconds default_test_time_limit() {
-  return std::chrono::milliseconds(VANTORY_TEST_TIME_LIMIT_MS);
-}
+std::chrono::milliseconds default_test_time_limit() { return std::chrono::milliseconds(VANTORY_TEST_TIME_LIMIT_MS); }
 
 void set_test_time_limit(std::chrono::milliseconds limit) {
   if (!running) return;

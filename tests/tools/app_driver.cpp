@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -181,7 +181,9 @@ int main(int argc, char** argv) {
     } else if (const Value* files = input.find("files"); files != nullptr && files->is_array()) {
       fake.push_file_answers(*files);
     } else if (const Value* clock = input.find("progressClock"); clock != nullptr && clock->is_object()) {
-      const auto count = [](const Value* v) { return v != nullptr && v->kind() == vantory::util::json::Kind::unsigned_integer; };
+      const auto count = [](const Value* v) {
+        return v != nullptr && v->kind() == vantory::util::json::Kind::unsigned_integer;
+      };
       const Value* step = clock->find("stepMs");
       const Value* fail_from = clock->find("failFrom");
       if (!count(step) || (fail_from != nullptr && !count(fail_from))) {

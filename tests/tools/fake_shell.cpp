@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace vantory::testing {
 
 using util::json::Value;

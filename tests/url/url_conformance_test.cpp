@@ -48,9 +48,8 @@ std::string component(const Url& url, const std::string& key) {
 // Keys of the test data that are not getters ("relativeTo", "searchParams")
 // belong to other harnesses: the first names the base a browser test would
 // resolve against, the second a query-parameter API Url does not have.
-constexpr const char* component_names[] = {"href",     "origin",   "protocol", "username",
-                                       "password", "host",     "hostname", "port",
-                                       "pathname", "search",   "hash"};
+constexpr const char* component_names[] = {"href",     "origin", "protocol", "username", "password", "host",
+                                           "hostname", "port",   "pathname", "search",   "hash"};
 
 // Empty when the case passes, otherwise what went wrong.
 std::string check_parse_case(const json& test) {
@@ -68,8 +67,7 @@ std::string check_parse_case(const json& test) {
     if (url.error().text().empty()) return "empty error text";
     return {};
   }
-  if (!url) return "failed (" + std::string(url.error().text()) + "), expected " +
-                   test.at("href").get<std::string>();
+  if (!url) return "failed (" + std::string(url.error().text()) + "), expected " + test.at("href").get<std::string>();
   std::string problems;
   for (const char* key : component_names) {
     if (!test.contains(key)) continue;
@@ -100,12 +98,12 @@ TEST(UrlConformance, EveryParsingCase) {
       difference_seen[input] = difference_seen[input] || !problem.empty();
       continue;
     }
-    EXPECT_TRUE(problem.empty()) << "input: " << json(input).dump() << "  base: "
-                                 << test.at("base").dump() << "\n  " << problem;
+    EXPECT_TRUE(problem.empty()) << "input: " << json(input).dump() << "  base: " << test.at("base").dump() << "\n  "
+                                 << problem;
   }
   for (const auto& [input, reason] : expected_differences()) {
-    EXPECT_TRUE(difference_seen[input])
-        << json(input).dump() << " is listed as differing (" << reason << ") but passes";
+    EXPECT_TRUE(difference_seen[input]) << json(input).dump() << " is listed as differing (" << reason
+                                        << ") but passes";
   }
   EXPECT_GT(run, 800u);
   RecordProperty("cases", static_cast<int>(run));

@@ -21,7 +21,9 @@ TEST(Url, HostKindTellsDomainsApart) {
     HostKind kind;
   } cases[] = {
       {"https://example.com/", HostKind::Domain},
-      {"https://B\xC3\xBC" "cher.example/", HostKind::Domain},
+      {"https://B\xC3\xBC"
+       "cher.example/",
+       HostKind::Domain},
       {"http://192.168.0.1/", HostKind::Ipv4},
       {"http://0x7f.1/", HostKind::Ipv4},
       {"http://[::1]/", HostKind::Ipv6},
@@ -179,12 +181,9 @@ TEST(Url, RelativeResolution) {
     const char* input;
     const char* href;
   } cases[] = {
-      {"other", "https://user@example.com/dir/other"},
-      {"../up", "https://user@example.com/up"},
-      {"?q", "https://user@example.com/dir/page?q"},
-      {"#f", "https://user@example.com/dir/page?x#f"},
-      {"//other.example/", "https://other.example/"},
-      {"", "https://user@example.com/dir/page?x"},
+      {"other", "https://user@example.com/dir/other"}, {"../up", "https://user@example.com/up"},
+      {"?q", "https://user@example.com/dir/page?q"},   {"#f", "https://user@example.com/dir/page?x#f"},
+      {"//other.example/", "https://other.example/"},  {"", "https://user@example.com/dir/page?x"},
   };
   for (const auto& c : cases) {
     const auto url = Url::parse(c.input, base);
@@ -207,8 +206,7 @@ TEST(Url, LongInternationalDomainsAndStrayBytes) {
   EXPECT_EQ(url.hostname(), expected);
   EXPECT_EQ(url.host_kind(), HostKind::Domain);
 
-  EXPECT_EQ(parse_ok("https://example.com/\xFF\xFE?\xC3#\x80").href(),
-            "https://example.com/%FF%FE?%C3#%80");
+  EXPECT_EQ(parse_ok("https://example.com/\xFF\xFE?\xC3#\x80").href(), "https://example.com/%FF%FE?%C3#%80");
   EXPECT_EQ(Url::parse("https://\xFF.example/").error().kind, ParseErrorKind::invalid_domain);
   EXPECT_EQ(Url::parse("https://%FF.example/").error().kind, ParseErrorKind::invalid_domain);
 }

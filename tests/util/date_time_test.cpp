@@ -5,9 +5,7 @@
 namespace vantory::util {
 namespace {
 
-DateTime at(std::int64_t seconds, std::uint32_t nanos = 0) {
-  return DateTime::from_unix(seconds, nanos).value();
-}
+DateTime at(std::int64_t seconds, std::uint32_t nanos = 0) { return DateTime::from_unix(seconds, nanos).value(); }
 
 TEST(DateTime, WritesBothRfc3339Forms) {
   struct Case {
@@ -23,10 +21,8 @@ TEST(DateTime, WritesBothRfc3339Forms) {
       {at(1, 120'000), "1970-01-01T00:00:01.000120Z", "1970-01-01T00:00:01.000120+00:00"},
       {at(253'402'300'799), "9999-12-31T23:59:59Z", "9999-12-31T23:59:59+00:00"},
       {at(253'402'300'800), "+10000-01-01T00:00:00Z", "+10000-01-01T00:00:00+00:00"},
-      {DateTime::from_civil({-1, 1, 1, 0, 0, 0, 0}).value(), "-0001-01-01T00:00:00Z",
-       "-0001-01-01T00:00:00+00:00"},
-      {DateTime::from_civil({0, 2, 29, 0, 0, 0, 0}).value(), "0000-02-29T00:00:00Z",
-       "0000-02-29T00:00:00+00:00"},
+      {DateTime::from_civil({-1, 1, 1, 0, 0, 0, 0}).value(), "-0001-01-01T00:00:00Z", "-0001-01-01T00:00:00+00:00"},
+      {DateTime::from_civil({0, 2, 29, 0, 0, 0, 0}).value(), "0000-02-29T00:00:00Z", "0000-02-29T00:00:00+00:00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.t.to_rfc3339_z(), c.z);
@@ -109,8 +105,7 @@ TEST(DateTime, ReadsRfc3339Leniently) {
       EXPECT_EQ(r->to_rfc3339_z(), c.utc) << c.text;
     }
   }
-  EXPECT_EQ(parse_rfc3339("2024-02-30T00:00:00Z").error().to_string(),
-            "no possible date and time matching input");
+  EXPECT_EQ(parse_rfc3339("2024-02-30T00:00:00Z").error().to_string(), "no possible date and time matching input");
   EXPECT_EQ(parse_rfc3339("2024-05-01T10:00").error().to_string(), "premature end of input");
 }
 

@@ -42,8 +42,7 @@ struct Entry {
   static constexpr std::string_view json_name = "Entry";
   static constexpr auto json_fields() {
     return std::tuple{field("id", &Entry::id), field("description", &Entry::description),
-                      field("count", &Entry::count, UsizeCodec{}),
-                      field("domains", &Entry::domains)};
+                      field("count", &Entry::count, UsizeCodec{}), field("domains", &Entry::domains)};
   }
   friend bool operator==(const Entry&, const Entry&) = default;
 };
@@ -53,8 +52,12 @@ constexpr std::array<std::string_view, 2> mode_names{"plain", "tls_implicit"};
 constexpr std::span<const std::string_view> json_variant_names(Tag<Mode>) { return mode_names; }
 
 // An adjacently tagged union with a numeric and a text variant.
-struct Number { std::int64_t v; };
-struct Text { std::string v; };
+struct Number {
+  std::int64_t v;
+};
+struct Text {
+  std::string v;
+};
 using Operand = std::variant<Number, Text>;
 constexpr std::array<std::string_view, 2> operand_names{"int", "string"};
 
@@ -118,13 +121,11 @@ TEST(JsonRecord, ErrorTexts) {
   for (const auto& c : color_cases) EXPECT_EQ(read_error<Color>(c.text), c.error) << c.text;
 
   const Case entry_cases[] = {
-      {R"({"id":"x","count":-1,"domains":[]})",
-       "invalid value: integer `-1`, expected usize at line 1 column 19"},
+      {R"({"id":"x","count":-1,"domains":[]})", "invalid value: integer `-1`, expected usize at line 1 column 19"},
       {R"({"id":"x","count":1.0,"domains":[]})",
        "invalid type: floating point `1.0`, expected usize at line 1 column 19"},
       {R"({"id":"x","count":1,"domains":{}})", "invalid type: map, expected a sequence at line 1 column 31"},
-      {R"({"id":"x","count":1,"domains":[{"include_subdomains":true}]})",
-       "missing field `name` at line 1 column 32"},
+      {R"({"id":"x","count":1,"domains":[{"include_subdomains":true}]})", "missing field `name` at line 1 column 32"},
       {R"({"id":5,"count":1,"domains":[]})", "invalid type: integer `5`, expected a string at line 1 column 7"},
       // The first problem in text order is reported.
       {R"({"count":"a","count":1})", "invalid type: string, expected usize at line 1 column 10"},
@@ -145,8 +146,9 @@ TEST(JsonRecord, ErrorsFromParsedValuesHaveNoPosition) {
 
 TEST(JsonRecord, WritesInDeclarationOrder) {
   const Entry e{"id/1", std::nullopt, 7, {{"a.com", true}, {"b.com", false}}};
-  EXPECT_EQ(to_text(e).value(),
-            R"({"id":"id/1","description":null,"count":7,"domains":[{"name":"a.com","include_subdomains":true},{"name":"b.com","include_subdomains":false}]})");
+  EXPECT_EQ(
+      to_text(e).value(),
+      R"({"id":"id/1","description":null,"count":7,"domains":[{"name":"a.com","include_subdomains":true},{"name":"b.com","include_subdomains":false}]})");
   auto back = read_text<Entry>(to_text(e).value());
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, e);
@@ -185,8 +187,7 @@ TEST(JsonUnion, AdjacentlyTaggedForms) {
   for (const auto& c : cases) EXPECT_EQ(operand_error(c.text), c.error) << c.text;
 
   // Values parsed for a command keep the last of repeated keys.
-  EXPECT_EQ(operand_error(R"({"type":"int","value":"x","value":5})",
-                          {.duplicate_keys = DuplicateKeys::last_wins}),
+  EXPECT_EQ(operand_error(R"({"type":"int","value":"x","value":5})", {.duplicate_keys = DuplicateKeys::last_wins}),
             "<ok>");
   Value three = Value::array();
   three.push_back(Value("int"));
@@ -215,9 +216,8 @@ struct Painted {
 constexpr std::array<std::string_view, 1> painted_names{"color"};
 Result<Painted, Error> from_json(const Value& v, Tag<Painted>) {
   static constexpr AdjacentlyTagged form{"Painted", "type", "value", painted_names};
-  return read_adjacently_tagged<Painted>(v, form, [](std::size_t, const Value& c) -> Result<Painted, Error> {
-    return Painted{TRY(read<Color>(c))};
-  });
+  return read_adjacently_tagged<Painted>(
+      v, form, [](std::size_t, const Value& c) -> Result<Painted, Error> { return Painted{TRY(read<Color>(c))}; });
 }
 
 template <class T>
@@ -232,28 +232,36 @@ TEST(JsonReadSource, AnExtraArrayElementReadsByWhereTheValueCameFrom) {
     Errors (*read)(const std::string&);
     Errors errors;
   } cases[] = {
-      {"[1,2,3,4]", errors_from_text_and_value<Color>,
+      {"[1,2,3,4]",
+       errors_from_text_and_value<Color>,
        {"trailing characters at line 1 column 8", "invalid length 4, expected fewer elements in array"}},
-      {R"({"color":[1,2,3,4]})", errors_from_text_and_value<Holder>,
+      {R"({"color":[1,2,3,4]})",
+       errors_from_text_and_value<Holder>,
        {"trailing characters at line 1 column 17", "invalid length 4, expected fewer elements in array"}},
-      {R"({"type":"color","value":[1,2,3,4]})", errors_from_text_and_value<Painted>,
+      {R"({"type":"color","value":[1,2,3,4]})",
+       errors_from_text_and_value<Painted>,
        {"trailing characters at line 1 column 32", "invalid length 4, expected fewer elements in array"}},
-      {R"(["color",[1,2,3],5])", errors_from_text_and_value<Painted>,
+      {R"(["color",[1,2,3],5])",
+       errors_from_text_and_value<Painted>,
        {"trailing characters at line 1 column 18", "invalid length 3, expected fewer elements in array"}},
       // Content before its tag is held back, then read: the length it expected.
-      {R"({"value":[1,2,3,4],"type":"color"})", errors_from_text_and_value<Painted>,
+      {R"({"value":[1,2,3,4],"type":"color"})",
+       errors_from_text_and_value<Painted>,
        {"invalid length 4, expected 3 elements in sequence at line 1 column 10",
         "invalid length 4, expected 3 elements in sequence at line 1 column 10"}},
       // A record may fix the form of the error, whatever the source.
-      {"[1,2]", errors_from_text_and_value<Strict>,
+      {"[1,2]",
+       errors_from_text_and_value<Strict>,
        {"invalid length 2, expected fewer elements in array", "invalid length 2, expected fewer elements in array"}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.read(c.text), c.errors) << c.text;
   // One element expected: the singular.
-  EXPECT_EQ(too_many_elements(parse("[1,2]").value(), 1).message(), "invalid length 2, expected fewer elements in array");
+  EXPECT_EQ(too_many_elements(parse("[1,2]").value(), 1).message(),
+            "invalid length 2, expected fewer elements in array");
   {
     const ReadSourceScope buffered(ReadSource::buffered);
-    EXPECT_EQ(too_many_elements(parse("[1,2]").value(), 1).message(), "invalid length 2, expected 1 element in sequence");
+    EXPECT_EQ(too_many_elements(parse("[1,2]").value(), 1).message(),
+              "invalid length 2, expected 1 element in sequence");
   }
   EXPECT_EQ(read_source(), ReadSource::value);
 }
@@ -264,15 +272,15 @@ TEST(JsonReadSource, ATagOfAnotherKindInTextIsASyntaxError) {
   EXPECT_EQ(read<Painted>(parse(R"({"type":5,"value":[1,2,3]})").value()).error().message(),
             "invalid type: integer `5`, expected string or map");
   // The array form names its tag by a string only, from any source.
-  EXPECT_EQ(read_error<Painted>(R"([5,[1,2,3]])"), "invalid type: integer `5`, expected variant identifier at line 1 column 2");
+  EXPECT_EQ(read_error<Painted>(R"([5,[1,2,3]])"),
+            "invalid type: integer `5`, expected variant identifier at line 1 column 2");
 }
 
 TEST(JsonUnion, UnknownVariantQuotesOnlyIdentifierLikeNames) {
   EXPECT_EQ(operand_error(R"({"type":"s3cr3t pa55","value":1})"),
             "unknown variant `s3c\u2026`, expected `int` or `string`");
   const std::array<std::string_view, 3> three{"a", "b", "c"};
-  EXPECT_EQ(Error::unknown_variant("ftp", three).message(),
-            "unknown variant `ftp`, expected one of `a`, `b`, `c`");
+  EXPECT_EQ(Error::unknown_variant("ftp", three).message(), "unknown variant `ftp`, expected one of `a`, `b`, `c`");
 }
 
 TEST(JsonUnitEnum, ReadsStringsAndNullMaps) {
@@ -341,14 +349,21 @@ struct Wrapper {
 };
 
 TEST(JsonRecord, OneFieldRecordsSayElementInTheSingular) {
-  EXPECT_EQ(read_error<Wrapper>("[]"),
-            "invalid length 0, expected struct Config with 1 element at line 1 column 1");
+  EXPECT_EQ(read_error<Wrapper>("[]"), "invalid length 0, expected struct Config with 1 element at line 1 column 1");
   EXPECT_TRUE(read_text<Wrapper>(R"([[["a.com",true]]])"));
 }
 
-struct Closed { static constexpr std::string_view tag = "connection_closed"; };
-struct Io { static constexpr std::string_view tag = "io"; std::string details; };
-struct Nested { static constexpr std::string_view tag = "domain"; Domain details; };
+struct Closed {
+  static constexpr std::string_view tag = "connection_closed";
+};
+struct Io {
+  static constexpr std::string_view tag = "io";
+  std::string details;
+};
+struct Nested {
+  static constexpr std::string_view tag = "domain";
+  Domain details;
+};
 using SampleError = std::variant<Closed, Io, Nested>;
 
 TEST(JsonTaggedVariant, WritesTypeAndDetailsOnlyForContent) {
@@ -364,8 +379,7 @@ struct DisplayError {
 
 TEST(JsonSerialize, ForeignErrorsBecomeTheirText) {
   EXPECT_EQ(serialize_as_string(DisplayError{}).dump(), "\"disk on fire\"");
-  EXPECT_EQ(serialize_as_string(std::make_error_code(std::errc::permission_denied)).dump(),
-            "\"Permission denied\"");
+  EXPECT_EQ(serialize_as_string(std::make_error_code(std::errc::permission_denied)).dump(), "\"Permission denied\"");
 }
 
 }  // namespace

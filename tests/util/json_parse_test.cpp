@@ -128,9 +128,10 @@ TEST(JsonWrite, WritesCompactlyInOrder) {
   list.push_back(Value(INFINITY));
   v.add("s", Value("q\"\\\n\x01\u00e4"));
   v.add("n", Value());
-  EXPECT_EQ(v.dump(),
-            R"({"z":18446744073709551615,"a":-5,"list":[1.0,0.1,1e20,-0.0,null,null],)"
-            R"("s":"q\"\\\n\u0001)" "\u00e4" R"(","n":null})");
+  EXPECT_EQ(v.dump(), R"({"z":18446744073709551615,"a":-5,"list":[1.0,0.1,1e20,-0.0,null,null],)"
+                      R"("s":"q\"\\\n\u0001)"
+                      "\u00e4"
+                      R"(","n":null})");
 }
 
 TEST(JsonWrite, FloatsInTheShortestFormWithAFractionOrAnExponent) {

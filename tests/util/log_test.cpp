@@ -41,8 +41,8 @@ TEST(Log, ReadsTheLevelNames) {
     std::string text;
     std::optional<Level> level;
   } cases[] = {
-      {"off", Level::off},   {"error", Level::error}, {"WARNING", Level::warning}, {"Info", Level::info},
-      {"debug", Level::debug}, {"warn", std::nullopt},  {"", std::nullopt},           {"debug ", std::nullopt},
+      {"off", Level::off},     {"error", Level::error}, {"WARNING", Level::warning}, {"Info", Level::info},
+      {"debug", Level::debug}, {"warn", std::nullopt},  {"", std::nullopt},          {"debug ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_level(c.text), c.level) << c.text;
 }

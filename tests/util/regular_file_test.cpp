@@ -2,8 +2,8 @@
 // else can hold the reader.
 #include "vantory/util/regular_file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>

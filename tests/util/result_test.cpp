@@ -8,7 +8,9 @@
 namespace vantory::util {
 namespace {
 
-struct Low { int code; };
+struct Low {
+  int code;
+};
 struct High {
   High(Low l) : code(l.code * 10) {}
   int code;

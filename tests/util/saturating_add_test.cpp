@@ -19,7 +19,8 @@ TEST(SaturatingAdd, StopsAtTheLargestValueOfItsOwnType) {
 
   const struct {
     std::uint64_t a, b, sum;
-  } totals[] = {{0, 0, 0}, {1, 2, 3}, {u64_max - 1, 1, u64_max}, {u64_max - 1, 2, u64_max}, {u64_max, u64_max, u64_max}};
+  } totals[] = {
+      {0, 0, 0}, {1, 2, 3}, {u64_max - 1, 1, u64_max}, {u64_max - 1, 2, u64_max}, {u64_max, u64_max, u64_max}};
   for (const auto& c : totals) EXPECT_EQ(saturating_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
 
   static_assert(saturating_add(std::uint16_t{65535}, std::uint16_t{1}) == 65535);

@@ -6,20 +6,22 @@ namespace vantory::util {
 namespace {
 
 TEST(Text, TrimsExactlyTheWhiteSpaceCodePoints) {
-  struct Case { std::string in, out; };
+  struct Case {
+    std::string in, out;
+  };
   const Case cases[] = {
       {"  a b  ", "a b"},
       {"\t\n\v\f\r x \r\n", "x"},
-      {"\u00a0x\u3000", "x"},                 // no-break space, ideographic space
+      {"\u00a0x\u3000", "x"},  // no-break space, ideographic space
       {"\u2028\u2029\u205f\u202fx\u1680", "x"},
-      {"\u0085x", "x"},                       // NEL
-      {"\u200bx\u200b", "\u200bx\u200b"},     // zero width space is not White_Space
-      {"\ufeffx", "\ufeffx"},                 // neither is the byte-order mark
-      {"\u180ex", "\u180ex"},                 // Mongolian vowel separator left the set
+      {"\u0085x", "x"},                    // NEL
+      {"\u200bx\u200b", "\u200bx\u200b"},  // zero width space is not White_Space
+      {"\ufeffx", "\ufeffx"},              // neither is the byte-order mark
+      {"\u180ex", "\u180ex"},              // Mongolian vowel separator left the set
       {"", ""},
       {" \u3000 ", ""},
-      {"\xc2", "\xc2"},                       // a broken sequence is kept as it is
-      {"x \xa0", "x \xa0"},                   // a lone continuation byte is no NBSP
+      {"\xc2", "\xc2"},      // a broken sequence is kept as it is
+      {"x \xa0", "x \xa0"},  // a lone continuation byte is no NBSP
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim_unicode_white_space(c.in), c.out) << c.in;
@@ -29,7 +31,10 @@ TEST(Text, TrimsExactlyTheWhiteSpaceCodePoints) {
 }
 
 TEST(Text, ValidatesUtf8Strictly) {
-  struct Case { std::string in; bool valid; };
+  struct Case {
+    std::string in;
+    bool valid;
+  };
   const Case cases[] = {
       {"plain", true},
       {"\u00e4\u20ac\U0001F600", true},

@@ -48,8 +48,8 @@ TEST(WebAssets, EveryFileDecodesWithTheMimeTypeOfItsKind) {
   };
   auto assets = vantory::web::assets();
   ASSERT_FALSE(assets.empty());
-  EXPECT_TRUE(std::is_sorted(assets.begin(), assets.end(),
-                             [](const auto& a, const auto& b) { return a.path < b.path; }));
+  EXPECT_TRUE(
+      std::is_sorted(assets.begin(), assets.end(), [](const auto& a, const auto& b) { return a.path < b.path; }));
   for (const auto& asset : assets) {
     SCOPED_TRACE(std::string(asset.path));
     EXPECT_NE(asset.path.front(), '/');

@@ -10,7 +10,8 @@ asm(".section .rodata\n"
     ".global vantory_app_icon_end\n"
     ".hidden vantory_app_icon_end\n"
     "vantory_app_icon_begin:\n"
-    ".incbin \"" VANTORY_APP_ICON_PATH "\"\n"
+    ".incbin \"" VANTORY_APP_ICON_PATH
+    "\"\n"
     "vantory_app_icon_end:\n"
     ".previous\n");
 
@@ -29,17 +30,44 @@ const std::vector<std::string> all_windows{"main", "notices", "preferences", "fi
 
 std::vector<WindowConfig> windows() {
   return {
-      {.label = "main", .page = "screen/main.html", .title = "Vantory", .size = {870, 600},
-       .min_size = Size{870, 350}, .create_at_start = true, .resizable = true, .file_drop = true},
-      {.label = "notices", .page = "screen/notices.html", .title = "Notices", .size = {600, 400},
-       .resizable = false, .file_drop = true, .parent = "main"},
-      {.label = "preferences", .page = "screen/preferences.html", .title = "Preferences", .size = {600, 400},
-       .resizable = false, .file_drop = true, .parent = "main"},
+      {.label = "main",
+       .page = "screen/main.html",
+       .title = "Vantory",
+       .size = {870, 600},
+       .min_size = Size{870, 350},
+       .create_at_start = true,
+       .resizable = true,
+       .file_drop = true},
+      {.label = "notices",
+       .page = "screen/notices.html",
+       .title = "Notices",
+       .size = {600, 400},
+       .resizable = false,
+       .file_drop = true,
+       .parent = "main"},
+      {.label = "preferences",
+       .page = "screen/preferences.html",
+       .title = "Preferences",
+       .size = {600, 400},
+       .resizable = false,
+       .file_drop = true,
+       .parent = "main"},
       // Its page drags rules with the web view's own drag and drop.
-      {.label = "filter_rules", .page = "screen/filter_rules.html", .title = "Filters", .size = {600, 400},
-       .min_size = Size{510, 415}, .resizable = true, .file_drop = false, .parent = "main"},
-      {.label = "discovery_errors", .page = "screen/discovery_errors.html", .title = "Discovery Errors",
-       .size = {600, 400}, .resizable = false, .file_drop = true, .parent = "main"},
+      {.label = "filter_rules",
+       .page = "screen/filter_rules.html",
+       .title = "Filters",
+       .size = {600, 400},
+       .min_size = Size{510, 415},
+       .resizable = true,
+       .file_drop = false,
+       .parent = "main"},
+      {.label = "discovery_errors",
+       .page = "screen/discovery_errors.html",
+       .title = "Discovery Errors",
+       .size = {600, 400},
+       .resizable = false,
+       .file_drop = true,
+       .parent = "main"},
   };
 }
 

@@ -34,8 +34,8 @@ int run(int& argc, char**& argv, RunOptions options) {
     app->manage(registry);
     return commands::command_handler(*app);
   };
-  application.setup = [&app, after = std::move(options.after_setup)](
-                          shell::GtkShell& shell) -> util::Result<void, std::string> {
+  application.setup =
+      [&app, after = std::move(options.after_setup)](shell::GtkShell& shell) -> util::Result<void, std::string> {
     if (auto done = setup(*app); !done) return util::Err{done.error().to_string()};
     if (after) return after(shell, *app);
     return {};

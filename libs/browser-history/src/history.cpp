@@ -66,8 +66,7 @@ Result<void, BrowserCollectHistoryError> collect_into(const Profile& profile, Hi
 
 }  // namespace
 
-Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile,
-                                                         runtime::Sender<HistoryResult> sender,
+Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile, runtime::Sender<HistoryResult> sender,
                                                          std::stop_token stop) {
   // The sink owns the sender, and the sink lives no longer than this call:
   // the stream ends for the receiver when the call returns.

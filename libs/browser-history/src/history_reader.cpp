@@ -28,7 +28,7 @@ sqlite::Error database_error(const sqlite::AccessError& e) { return sqlite::Data
 
 std::optional<util::DateTime> visit_time(VisitEpoch epoch, std::int64_t micros) {
   return epoch == VisitEpoch::chromium_1601 ? util::DateTime::from_chromium_micros(micros)
-                                       : util::DateTime::from_unix_micros(micros);
+                                            : util::DateTime::from_unix_micros(micros);
 }
 
 HistoryResult entry_error(Browser browser, sqlite::Error error) {
@@ -168,7 +168,8 @@ class AddressBook {
   const Known* find(std::int64_t row_id) const {
     std::uint32_t at = 0;
     if (row_id >= 0 && row_id < max_indexed_row_id) {
-      if (static_cast<std::size_t>(row_id) < by_small_row_id_.size()) at = by_small_row_id_[static_cast<std::size_t>(row_id)];
+      if (static_cast<std::size_t>(row_id) < by_small_row_id_.size())
+        at = by_small_row_id_[static_cast<std::size_t>(row_id)];
     } else if (const auto it = by_row_id_.find(row_id); it != by_row_id_.end()) {
       at = it->second;
     }
@@ -212,11 +213,10 @@ Result<void, sqlite::Error> try_open_history(const fs::path& database) {
   return ok;
 }
 
-Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& database,
-                                                         const HistorySchema& schema) {
+Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& database, const HistorySchema& schema) {
   const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
-  auto counted = connection.call(
-      [sql = schema.count_sql](sqlite::Connection& db) -> Result<std::int64_t, sqlite::Error> {
+  auto counted =
+      connection.call([sql = schema.count_sql](sqlite::Connection& db) -> Result<std::int64_t, sqlite::Error> {
         return read_count(db, sql).map_error(database_error);
       });
   const std::int64_t count = TRY(std::move(counted));
@@ -224,8 +224,8 @@ Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& databas
   return static_cast<std::uint64_t>(count);
 }
 
-Result<void, sqlite::Error> query_history(const fs::path& database, const HistorySchema& schema,
-                                          Browser browser, HistorySink sink, std::stop_token stop) {
+Result<void, sqlite::Error> query_history(const fs::path& database, const HistorySchema& schema, Browser browser,
+                                          HistorySink sink, std::stop_token stop) {
   const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
   auto [raw_sender, raw_rows] = runtime::Channel<RawRows>::bounded(raw_batch_queue);
   // The connection thread steps through the rows while this thread parses

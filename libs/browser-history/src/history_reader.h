@@ -39,8 +39,7 @@ using HistorySink = std::function<bool(HistoryBatch&&)>;
 // is empty). A row that cannot be read is an entry error of `browser`; a
 // failure of the whole query is the result. Stops with success when the
 // sink refuses a batch or `stop` is requested.
-Result<void, sqlite::Error> query_history(const std::filesystem::path& database,
-                                          const HistorySchema& schema, Browser browser, HistorySink sink,
-                                          std::stop_token stop);
+Result<void, sqlite::Error> query_history(const std::filesystem::path& database, const HistorySchema& schema,
+                                          Browser browser, HistorySink sink, std::stop_token stop);
 
 }  // namespace vantory::browser_history

@@ -19,9 +19,8 @@ Result<std::vector<Profile>, BrowserGetProfilesError> get_profiles(Browser brows
 }
 
 util::json::Written to_json(const BrowserGetProfilesError& e) {
-  return util::json::write_tagged(
-      "type", name_of(e.browser), "details",
-      TRY(std::visit([](const auto& inner) { return util::json::write(inner); }, e.error)));
+  return util::json::write_tagged("type", name_of(e.browser), "details",
+                                  TRY(std::visit([](const auto& inner) { return util::json::write(inner); }, e.error)));
 }
 
 bool is_installed(Browser browser) {

@@ -73,16 +73,18 @@ void log_outcome(std::uint64_t sources, const VantoryDiscovery& found) {
 Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
     std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules, ProgressSender progress_sender,
     std::shared_ptr<const ServiceRegistry> registry) {
-  return discover_online_accounts(std::move(sources), std::move(rules), std::move(progress_sender),
-                                  std::move(registry), default_source_operations());
+  return discover_online_accounts(std::move(sources), std::move(rules), std::move(progress_sender), std::move(registry),
+                                  default_source_operations());
 }
 
 // The seven stages, one after another, each over the whole output of the
 // one before, numbered and named as TaskType numbers and names them. Each
 // stage's class is pipeline/<name>_stage.h.
-Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
-    std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules, ProgressSender progress_sender,
-    std::shared_ptr<const ServiceRegistry> registry, const SourceOperations& operations) {
+Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(std::vector<BootstrappedDataSource> sources,
+                                                                        std::vector<FilterRule> rules,
+                                                                        ProgressSender progress_sender,
+                                                                        std::shared_ptr<const ServiceRegistry> registry,
+                                                                        const SourceOperations& operations) {
   FilterPredicate filter(std::move(rules));
   // Held here, so the sender is gone when this function returns.
   const ProgressSender progress = std::move(progress_sender);
@@ -102,10 +104,9 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
   // element, against the sum of the estimates.
   const std::uint64_t element_total = estimated_elements(*estimated);
   util::log::debug("discovery: " + std::to_string(element_total) + " elements estimated");
-  std::vector<CollectOutput> collected =
-      run_stage_per_element(progress, TaskType::collect, element_total,
-                            std::make_shared<const CollectStage>(filter, operations), std::move(*estimated),
-                            Fanout::blocking);
+  std::vector<CollectOutput> collected = run_stage_per_element(progress, TaskType::collect, element_total,
+                                                               std::make_shared<const CollectStage>(filter, operations),
+                                                               std::move(*estimated), Fanout::blocking);
 
   // 2 collect_merge: every source's output, in source order.
   CollectMergeStage merge;
@@ -117,8 +118,8 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
   // 3 aggregate_service_cluster: each slice, in order, into the cluster of
   // the service its hint resolves to.
   AggregateServiceClusterStage service_clusters(std::move(registry));
-  std::vector<ServiceCluster> clusters = run_stage(progress, TaskType::aggregate_service_cluster, slices.size(),
-                                                   service_clusters, std::cref(slices));
+  std::vector<ServiceCluster> clusters =
+      run_stage(progress, TaskType::aggregate_service_cluster, slices.size(), service_clusters, std::cref(slices));
 
   // 4 aggregate_partition_service_cluster, a run per service cluster.
   const std::uint64_t clustered = clustered_slices(clusters);

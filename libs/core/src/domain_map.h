@@ -39,7 +39,7 @@ struct TransparentStringHash {
 template <class F>
 void for_each_path_from_right(std::string_view domain, F&& f) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a, over the bytes from the right
-  std::size_t hashed = domain.size();           // bytes from here on are hashed
+  std::size_t hashed = domain.size();          // bytes from here on are hashed
   auto hash_down_to = [&](std::size_t start) {
     while (hashed > start) {
       hash ^= static_cast<unsigned char>(domain[--hashed]);

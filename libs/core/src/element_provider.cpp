@@ -15,8 +15,7 @@ ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicat
   auto [sender, receiver] = runtime::Channel<ElementBatch>::bounded(element_channel_capacity);
   // A provider counts a batch's elements as they are made and reports them
   // together, just before the batch is queued.
-  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding()),
-                        std::move(receiver)};
+  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding()), std::move(receiver)};
 }
 
 }  // namespace vantory::core

@@ -11,7 +11,8 @@ asm(".section .rodata\n"
     ".global vantory_service_registry_end\n"
     ".hidden vantory_service_registry_end\n"
     "vantory_service_registry_begin:\n"
-    ".incbin \"" VANTORY_SERVICE_REGISTRY_PATH "\"\n"
+    ".incbin \"" VANTORY_SERVICE_REGISTRY_PATH
+    "\"\n"
     "vantory_service_registry_end:\n"
     ".byte 0\n"
     ".previous\n");
@@ -23,8 +24,7 @@ namespace vantory::core {
 
 std::string_view embedded_service_registry_document() {
   return std::string_view(vantory_service_registry_begin,
-                          static_cast<std::size_t>(vantory_service_registry_end -
-                                                   vantory_service_registry_begin));
+                          static_cast<std::size_t>(vantory_service_registry_end - vantory_service_registry_begin));
 }
 
 }  // namespace vantory::core

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <bitset>
-#include <map>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "vantory/util/text.h"
@@ -273,7 +273,10 @@ class OnePassReader {
   bool color(ServiceColor& out) {
     static constexpr std::array<std::string_view, 3> keys{"r", "g", "b"};
     std::bitset<3> seen;
-    return object(keys, seen, [&](std::size_t which) { return byte(which == 0 ? out.r : which == 1 ? out.g : out.b); }) &&
+    return object(keys, seen,
+                  [&](std::size_t which) {
+                    return byte(which == 0 ? out.r : which == 1 ? out.g : out.b);
+                  }) &&
            seen.all();
   }
 
@@ -314,8 +317,8 @@ class OnePassReader {
   }
 
   bool entry(ServiceInformation& out) {
-    static constexpr std::array<std::string_view, 7> keys{"id",    "name",          "description", "website",
-                                                          "color", "account_deletion", "platforms"};
+    static constexpr std::array<std::string_view, 7> keys{
+        "id", "name", "description", "website", "color", "account_deletion", "platforms"};
     std::bitset<7> seen;
     const bool read = object(keys, seen, [&](std::size_t which) {
       switch (which) {

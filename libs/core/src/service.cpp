@@ -24,16 +24,13 @@ constexpr std::string_view untagged_name = "ServiceLocalization";
 // The untagged union: first the plain value, then {"default", "localized"}
 // (an object only). When neither fits, the inner errors are dropped.
 template <class T, class ReadPlain>
-util::Result<ServiceLocalization<T>, json::Error> read_localization(const json::Value& v,
-                                                                    ReadPlain read_plain) {
+util::Result<ServiceLocalization<T>, json::Error> read_localization(const json::Value& v, ReadPlain read_plain) {
   if (auto plain = read_plain(v)) return ServiceLocalization<T>{std::move(*plain)};
   if (v.is_object()) {
     const json::Value* default_value = nullptr;
     const json::Value* localized = nullptr;
     for (const json::Member& m : v.as_object()) {
-      const json::Value** slot = m.key == "default"     ? &default_value
-                                 : m.key == "localized" ? &localized
-                                                        : nullptr;
+      const json::Value** slot = m.key == "default" ? &default_value : m.key == "localized" ? &localized : nullptr;
       if (!slot) continue;
       if (*slot) return Err{json::no_matching_variant(v, untagged_name)};
       *slot = &m.value;
@@ -82,8 +79,7 @@ json::Value write_url(const url::Url& u) { return json::Value(u.href()); }
 
 }  // namespace
 
-util::Result<ServiceLocalization<std::string>, json::Error> LocalizedTextCodec::read(
-    const json::Value& v) {
+util::Result<ServiceLocalization<std::string>, json::Error> LocalizedTextCodec::read(const json::Value& v) {
   return read_localization<std::string>(v, plain_text);
 }
 
@@ -91,8 +87,8 @@ json::Value LocalizedTextCodec::write(const ServiceLocalization<std::string>& l)
   return write_localization(l, write_text);
 }
 
-util::Result<std::optional<ServiceLocalization<std::string>>, json::Error>
-OptionalLocalizedTextCodec::read(const json::Value& v) {
+util::Result<std::optional<ServiceLocalization<std::string>>, json::Error> OptionalLocalizedTextCodec::read(
+    const json::Value& v) {
   if (v.is_null()) return std::optional<ServiceLocalization<std::string>>{};
   return std::optional{TRY(LocalizedTextCodec::read(v))};
 }
@@ -101,8 +97,8 @@ json::Value OptionalLocalizedTextCodec::write(const std::optional<ServiceLocaliz
   return l ? LocalizedTextCodec::write(*l) : json::Value();
 }
 
-util::Result<std::optional<ServiceLocalization<url::Url>>, json::Error>
-OptionalLocalizedUrlCodec::read(const json::Value& v) {
+util::Result<std::optional<ServiceLocalization<url::Url>>, json::Error> OptionalLocalizedUrlCodec::read(
+    const json::Value& v) {
   if (v.is_null()) return std::optional<ServiceLocalization<url::Url>>{};
   return std::optional{TRY(read_localization<url::Url>(v, plain_url))};
 }

@@ -21,8 +21,7 @@ namespace vantory::core {
 class SourceOperations {
  public:
   virtual ~SourceOperations() = default;
-  virtual Result<std::uint64_t, DataSourceEstimateTaskSizeError> estimate_task_size(
-      const DataSource& source) const = 0;
+  virtual Result<std::uint64_t, DataSourceEstimateTaskSizeError> estimate_task_size(const DataSource& source) const = 0;
   // Runs on a thread of its own; the provider is dropped when it returns,
   // which closes the element channel once every copy is gone.
   virtual Result<void, DataSourceCollectError> collect(DataSource source, ElementProvider provider) const = 0;
@@ -33,8 +32,10 @@ const SourceOperations& default_source_operations();
 
 // discover_online_accounts (discover.h) over other sources than the
 // program's own.
-Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(
-    std::vector<BootstrappedDataSource> sources, std::vector<FilterRule> rules, ProgressSender progress,
-    std::shared_ptr<const ServiceRegistry> registry, const SourceOperations& operations);
+Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(std::vector<BootstrappedDataSource> sources,
+                                                                        std::vector<FilterRule> rules,
+                                                                        ProgressSender progress,
+                                                                        std::shared_ptr<const ServiceRegistry> registry,
+                                                                        const SourceOperations& operations);
 
 }  // namespace vantory::core

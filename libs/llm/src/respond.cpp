@@ -6,12 +6,11 @@
 
 namespace vantory::llm {
 
-Result<std::string, LLMError> respond(std::string instructions, std::string input,
-                                      const Generator& generate) {
+Result<std::string, LLMError> respond(std::string instructions, std::string input, const Generator& generate) {
   // The model may take seconds: it never runs on the caller's thread, which
   // may be one that others wait on.
-  auto job = runtime::spawn_blocking(
-      [&generate, instructions = std::move(instructions), input = std::move(input)]() mutable {
+  auto job =
+      runtime::spawn_blocking([&generate, instructions = std::move(instructions), input = std::move(input)]() mutable {
         return generate(std::move(instructions), std::move(input));
       });
   auto joined = job.join();

@@ -83,9 +83,7 @@ std::string_view display_name(ExportFormat format) {
 
 ExportFileParseFileError wrap(ExportFormat format, ParseFileError error) {
   return std::visit(
-      [&](auto adapter) -> ExportFileParseFileError {
-        return typename decltype(adapter)::FileError{std::move(error)};
-      },
+      [&](auto adapter) -> ExportFileParseFileError { return typename decltype(adapter)::FileError{std::move(error)}; },
       adapter_of(format));
 }
 
@@ -99,8 +97,9 @@ util::Result<csv::ReadOutcome, ParseFileError> read_rows(const ExportFile& file,
         return [](const csv::Record& record) -> ExportRow {
           // Only the reader knows a record was too long to keep.
           if (record.too_long) return util::Err{typename F::ElementError{RecordTooLong{{record.line}}}};
-          return F::parse_line(record.text).map_error(
-              [](auto e) -> ExportFileParseElementError { return typename F::ElementError{std::move(e)}; });
+          return F::parse_line(record.text).map_error([](auto e) -> ExportFileParseElementError {
+            return typename F::ElementError{std::move(e)};
+          });
         };
       },
       adapter_of(file.format));

@@ -29,9 +29,9 @@ template <class F>
 concept ExportFormatAdapter = requires(std::string_view record) {
   { F::name } -> std::convertible_to<std::string_view>;
   { F::display_name } -> std::convertible_to<std::string_view>;
-  { std::span<const std::string_view>(F::columns) };
-  { typename F::FileError{} };
-  { typename F::ElementError{} };
+  {std::span<const std::string_view>(F::columns)};
+  {typename F::FileError{}};
+  {typename F::ElementError{}};
   { F::parse_line(record).has_value() } -> std::same_as<bool>;
 };
 
@@ -64,7 +64,8 @@ static_assert(detail::formats_line_up(std::make_index_sequence<std::variant_size
 inline FormatAdapter adapter_of(ExportFormat format) {
   static constexpr auto adapters = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<FormatAdapter, sizeof...(I)>{FormatAdapter(std::in_place_index<I>)...};
-  }(std::make_index_sequence<std::variant_size_v<FormatAdapter>>{});
+  }
+  (std::make_index_sequence<std::variant_size_v<FormatAdapter>>{});
   return adapters[static_cast<std::size_t>(format)];
 }
 

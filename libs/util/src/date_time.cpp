@@ -87,13 +87,11 @@ std::optional<DateTime> DateTime::from_unix(std::int64_t seconds, std::uint32_t 
 }
 
 std::optional<DateTime> DateTime::from_unix_millis(std::int64_t millis) {
-  return from_unix(floor_div(millis, 1000), static_cast<std::uint32_t>(floor_mod(millis, 1000)) *
-                                                1'000'000u);
+  return from_unix(floor_div(millis, 1000), static_cast<std::uint32_t>(floor_mod(millis, 1000)) * 1'000'000u);
 }
 
 std::optional<DateTime> DateTime::from_unix_micros(std::int64_t micros) {
-  return from_unix(floor_div(micros, 1'000'000),
-                   static_cast<std::uint32_t>(floor_mod(micros, 1'000'000)) * 1000u);
+  return from_unix(floor_div(micros, 1'000'000), static_cast<std::uint32_t>(floor_mod(micros, 1'000'000)) * 1000u);
 }
 
 std::optional<DateTime> DateTime::from_chromium_micros(std::int64_t micros) {
@@ -109,8 +107,8 @@ std::optional<DateTime> DateTime::from_civil(const CivilDateTime& c) {
       c.nanosecond >= nanos_per_second) {
     return std::nullopt;
   }
-  const std::int64_t seconds = days_from_civil(c.year, c.month, c.day) * seconds_per_day +
-                               c.hour * 3600 + c.minute * 60 + c.second;
+  const std::int64_t seconds =
+      days_from_civil(c.year, c.month, c.day) * seconds_per_day + c.hour * 3600 + c.minute * 60 + c.second;
   return DateTime(seconds, c.nanosecond);
 }
 
@@ -119,8 +117,7 @@ DateTime DateTime::max() { return DateTime(max_seconds, 999'999'999); }
 
 std::optional<std::int64_t> DateTime::unix_millis() const noexcept {
   std::int64_t ms;
-  if (__builtin_mul_overflow(seconds_, 1000, &ms) ||
-      __builtin_add_overflow(ms, nanos_ / 1'000'000, &ms)) {
+  if (__builtin_mul_overflow(seconds_, 1000, &ms) || __builtin_add_overflow(ms, nanos_ / 1'000'000, &ms)) {
     return std::nullopt;
   }
   return ms;
@@ -128,8 +125,7 @@ std::optional<std::int64_t> DateTime::unix_millis() const noexcept {
 
 std::optional<std::int64_t> DateTime::unix_micros() const noexcept {
   std::int64_t us;
-  if (__builtin_mul_overflow(seconds_, 1'000'000, &us) ||
-      __builtin_add_overflow(us, nanos_ / 1000, &us)) {
+  if (__builtin_mul_overflow(seconds_, 1'000'000, &us) || __builtin_add_overflow(us, nanos_ / 1000, &us)) {
     return std::nullopt;
   }
   return us;
@@ -152,8 +148,7 @@ std::string DateTime::format(std::string_view suffix) const {
     n = std::snprintf(buf, sizeof buf, "%+05lld", static_cast<long long>(c.year));
   }
   std::string out(buf, static_cast<std::size_t>(n));
-  n = std::snprintf(buf, sizeof buf, "-%02u-%02uT%02u:%02u:%02u", c.month, c.day, c.hour, c.minute,
-                    c.second);
+  n = std::snprintf(buf, sizeof buf, "-%02u-%02uT%02u:%02u:%02u", c.month, c.day, c.hour, c.minute, c.second);
   out.append(buf, static_cast<std::size_t>(n));
   if (nanos_ != 0) {
     if (nanos_ % 1'000'000 == 0) {
@@ -214,8 +209,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Builds the instant from local fields and an offset east of UTC in seconds.
 Result<DateTime, DateTimeError> make_instant(const CivilDateTime& local, std::int64_t offset) {
-  if (local.month < 1 || local.month > 12 || local.day < 1 || local.day > 31 || local.hour > 23 ||
-      local.minute > 59 || local.second > 59) {
+  if (local.month < 1 || local.month > 12 || local.day < 1 || local.day > 31 || local.hour > 23 || local.minute > 59 ||
+      local.second > 59) {
     return fail(DateTimeError::Kind::out_of_range);
   }
   const auto instant = DateTime::from_civil(local);
@@ -259,8 +254,7 @@ Result<DateTime, DateTimeError> parse_rfc3339(std::string_view text) {
   c.second = TRY(s.digits(2));
   if (s.peek() == '.') {
     s.bump();
-    if (!is_digit(s.peek())) return fail(s.at_end() ? DateTimeError::Kind::too_short
-                                                    : DateTimeError::Kind::invalid);
+    if (!is_digit(s.peek())) return fail(s.at_end() ? DateTimeError::Kind::too_short : DateTimeError::Kind::invalid);
     std::uint32_t nanos = 0;
     std::size_t count = 0;
     while (is_digit(s.peek())) {
@@ -364,8 +358,8 @@ std::optional<unsigned> to_number(std::string_view digits) {
 }
 
 std::optional<unsigned> month_from_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 12> months{
-      "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  static constexpr std::array<std::string_view, 12> months{"jan", "feb", "mar", "apr", "may", "jun",
+                                                           "jul", "aug", "sep", "oct", "nov", "dec"};
   for (std::size_t i = 0; i < months.size(); ++i) {
     if (iequals_ascii(name, months[i])) return static_cast<unsigned>(i + 1);
   }
@@ -373,8 +367,7 @@ std::optional<unsigned> month_from_name(std::string_view name) {
 }
 
 bool is_day_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 7> days{"mon", "tue", "wed", "thu",
-                                                        "fri", "sat", "sun"};
+  static constexpr std::array<std::string_view, 7> days{"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
   for (const auto d : days) {
     if (iequals_ascii(name, d)) return true;
   }

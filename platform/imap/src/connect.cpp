@@ -46,8 +46,8 @@ Result<std::unique_ptr<Stream>, ConnectFailure> open_stream(const Endpoint& endp
   for (const addrinfo* a = addresses.get(); a != nullptr; a = a->ai_next) {
     auto created = detail::Socket::create(a->ai_family, stop);
     if (created) {
-      auto connected = (*created)->connect(a->ai_addr, a->ai_addrlen,
-                                           std::chrono::steady_clock::now() + timeouts.connect);
+      auto connected =
+          (*created)->connect(a->ai_addr, a->ai_addrlen, std::chrono::steady_clock::now() + timeouts.connect);
       if (connected) {
         socket = std::move(*created);
         break;

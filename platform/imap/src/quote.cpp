@@ -8,14 +8,15 @@ Result<std::string, Error> quote_string(std::string_view text) {
   out += '"';
   for (const char c : text) {
     switch (c) {
-      case '\r': case '\n': case '\0':
-        return Err{Error{ErrorKind::invalid_argument, "a quoted string cannot hold a line break or NUL"}};
-      case '\\': case '"':
+      case '\r':
+      case '\n':
+      case '\0': return Err{Error{ErrorKind::invalid_argument, "a quoted string cannot hold a line break or NUL"}};
+      case '\\':
+      case '"':
         out += '\\';
         out += c;
         break;
-      default:
-        out += c;
+      default: out += c;
     }
   }
   out += '"';

@@ -18,12 +18,16 @@ bool is_ctl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; 
 // ATOM-CHAR, and ']' where an astring allows it.
 bool is_atom_char(char c, bool allow_bracket) {
   switch (c) {
-    case '(': case ')': case '{': case ' ': case '%': case '*': case '"': case '\\':
-      return false;
-    case ']':
-      return allow_bracket;
-    default:
-      return !is_ctl(c);
+    case '(':
+    case ')':
+    case '{':
+    case ' ':
+    case '%':
+    case '*':
+    case '"':
+    case '\\': return false;
+    case ']': return allow_bracket;
+    default: return !is_ctl(c);
   }
 }
 

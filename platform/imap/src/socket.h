@@ -1,12 +1,12 @@
 // A non-blocking TCP socket with deadlines, woken at once by a stop request.
 #pragma once
 
+#include <sys/socket.h>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string_view>
-#include <sys/socket.h>
 
 #include "vantory/imap/stream.h"
 

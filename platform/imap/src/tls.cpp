@@ -35,8 +35,8 @@ bool is_address_literal(const std::string& host) {
 
 class TlsStream final : public Stream {
  public:
-  TlsStream(std::unique_ptr<Socket> socket, std::unique_ptr<SSL_CTX, SslCtxFree> ctx,
-            std::unique_ptr<SSL, SslFree> ssl, BIO* in, BIO* out)
+  TlsStream(std::unique_ptr<Socket> socket, std::unique_ptr<SSL_CTX, SslCtxFree> ctx, std::unique_ptr<SSL, SslFree> ssl,
+            BIO* in, BIO* out)
       : socket_(std::move(socket)), ctx_(std::move(ctx)), ssl_(std::move(ssl)), in_(in), out_(out) {}
 
   Result<void, std::string> handshake(Deadline deadline) {

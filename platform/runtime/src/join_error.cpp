@@ -44,8 +44,6 @@ void JoinError::rethrow() const {
   throw *this;
 }
 
-std::ostream& operator<<(std::ostream& out, const JoinError& error) {
-  return out << error.what();
-}
+std::ostream& operator<<(std::ostream& out, const JoinError& error) { return out << error.what(); }
 
 }  // namespace vantory::runtime

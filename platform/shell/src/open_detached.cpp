@@ -5,9 +5,9 @@
 
 #include <cctype>
 #include <cerrno>
-#include <system_error>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 

@@ -14,8 +14,7 @@ const WindowConfig* AppConfig::window(std::string_view label) const {
 
 bool AppConfig::allows(std::string_view window_label, std::string_view command) const {
   return std::any_of(grants.begin(), grants.end(), [&](const Grant& g) {
-    return g.command == command &&
-           std::find(g.windows.begin(), g.windows.end(), window_label) != g.windows.end();
+    return g.command == command && std::find(g.windows.begin(), g.windows.end(), window_label) != g.windows.end();
   });
 }
 

@@ -36,19 +36,15 @@ std::uint32_t offset(const std::string& s) { return static_cast<std::uint32_t>(s
 constexpr std::size_t separators = 1 + 2 + 2 + 6 + 1 + 1;
 
 std::size_t serialized_size_bound(const UrlParts& p) {
-  return p.scheme.size() + p.username.size() + p.password.size() + p.host.size() +
-         p.path.size() + p.query.size() + p.fragment.size() + separators;
+  return p.scheme.size() + p.username.size() + p.password.size() + p.host.size() + p.path.size() + p.query.size() +
+         p.fragment.size() + separators;
 }
 
 }  // namespace
 
-util::Result<Url, ParseError> Url::parse(std::string_view input) {
-  return parse_with(input, nullptr);
-}
+util::Result<Url, ParseError> Url::parse(std::string_view input) { return parse_with(input, nullptr); }
 
-util::Result<Url, ParseError> Url::parse(std::string_view input, const Url& base) {
-  return parse_with(input, &base);
-}
+util::Result<Url, ParseError> Url::parse(std::string_view input, const Url& base) { return parse_with(input, &base); }
 
 util::Result<Url, ParseError> Url::parse_with(std::string_view input, const Url* base) {
   thread_local detail::ParseScratch scratch;
@@ -139,21 +135,13 @@ bool Url::cannot_have_credentials() const noexcept {
   return host_kind_ == HostKind::None || host_kind_ == HostKind::Empty || scheme() == "file";
 }
 
-std::uint32_t Url::query_end() const noexcept {
-  return fragment_begin_ != absent ? fragment_begin_ : offset(href_);
-}
+std::uint32_t Url::query_end() const noexcept { return fragment_begin_ != absent ? fragment_begin_ : offset(href_); }
 
-std::uint32_t Url::path_end() const noexcept {
-  return query_begin_ != absent ? query_begin_ : query_end();
-}
+std::uint32_t Url::path_end() const noexcept { return query_begin_ != absent ? query_begin_ : query_end(); }
 
-std::string_view Url::protocol() const noexcept {
-  return std::string_view(href_).substr(0, scheme_end_ + 1);
-}
+std::string_view Url::protocol() const noexcept { return std::string_view(href_).substr(0, scheme_end_ + 1); }
 
-std::string_view Url::scheme() const noexcept {
-  return std::string_view(href_).substr(0, scheme_end_);
-}
+std::string_view Url::scheme() const noexcept { return std::string_view(href_).substr(0, scheme_end_); }
 
 std::string_view Url::username() const noexcept {
   if (host_kind_ == HostKind::None) return {};
@@ -223,8 +211,7 @@ std::string Url::origin() const {
       out += host();
       return out;
     }
-    case SchemeType::File:
-      break;
+    case SchemeType::File: break;
     case SchemeType::NotSpecial:
       // A blob: URL has the origin of the web address it wraps.
       if (scheme() == "blob") {
@@ -293,8 +280,8 @@ void Url::set_query(std::optional<std::string_view> value) {
   parts.query.clear();
   parts.has_query = value.has_value();
   if (value) {
-    detail::percent_encode_append(
-        *value, parts.is_special() ? detail::special_query_set : detail::query_set, parts.query);
+    detail::percent_encode_append(*value, parts.is_special() ? detail::special_query_set : detail::query_set,
+                                  parts.query);
   }
   *this = from_parts(parts);
 }

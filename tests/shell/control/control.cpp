@@ -34,12 +34,14 @@ void on_main_thread(F work) {
   };
   Job job{std::move(work), {}};
   auto finished = job.done.get_future();
-  g_idle_add([](gpointer data) -> gboolean {
-    auto* j = static_cast<Job*>(data);
-    j->work();
-    j->done.set_value();
-    return G_SOURCE_REMOVE;
-  }, &job);
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* j = static_cast<Job*>(data);
+        j->work();
+        j->done.set_value();
+        return G_SOURCE_REMOVE;
+      },
+      &job);
   finished.wait();
 }
 
@@ -78,36 +80,39 @@ void drag_files(DragRun* run) {
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer r) { static_cast<DragRun*>(r)->ended = true; }),
                    run);
   gtk_widget_show_all(run->source);
-  g_timeout_add(60, [](gpointer r) -> gboolean {
-    auto* drag = static_cast<DragRun*>(r);
-    Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    constexpr int moves = 12;
-    const int step = drag->step++;
-    if (step == 0) {
-      XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
-    } else if (step == 1) {
-      XTestFakeButtonEvent(x, 1, True, CurrentTime);
-    } else if (step < 2 + moves) {
-      // From the source to the via point, then on to the end.
-      const int i = step - 1;
-      const int half = moves / 2;
-      const bool first = i <= half;
-      const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
-      const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
-      const int k = first ? i : i - half;
-      XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
-    } else if (step == 2 + moves) {
-      XTestFakeButtonEvent(x, 1, False, CurrentTime);
-    } else if (drag->began && !drag->ended) {
-      // the drop is still being taken
-    } else {
-      gtk_widget_destroy(drag->source);
-      drag->done.set_value();
-      return G_SOURCE_REMOVE;
-    }
-    XFlush(x);
-    return G_SOURCE_CONTINUE;
-  }, run);
+  g_timeout_add(
+      60,
+      [](gpointer r) -> gboolean {
+        auto* drag = static_cast<DragRun*>(r);
+        Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        constexpr int moves = 12;
+        const int step = drag->step++;
+        if (step == 0) {
+          XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
+        } else if (step == 1) {
+          XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        } else if (step < 2 + moves) {
+          // From the source to the via point, then on to the end.
+          const int i = step - 1;
+          const int half = moves / 2;
+          const bool first = i <= half;
+          const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
+          const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
+          const int k = first ? i : i - half;
+          XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+        } else if (step == 2 + moves) {
+          XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        } else if (drag->began && !drag->ended) {
+          // the drop is still being taken
+        } else {
+          gtk_widget_destroy(drag->source);
+          drag->done.set_value();
+          return G_SOURCE_REMOVE;
+        }
+        XFlush(x);
+        return G_SOURCE_CONTINUE;
+      },
+      run);
 }
 
 // [width, height] of a picture, or null for none.
@@ -131,15 +136,18 @@ gboolean answer_dialog(gpointer data) {
       }
       // The chooser loads the folder before it selects, and refuses to
       // answer "open" with nothing selected: wait for the selection.
-      g_timeout_add(100, [](gpointer pending) -> gboolean {
-        auto* chooser = static_cast<GtkDialog*>(pending);
-        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
-        if (!files) return G_SOURCE_CONTINUE;
-        g_slist_free_full(files, g_free);
-        gtk_dialog_response(chooser, GTK_RESPONSE_ACCEPT);
-        g_object_unref(chooser);
-        return G_SOURCE_REMOVE;
-      }, g_object_ref(d));
+      g_timeout_add(
+          100,
+          [](gpointer pending) -> gboolean {
+            auto* chooser = static_cast<GtkDialog*>(pending);
+            GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+            if (!files) return G_SOURCE_CONTINUE;
+            g_slist_free_full(files, g_free);
+            gtk_dialog_response(chooser, GTK_RESPONSE_ACCEPT);
+            g_object_unref(chooser);
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(d));
     } else {
       gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
     }
@@ -168,12 +176,16 @@ util::Result<shell::MenuItem, std::string> read_item(const Value& item) {
   using shell::StandardAction;
   if (flag(item, "separator", false)) return shell::MenuItem(shell::Separator{});
   if (const Value* standard = item.find("standard")) {
-    static const std::map<std::string, StandardAction> actions{
-        {"undo", StandardAction::undo},       {"redo", StandardAction::redo},
-        {"cut", StandardAction::cut},         {"copy", StandardAction::copy},
-        {"paste", StandardAction::paste},     {"select_all", StandardAction::select_all},
-        {"minimize", StandardAction::minimize}, {"maximize", StandardAction::maximize},
-        {"close_window", StandardAction::close_window}, {"about", StandardAction::about}};
+    static const std::map<std::string, StandardAction> actions{{"undo", StandardAction::undo},
+                                                               {"redo", StandardAction::redo},
+                                                               {"cut", StandardAction::cut},
+                                                               {"copy", StandardAction::copy},
+                                                               {"paste", StandardAction::paste},
+                                                               {"select_all", StandardAction::select_all},
+                                                               {"minimize", StandardAction::minimize},
+                                                               {"maximize", StandardAction::maximize},
+                                                               {"close_window", StandardAction::close_window},
+                                                               {"about", StandardAction::about}};
     const auto it = standard->is_string() ? actions.find(standard->as_string()) : actions.end();
     if (it == actions.end()) return Err{std::string("unknown standard menu item")};
     return shell::MenuItem(shell::StandardItem{it->second, text(item, "text")});
@@ -197,7 +209,6 @@ int listen_on(const std::string& path) {
   return fd;
 }
 
-
 // Presses the pointer at one point of the screen, moves it (through a
 // point) to another and releases it there, with real pointer events: a drag
 // inside a web view as a user's hand makes it.
@@ -208,48 +219,51 @@ struct PointerRun {
 };
 
 void pointer_drag(PointerRun* run) {
-  g_timeout_add(50, [](gpointer r) -> gboolean {
-    auto* drag = static_cast<PointerRun*>(r);
-    Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    // About 12 pixels a step: a web view answers every "drag over" before
-    // it takes the next move, and a faster hand outruns it.
-    const int distance = std::abs(drag->via_x - drag->from_x) + std::abs(drag->via_y - drag->from_y) +
-                         std::abs(drag->to_x - drag->via_x) + std::abs(drag->to_y - drag->via_y);
-    const int moves = std::max(16, (distance / 12 + 1) / 2 * 2);
-    constexpr int settle = 4;  // steps for the page to answer the press before the pointer moves
-    constexpr int hover = 8;
-    const int step = drag->step++;
-    if (step == 0) {
-      XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
-    } else if (step == 1) {
-      XTestFakeButtonEvent(x, 1, True, CurrentTime);
-    } else if (step < 2 + settle) {
-      // held still
-    } else if (step < 2 + settle + moves) {
-      const int i = step - 1 - settle;
-      const int half = moves / 2;
-      const bool first = i <= half;
-      const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
-      const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
-      const int k = first ? i : i - half;
-      XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
-    } else if (step < 2 + settle + moves + hover) {
-      // Small moves on the target: the page answers each "drag over" before
-      // the button goes up, as it does for a hand that slows down.
-      const int wiggle = (step % 2 == 0) ? 1 : 0;
-      XTestFakeMotionEvent(x, -1, drag->to_x + wiggle, drag->to_y, CurrentTime);
-    } else if (step == 2 + settle + moves + hover) {
-      XTestFakeMotionEvent(x, -1, drag->to_x, drag->to_y, CurrentTime);
-      XTestFakeButtonEvent(x, 1, False, CurrentTime);
-    } else if (step < 2 + settle + moves + hover + 8) {
-      // let the drop finish
-    } else {
-      drag->done.set_value();
-      return G_SOURCE_REMOVE;
-    }
-    XFlush(x);
-    return G_SOURCE_CONTINUE;
-  }, run);
+  g_timeout_add(
+      50,
+      [](gpointer r) -> gboolean {
+        auto* drag = static_cast<PointerRun*>(r);
+        Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        // About 12 pixels a step: a web view answers every "drag over" before
+        // it takes the next move, and a faster hand outruns it.
+        const int distance = std::abs(drag->via_x - drag->from_x) + std::abs(drag->via_y - drag->from_y) +
+                             std::abs(drag->to_x - drag->via_x) + std::abs(drag->to_y - drag->via_y);
+        const int moves = std::max(16, (distance / 12 + 1) / 2 * 2);
+        constexpr int settle = 4;  // steps for the page to answer the press before the pointer moves
+        constexpr int hover = 8;
+        const int step = drag->step++;
+        if (step == 0) {
+          XTestFakeMotionEvent(x, -1, drag->from_x, drag->from_y, CurrentTime);
+        } else if (step == 1) {
+          XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        } else if (step < 2 + settle) {
+          // held still
+        } else if (step < 2 + settle + moves) {
+          const int i = step - 1 - settle;
+          const int half = moves / 2;
+          const bool first = i <= half;
+          const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
+          const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
+          const int k = first ? i : i - half;
+          XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+        } else if (step < 2 + settle + moves + hover) {
+          // Small moves on the target: the page answers each "drag over" before
+          // the button goes up, as it does for a hand that slows down.
+          const int wiggle = (step % 2 == 0) ? 1 : 0;
+          XTestFakeMotionEvent(x, -1, drag->to_x + wiggle, drag->to_y, CurrentTime);
+        } else if (step == 2 + settle + moves + hover) {
+          XTestFakeMotionEvent(x, -1, drag->to_x, drag->to_y, CurrentTime);
+          XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        } else if (step < 2 + settle + moves + hover + 8) {
+          // let the drop finish
+        } else {
+          drag->done.set_value();
+          return G_SOURCE_REMOVE;
+        }
+        XFlush(x);
+        return G_SOURCE_CONTINUE;
+      },
+      run);
 }
 
 }  // namespace
@@ -316,7 +330,8 @@ void Control::dialog_shown(const shell::test_host::ShownDialog& shown, GtkDialog
     answer = std::move(dialog_answers_.front());
     dialog_answers_.pop_front();
   }
-  g_timeout_add(300, answer_dialog, new std::pair<GtkDialog*, Value>(GTK_DIALOG(g_object_ref(dialog)), std::move(answer)));
+  g_timeout_add(300, answer_dialog,
+                new std::pair<GtkDialog*, Value>(GTK_DIALOG(g_object_ref(dialog)), std::move(answer)));
 }
 
 void Control::menu_event(const std::string& id) { record_.add("menuEvents", Value(id)); }
@@ -414,10 +429,12 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     run.via_x = has_via ? static_cast<int>(via->as_array()[0].as_unsigned()) : (run.from_x + run.to_x) / 2;
     run.via_y = has_via ? static_cast<int>(via->as_array()[1].as_unsigned()) : (run.from_y + run.to_y) / 2;
     auto finished = run.done.get_future();
-    g_idle_add([](gpointer r) -> gboolean {
-      drag_files(static_cast<DragRun*>(r));
-      return G_SOURCE_REMOVE;
-    }, &run);
+    g_idle_add(
+        [](gpointer r) -> gboolean {
+          drag_files(static_cast<DragRun*>(r));
+          return G_SOURCE_REMOVE;
+        },
+        &run);
     finished.wait();
     return ok(Value());
   }
@@ -438,10 +455,12 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
       run.via_y = (run.from_y + run.to_y) / 2;
     }
     auto finished = run.done.get_future();
-    g_idle_add([](gpointer r) -> gboolean {
-      pointer_drag(static_cast<PointerRun*>(r));
-      return G_SOURCE_REMOVE;
-    }, &run);
+    g_idle_add(
+        [](gpointer r) -> gboolean {
+          pointer_drag(static_cast<PointerRun*>(r));
+          return G_SOURCE_REMOVE;
+        },
+        &run);
     finished.wait();
     return ok(Value());
   }
@@ -450,9 +469,9 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     const Value* width = request.find("width");
     const Value* height = request.find("height");
     if (!width || !height || !width->is_integer() || !height->is_integer()) return fail("width and height");
-    return done(shell::test_host::request_resize(shell, str("window"),
-                                                 {static_cast<std::uint32_t>(width->as_unsigned()),
-                                                  static_cast<std::uint32_t>(height->as_unsigned())}));
+    return done(shell::test_host::request_resize(
+        shell, str("window"),
+        {static_cast<std::uint32_t>(width->as_unsigned()), static_cast<std::uint32_t>(height->as_unsigned())}));
   }
   if (op == "attention") {
     shell.request_attention(str("window"));
@@ -463,7 +482,8 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
     if (!c || !c->is_array() || c->as_array().size() != 4) return fail("color: [r, g, b, a]");
     shell::Rgba rgba;
     std::uint8_t* parts[] = {&rgba.r, &rgba.g, &rgba.b, &rgba.a};
-    for (int i = 0; i < 4; ++i) *parts[i] = static_cast<std::uint8_t>(c->as_array()[static_cast<std::size_t>(i)].as_unsigned());
+    for (int i = 0; i < 4; ++i)
+      *parts[i] = static_cast<std::uint8_t>(c->as_array()[static_cast<std::size_t>(i)].as_unsigned());
     return done(shell.set_background_color(str("window"), rgba));
   }
   if (op == "keys") {
@@ -488,8 +508,10 @@ Value Control::handle(shell::GtkShell& shell, const Value& request) {
       Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
       XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
       std::vector<KeyCode> held;
-      for (const auto& [mask, sym] : {std::pair{GDK_SHIFT_MASK, XK_Shift_L}, {GDK_CONTROL_MASK, XK_Control_L},
-                                     {GDK_MOD1_MASK, XK_Alt_L}, {GDK_SUPER_MASK, XK_Super_L}}) {
+      for (const auto& [mask, sym] : {std::pair{GDK_SHIFT_MASK, XK_Shift_L},
+                                      {GDK_CONTROL_MASK, XK_Control_L},
+                                      {GDK_MOD1_MASK, XK_Alt_L},
+                                      {GDK_SUPER_MASK, XK_Super_L}}) {
         if (modifiers & mask) held.push_back(XKeysymToKeycode(display, sym));
       }
       for (const KeyCode k : held) XTestFakeKeyEvent(display, k, True, CurrentTime);

@@ -17,7 +17,8 @@
 //   {"op":"pointerDrag","from":[X,Y],"to":[X,Y],"via":[X,Y]?}  presses, moves and releases the pointer
 //   {"op":"close","window":W}                 as the window's close button
 //   {"op":"attention","window":W} / {"op":"background","window":W,"color":[r,g,b,a]}
-//   {"op":"keys","window":W,"keys":ACCEL}     presses keys in the window (given the keyboard focus first), e.g. "<Super>comma"
+//   {"op":"keys","window":W,"keys":ACCEL}     presses keys in the window (given the keyboard focus first), e.g.
+//   "<Super>comma"
 //   {"op":"pointer","window":W,"to":[X,Y],"click":BOOL?}  moves the pointer to a point of the page (CSS
 //                                             pixels) and, when asked, clicks the first button there
 //   {"op":"colorScheme","dark":BOOL}          the desktop's light or dark preference
@@ -30,8 +31,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 

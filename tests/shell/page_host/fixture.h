@@ -36,13 +36,13 @@ struct Reaction {
   std::vector<util::json::Value> channel_messages;
   std::vector<Emit> emits;
   bool attention = false;
-  std::optional<std::string> open_window;       // a label of the configuration
-  std::optional<util::json::Value> ask;         // {"title","message","ok","cancel"}: answers "ok", "cancel" or null
+  std::optional<std::string> open_window;         // a label of the configuration
+  std::optional<util::json::Value> ask;           // {"title","message","ok","cancel"}: answers "ok", "cancel" or null
   std::optional<util::json::Value> choose_files;  // {"title","multiple"}: answers the paths or null
-  std::optional<util::json::Value> background;  // [r, g, b]
-  bool pending = false;                         // never answers
-  unsigned delay_ms = 0;                        // waits this long before anything else
-  std::optional<shell::Answer> answer;          // none: null
+  std::optional<util::json::Value> background;    // [r, g, b]
+  bool pending = false;                           // never answers
+  unsigned delay_ms = 0;                          // waits this long before anything else
+  std::optional<shell::Answer> answer;            // none: null
   // Resolves with an object of the call's arguments: answer key -> argument
   // name ({"source_id": "sourceId"}), as a command that hands back what it was given.
   std::optional<util::json::Value> resolve_args;

@@ -19,10 +19,10 @@
 #include <brotli/encode.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -178,9 +178,9 @@ class Host {
     if (r.attention) shell.request_attention(call.window);
     if (r.background) {
       const auto& c = r.background->as_array();
-      auto done = shell.set_background_color(
-          call.window, {static_cast<std::uint8_t>(c.at(0).as_unsigned()), static_cast<std::uint8_t>(c.at(1).as_unsigned()),
-                        static_cast<std::uint8_t>(c.at(2).as_unsigned()), 255});
+      auto done = shell.set_background_color(call.window, {static_cast<std::uint8_t>(c.at(0).as_unsigned()),
+                                                           static_cast<std::uint8_t>(c.at(1).as_unsigned()),
+                                                           static_cast<std::uint8_t>(c.at(2).as_unsigned()), 255});
       if (!done) return call.responder.reject(Value(done.error().message));
     }
     if (r.open_window) {
@@ -197,8 +197,8 @@ class Host {
     if (r.ask) {
       shell::MessageDialog d{"", "", "", ""};
       const Value& a = *r.ask;
-      for (auto [key, field] : {std::pair{"title", &d.title}, {"message", &d.message}, {"ok", &d.ok_label},
-                                {"cancel", &d.cancel_label}}) {
+      for (auto [key, field] :
+           {std::pair{"title", &d.title}, {"message", &d.message}, {"ok", &d.ok_label}, {"cancel", &d.cancel_label}}) {
         if (const Value* v = a.find(key); v && v->is_string()) *field = v->as_string();
       }
       const auto answer = shell.ask(call.window, d);

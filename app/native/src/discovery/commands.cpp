@@ -30,13 +30,12 @@ namespace {
 runtime::JoinHandle<void> start_forwarder(App& app, std::string window, std::uint64_t channel,
                                           runtime::Receiver<core::ProgressEvent> events,
                                           std::shared_ptr<const ProgressClock> clock) {
-  return runtime::spawn(
-      [&app, window = std::move(window), channel, events = std::move(events), clock = std::move(clock)]() mutable {
-        forward_progress(
-            events,
-            [&](const core::ProgressEvent& event) { app.shell().send_channel(window, channel, json_of(event)); },
-            clock->now);
-      });
+  return runtime::spawn([&app, window = std::move(window), channel, events = std::move(events),
+                         clock = std::move(clock)]() mutable {
+    forward_progress(
+        events, [&](const core::ProgressEvent& event) { app.shell().send_channel(window, channel, json_of(event)); },
+        clock->now);
+  });
 }
 
 }  // namespace

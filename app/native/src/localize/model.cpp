@@ -8,7 +8,8 @@ asm(".section .rodata\n"
     ".global vantory_localize_messages_end\n"
     ".hidden vantory_localize_messages_end\n"
     "vantory_localize_messages_begin:\n"
-    ".incbin \"" VANTORY_LOCALIZE_MESSAGES_PATH "\"\n"
+    ".incbin \"" VANTORY_LOCALIZE_MESSAGES_PATH
+    "\"\n"
     "vantory_localize_messages_end:\n"
     ".byte 0\n"
     ".previous\n");

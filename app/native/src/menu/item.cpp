@@ -33,9 +33,7 @@ void on_menu_event(AppMenuItem item, App& app) {
     case AppMenuItem::notices: (void)window::open_window(window::WindowView::notices, app); return;
     case AppMenuItem::preferences: (void)window::open_window(window::WindowView::preferences, app); return;
     case AppMenuItem::filter_rules: (void)window::open_window(window::WindowView::filter_rules, app); return;
-    case AppMenuItem::discovery_errors:
-      (void)window::open_window(window::WindowView::discovery_errors, app);
-      return;
+    case AppMenuItem::discovery_errors: (void)window::open_window(window::WindowView::discovery_errors, app); return;
     // Our own address: no confirmation, unlike addresses from the pages.
     case AppMenuItem::website: (void)shell::open_detached(std::string(website_url)); return;
   }

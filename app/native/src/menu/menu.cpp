@@ -29,14 +29,13 @@ shell::Menu create_menu(const App& app, const localize::LocalizationStore& store
   shell::Menu menu;
   menu.about = {config.product_name, config.version, std::nullopt, {}};
 
-  menu.submenus.push_back({store.get_message("menu_edit"),
-                           {standard(StandardAction::undo, store, "menu_undo"),
-                            standard(StandardAction::redo, store, "menu_redo"), Separator{},
-                            standard(StandardAction::cut, store, "menu_cut"),
-                            standard(StandardAction::copy, store, "menu_copy"),
-                            standard(StandardAction::paste, store, "menu_paste"),
-                            standard(StandardAction::select_all, store, "menu_select_all"), Separator{},
-                            build(AppMenuItem::preferences, store), build(AppMenuItem::filter_rules, store)}});
+  menu.submenus.push_back(
+      {store.get_message("menu_edit"),
+       {standard(StandardAction::undo, store, "menu_undo"), standard(StandardAction::redo, store, "menu_redo"),
+        Separator{}, standard(StandardAction::cut, store, "menu_cut"),
+        standard(StandardAction::copy, store, "menu_copy"), standard(StandardAction::paste, store, "menu_paste"),
+        standard(StandardAction::select_all, store, "menu_select_all"), Separator{},
+        build(AppMenuItem::preferences, store), build(AppMenuItem::filter_rules, store)}});
   menu.submenus.push_back({store.get_message("menu_window"),
                            {build(AppMenuItem::discovery_errors, store), Separator{},
                             standard(StandardAction::minimize, store, "menu_minimize"),

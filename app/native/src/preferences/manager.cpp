@@ -3,9 +3,9 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "json.h"
 #include "vantory/app/preferences/persistence.h"
 #include "vantory/app/versioned_persistence.h"
-#include "json.h"
 
 namespace vantory::app::preferences {
 

@@ -27,7 +27,8 @@ Result<Color, Error> from_hex(std::string_view text) {
   text = util::trim_unicode_white_space(text);
   if (text.starts_with('#')) text.remove_prefix(1);
   if (text.size() != 3 && text.size() != 6 && text.size() != 8) {
-    return Err{Error::custom("Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff")};
+    return Err{
+        Error::custom("Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff")};
   }
   std::uint8_t digits[8] = {};
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -39,11 +39,8 @@ Result<void, Error> open_window(WindowView view, App& app) {
   // A change of language retitles the windows that are open; this one may
   // have been built in the meantime with the title from before. Each turn
   // gives it the newest title; a change after the last look finds it open.
-  for (WindowTitles::Snapshot latest = titles->current(); latest.generation != generation;
-       latest = titles->current()) {
-    TRY(app.shell()
-            .set_title_if_open(name, latest.titles[static_cast<std::size_t>(view)])
-            .map_error(Error::shell));
+  for (WindowTitles::Snapshot latest = titles->current(); latest.generation != generation; latest = titles->current()) {
+    TRY(app.shell().set_title_if_open(name, latest.titles[static_cast<std::size_t>(view)]).map_error(Error::shell));
     generation = latest.generation;
   }
   return ok;

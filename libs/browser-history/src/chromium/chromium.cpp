@@ -62,8 +62,7 @@ std::optional<fs::path> user_data_dir(Browser browser) {
   }
 }
 
-Result<fs::path, sqlite::Error> history_database_path(const fs::path& user_data_dir,
-                                                      const BrowserProfile& profile) {
+Result<fs::path, sqlite::Error> history_database_path(const fs::path& user_data_dir, const BrowserProfile& profile) {
   if (!is_plain_directory_name(profile.id)) return Err{unsafe_profile_id_error()};
   return user_data_dir / profile.id / history_file;
 }
@@ -93,9 +92,8 @@ Result<std::vector<Profile>, GetProfilesError> list_profiles(Browser browser) {
     auto metadata = json::read<ProfileMetadata>(*value);
     if (!metadata) return Err{Json{metadata.error().to_string()}};
     const std::string_view name = util::trim_unicode_white_space(metadata->name);
-    profiles.push_back(Profile{
-        browser, BrowserProfile{name.empty() ? std::nullopt : std::optional<std::string>(name), std::string(key),
-                                key == default_profile_id}});
+    profiles.push_back(Profile{browser, BrowserProfile{name.empty() ? std::nullopt : std::optional<std::string>(name),
+                                                       std::string(key), key == default_profile_id}});
   }
   return profiles;
 }

@@ -69,10 +69,9 @@ Result<std::vector<Profile>, sqlite::AccessError> read_store(const sqlite::Conne
   while (TRY(statement.step())) {
     const std::string path(TRY(statement.column_text(0)));
     const std::string_view name = util::trim_unicode_white_space(TRY(statement.column_text(1)));
-    profiles.push_back(Profile{
-        Browser::firefox,
-        BrowserProfile{name.empty() ? std::nullopt : std::optional<std::string>(name), path,
-                       path.find(default_release_marker) != std::string::npos}});
+    profiles.push_back(
+        Profile{Browser::firefox, BrowserProfile{name.empty() ? std::nullopt : std::optional<std::string>(name), path,
+                                                 path.find(default_release_marker) != std::string::npos}});
   }
   return profiles;
 }
@@ -80,9 +79,8 @@ Result<std::vector<Profile>, sqlite::AccessError> read_store(const sqlite::Conne
 Result<std::vector<Profile>, sqlite::Error> query_store(const fs::path& store) {
   const auto connection = TRY(sqlite::AsyncReadonlyConnection::open(store));
   return connection.call([](sqlite::Connection& db) -> Result<std::vector<Profile>, sqlite::Error> {
-    return read_store(db).map_error([](const sqlite::AccessError& e) -> sqlite::Error {
-      return sqlite::Database{e.to_string()};
-    });
+    return read_store(db).map_error(
+        [](const sqlite::AccessError& e) -> sqlite::Error { return sqlite::Database{e.to_string()}; });
   });
 }
 
@@ -115,8 +113,7 @@ std::string legacy_id(std::string_view path) {
 
 enum class AbsoluteIds { from_store, refused };
 
-Result<fs::path, sqlite::Error> resolve(const fs::path& data_dir, const BrowserProfile& profile,
-                                        AbsoluteIds absolute) {
+Result<fs::path, sqlite::Error> resolve(const fs::path& data_dir, const BrowserProfile& profile, AbsoluteIds absolute) {
   const std::string& id = profile.id;
   if (climbs_or_is_empty(id)) return Err{unsafe_profile_id_error()};
   if (id.front() == '/') {
@@ -177,8 +174,7 @@ std::optional<fs::path> data_dir() {
   return *home / ".config" / xdg_data_dir;
 }
 
-Result<fs::path, sqlite::Error> history_database_path(const fs::path& data_dir,
-                                                      const BrowserProfile& profile) {
+Result<fs::path, sqlite::Error> history_database_path(const fs::path& data_dir, const BrowserProfile& profile) {
   return resolve(data_dir, profile, AbsoluteIds::from_store);
 }
 

@@ -59,10 +59,10 @@ Result<AsyncReadonlyConnection, Error> AsyncReadonlyConnection::open(const std::
   auto [opened, answer] = runtime::oneshot<Result<void, Error>>();
   runtime::JoinHandle<void> thread;
   try {
-    thread = runtime::spawn([copy_path = copy.path(), opened = std::move(opened),
-                             receiver = std::move(receiver)]() mutable {
-      serve(copy_path, std::move(opened), std::move(receiver));
-    });
+    thread =
+        runtime::spawn([copy_path = copy.path(), opened = std::move(opened), receiver = std::move(receiver)]() mutable {
+          serve(copy_path, std::move(opened), std::move(receiver));
+        });
   } catch (const std::system_error& e) {
     return Err{Error{Database{std::string("cannot start the connection thread: ") + e.what()}}};
   }

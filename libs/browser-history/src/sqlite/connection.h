@@ -78,8 +78,7 @@ class AsyncReadonlyConnection {
     runtime::OneshotSender<R> reply;
   };
 
-  AsyncReadonlyConnection(LockSafeSqlitePath copy, runtime::JoinHandle<void> thread,
-                          runtime::Sender<Message> sender)
+  AsyncReadonlyConnection(LockSafeSqlitePath copy, runtime::JoinHandle<void> thread, runtime::Sender<Message> sender)
       : copy_(std::move(copy)), thread_(std::move(thread)), sender_(std::move(sender)) {}
 
   static void serve(const std::filesystem::path& copy, runtime::OneshotSender<Result<void, Error>> opened,

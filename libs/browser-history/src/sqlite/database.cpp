@@ -72,8 +72,7 @@ Result<void, AccessError> Connection::execute(std::string_view sql) const {
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
+Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
 
 Statement::~Statement() {
   if (stmt_) sqlite3_finalize(stmt_);

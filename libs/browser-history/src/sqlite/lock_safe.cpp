@@ -80,7 +80,8 @@ std::error_code copy_contents(int from, int to, std::uint64_t size) {
   }
   std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_chunk)));
   while (left > 0) {
-    auto read = util::read_some(from, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+    auto read =
+        util::read_some(from, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
     if (!read) return read.error();
     const std::size_t n = *read;
     if (n == 0) return {};
@@ -221,8 +222,7 @@ Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs
   return copy;
 }
 
-LockSafeSqlitePath::LockSafeSqlitePath(LockSafeSqlitePath&& other) noexcept
-    : path_(std::move(other.path_)) {
+LockSafeSqlitePath::LockSafeSqlitePath(LockSafeSqlitePath&& other) noexcept : path_(std::move(other.path_)) {
   other.path_.clear();
 }
 

@@ -12,9 +12,7 @@ namespace vantory::core::pipeline {
 
 namespace {
 
-Confidence clamp_to_byte(double weight) {
-  return static_cast<Confidence>(std::clamp(weight, 0.0, 255.0));
-}
+Confidence clamp_to_byte(double weight) { return static_cast<Confidence>(std::clamp(weight, 0.0, 255.0)); }
 
 struct UsageRecord {
   std::size_t slice;
@@ -83,8 +81,8 @@ std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const
   for (const SliceIndex index : cluster) {
     const auto& use = store[index].last_use;
     if (use && use->confidence != 0) {
-      records.push_back({index, use->value, static_cast<double>(use->value.unix_seconds()),
-                         static_cast<double>(use->confidence)});
+      records.push_back(
+          {index, use->value, static_cast<double>(use->value.unix_seconds()), static_cast<double>(use->confidence)});
     }
   }
   if (cluster_count != 0) {
@@ -92,8 +90,7 @@ std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const
       const auto& use = store[index].last_use;
       if (!use) continue;
       // Shared among the service's accounts, halves rounded away from zero.
-      const double weight =
-          std::round(static_cast<double>(use->confidence) / static_cast<double>(cluster_count));
+      const double weight = std::round(static_cast<double>(use->confidence) / static_cast<double>(cluster_count));
       if (weight > 0) {
         records.push_back({index, use->value, static_cast<double>(use->value.unix_seconds()), weight});
       }
@@ -159,8 +156,7 @@ std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const
     if (!existing) {
       usage.uses.push_back({r.instant, {r.slice}, weight});
     } else if (weight > existing->confidence) {
-      const double combined =
-          (1.0 - (1.0 - weight / 255.0) * (1.0 - existing->confidence / 255.0)) * 255.0;
+      const double combined = (1.0 - (1.0 - weight / 255.0) * (1.0 - existing->confidence / 255.0)) * 255.0;
       existing->confidence = clamp_to_byte(std::round(combined));
     }
   }
@@ -195,8 +191,8 @@ AccountsResult AggregateAccountsStage::run(IdentityCluster clustered, const Prog
     if (has_identity) {
       // The last account takes the service; the others copy it.
       Service service = n + 1 == count ? std::move(clustered.service) : clustered.service;
-      out.accounts.push_back(*account_from_identity_cluster(store, std::move(cluster), clustered.last_use, count,
-                                                            std::move(service)));
+      out.accounts.push_back(
+          *account_from_identity_cluster(store, std::move(cluster), clustered.last_use, count, std::move(service)));
     } else {
       out.unmatched.insert(out.unmatched.end(), cluster.begin(), cluster.end());
     }

@@ -8,7 +8,7 @@
 namespace vantory::core::pipeline {
 
 IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster partitioned,
-                                                  const ProgressReporter& reporter) const {
+                                                   const ProgressReporter& reporter) const {
   const SliceStore& store = *slices_;
   const SliceIndices& slices = partitioned.identity;
   if (slices.size() == 1) {
@@ -16,8 +16,8 @@ IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster par
     // without the maps.
     reporter.completed_unit();
     reporter.completed_unit();
-    IdentityCluster out{{}, std::move(partitioned.last_use), std::move(partitioned.other),
-                        std::move(partitioned.service)};
+    IdentityCluster out{
+        {}, std::move(partitioned.last_use), std::move(partitioned.other), std::move(partitioned.service)};
     out.clusters.push_back(std::move(partitioned.identity));
     return out;
   }
@@ -39,8 +39,8 @@ IdentityCluster AggregateIdentityClusterStage::run(PartitionedServiceCluster par
     }
   }
 
-  IdentityCluster out{{}, std::move(partitioned.last_use), std::move(partitioned.other),
-                      std::move(partitioned.service)};
+  IdentityCluster out{
+      {}, std::move(partitioned.last_use), std::move(partitioned.other), std::move(partitioned.service)};
   std::unordered_map<std::size_t, std::size_t> group_of_root;
   for (std::size_t i = 0; i < slices.size(); ++i) {
     const std::size_t root = sets.find(i);

@@ -5,7 +5,7 @@
 namespace vantory::core::pipeline {
 
 PartitionedServiceCluster AggregatePartitionServiceClusterStage::run(ServiceCluster cluster,
-                                                                    const ProgressReporter& reporter) const {
+                                                                     const ProgressReporter& reporter) const {
   const SliceStore& slices = *slices_;
   PartitionedServiceCluster out{{}, {}, {}, std::move(cluster.first)};
   SliceIndices& all = cluster.second;

@@ -17,9 +17,9 @@ namespace {
 // the clusters then touches neither the registry nor the hint's text unless
 // the hint is new to it.
 struct Placement {
-  const void* record = nullptr;                // the hint's shared record
-  const ServiceInformation* entry = nullptr;   // null: unresolved
-  std::size_t name_hash = 0;                   // of an unresolved hint's name
+  const void* record = nullptr;               // the hint's shared record
+  const ServiceInformation* entry = nullptr;  // null: unresolved
+  std::size_t name_hash = 0;                  // of an unresolved hint's name
 };
 
 using NamePositions = FlatIndex<std::string_view>;
@@ -32,8 +32,8 @@ constexpr std::size_t placements_per_task = 8192;
 // slices of a hint; where they do, each record is resolved once per range.
 // Where the first thousands of slices show no sharing (an export: a record
 // per row), the records are no longer remembered.
-std::size_t find_placements(const SliceStore& slices, const ServiceRegistry& registry,
-                            std::span<Placement> placements, std::size_t begin) {
+std::size_t find_placements(const SliceStore& slices, const ServiceRegistry& registry, std::span<Placement> placements,
+                            std::size_t begin) {
   FlatIndex<const void*> seen;  // record -> its placement's slice, in this range
   bool remember = true;
   std::size_t repeats = 0;
@@ -66,7 +66,7 @@ std::size_t find_placements(const SliceStore& slices, const ServiceRegistry& reg
 }  // namespace
 
 std::vector<ServiceCluster> AggregateServiceClusterStage::run(const SliceStore& slices,
-                                                             const ProgressReporter& stage_reporter) const {
+                                                              const ProgressReporter& stage_reporter) const {
   const ProgressReporter reporter = stage_reporter.holding();
   const std::size_t count = slices.size();
   std::vector<Placement> placements(count);
@@ -135,8 +135,8 @@ std::vector<ServiceCluster> AggregateServiceClusterStage::run(const SliceStore& 
     const Placement& p = placements[i];
     if (p.record != previous_hint) {
       const ServiceHint& hint = slices[i].service_hint;
-      previous_cluster = shared_records ? cluster_of_hint.find_or_insert(p.record, [&] { return place(p, hint); })
-                                        : place(p, hint);
+      previous_cluster =
+          shared_records ? cluster_of_hint.find_or_insert(p.record, [&] { return place(p, hint); }) : place(p, hint);
       previous_hint = p.record;
     }
     clusters[previous_cluster].second.push_back(i);

@@ -24,15 +24,14 @@ std::string failure_name(const DataSourceCollectError& error) {
 }  // namespace
 
 CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
-                               const ProgressReporter& reporter) const {
+                                const ProgressReporter& reporter) const {
   const std::uint64_t source_id = input.source.source_id;
   auto [provider, receiver] = collect_using(reporter, filter_);
 
   // The provider lives in the source's task; the channel closes when that
   // task, and every task it started, has dropped its copy.
   auto source_task = runtime::spawn(
-      [sources = sources_, source = std::move(input.source.data_source),
-       provider = std::move(provider)]() mutable {
+      [sources = sources_, source = std::move(input.source.data_source), provider = std::move(provider)]() mutable {
         return sources->collect(std::move(source), std::move(provider));
       });
 
@@ -56,13 +55,13 @@ CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWith
     auto result = std::move(joined).value();
     if (!result) {
       // The record goes to the caller; the log names only the kind of failure.
-      util::log::warning("source " + std::to_string(source_id) + " stopped collecting: " +
-                         std::string(failure_name(result.error())));
+      util::log::warning("source " + std::to_string(source_id) +
+                         " stopped collecting: " + std::string(failure_name(result.error())));
       out.error = Collection{{source_id, std::move(result).error()}};
     }
   } else {
-    util::log::warning("source " + std::to_string(source_id) + "'s collector did not end normally: " +
-                       joined.error().what());
+    util::log::warning("source " + std::to_string(source_id) +
+                       "'s collector did not end normally: " + joined.error().what());
     out.error = Join{{source_id, joined.error().what()}};
   }
   if (stop.stop_requested()) throw runtime::Cancelled();

@@ -77,12 +77,12 @@ std::uint8_t get_confidence_modifier(const EmailSlice& message) {
 namespace header {
 
 constexpr std::array<HeaderField, 13> bulk_headers{
-    HeaderField::list_unsubscribe,    HeaderField::list_unsubscribe_post,
-    HeaderField::list_help,           HeaderField::list_id,
-    HeaderField::auto_submitted,      HeaderField::x_business_group,
-    HeaderField::x_shop_app,          HeaderField::x_notifications,
-    HeaderField::x_feedback_id,       HeaderField::x_amazon_mail_relay_type,
-    HeaderField::x_amazon_metadata,   HeaderField::x_ppp_message_id,
+    HeaderField::list_unsubscribe,  HeaderField::list_unsubscribe_post,
+    HeaderField::list_help,         HeaderField::list_id,
+    HeaderField::auto_submitted,    HeaderField::x_business_group,
+    HeaderField::x_shop_app,        HeaderField::x_notifications,
+    HeaderField::x_feedback_id,     HeaderField::x_amazon_mail_relay_type,
+    HeaderField::x_amazon_metadata, HeaderField::x_ppp_message_id,
     HeaderField::x_ppp_vhost,
 };
 

@@ -94,7 +94,7 @@ ImapConnection& ImapConnection::operator=(ImapConnection&&) noexcept = default;
 ImapConnection::~ImapConnection() = default;
 
 Result<ImapConnection, ConnectError> ImapConnection::connect_and_login(ImapConfig config,
-                                                                      const ConnectOptions& options) {
+                                                                       const ConnectOptions& options) {
   const imap_client::Endpoint endpoint{
       config.host, config.port,
       config.tls_mode == TlsMode::tls_implicit ? imap_client::Security::tls : imap_client::Security::plain};

@@ -96,9 +96,8 @@ class Worker {
       // can bring, whatever the server sends.
       std::vector<FetchedItem> read;
       read.reserve(batch.size());
-      auto fetched = connection.uid_fetch(batch, items, [&](FetchedMessage&& m) {
-        read.push_back(extract(std::move(m), name, items));
-      });
+      auto fetched = connection.uid_fetch(
+          batch, items, [&](FetchedMessage&& m) { read.push_back(extract(std::move(m), name, items)); });
       if (!fetched) {
         if (const Outcome o = failed(std::move(fetched).error()); o != Outcome::done) return o;
         continue;

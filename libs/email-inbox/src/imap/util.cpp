@@ -42,12 +42,9 @@ bool excludes(MailboxKind kind, const ::vantory::imap::Mailbox& mailbox) {
   switch (kind) {
     case MailboxKind::trash:
       return mailbox.has_attribute("\\Trash") || named_one_of(mailbox, {"bin", "trash", "deleted", "deleted items"});
-    case MailboxKind::junk:
-      return mailbox.has_attribute("\\Junk") || named_one_of(mailbox, {"junk", "spam"});
-    case MailboxKind::sent:
-      return mailbox.has_attribute("\\Sent");
-    case MailboxKind::drafts:
-      return mailbox.has_attribute("\\Drafts");
+    case MailboxKind::junk: return mailbox.has_attribute("\\Junk") || named_one_of(mailbox, {"junk", "spam"});
+    case MailboxKind::sent: return mailbox.has_attribute("\\Sent");
+    case MailboxKind::drafts: return mailbox.has_attribute("\\Drafts");
   }
   return false;
 }

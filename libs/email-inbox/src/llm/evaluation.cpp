@@ -22,15 +22,15 @@ LLMEvaluation evaluate_classification(Classification classification, std::string
     username.reset();
   }
   const std::uint8_t value = relationship_value(classification.is_account_related);
-  const bool no_relationship = !classification.is_account_related ||
-                               *classification.is_account_related == AccountRelationship::no;
+  const bool no_relationship =
+      !classification.is_account_related || *classification.is_account_related == AccountRelationship::no;
   const std::uint8_t bonus = username.has_value() || no_relationship ? 4 : 0;
   return LLMEvaluation{std::move(username), value, static_cast<std::uint8_t>(value + bonus)};
 }
 
 Result<LLMEvaluation, LLMEvaluationError> evaluate_with_llm(const EmailSlice& message,
-                                                           ::vantory::llm::Availability availability,
-                                                           const ::vantory::llm::Generator& generate) {
+                                                            ::vantory::llm::Availability availability,
+                                                            const ::vantory::llm::Generator& generate) {
   if (availability != ::vantory::llm::Availability::available) {
     return Err{LLMEvaluationError{ModelNotAvailable{availability}}};
   }

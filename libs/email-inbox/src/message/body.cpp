@@ -14,8 +14,7 @@ namespace {
 // Charsets whose text is read as UTF-8 (ASCII is a part of it); mail often
 // claims ASCII and sends 8-bit text, which then reads as Latin-1.
 bool is_utf8_or_ascii(std::string_view charset) {
-  static constexpr std::array<std::string_view, 6> names{"utf-8",    "utf8",  "us-ascii",
-                                                         "ascii",    "",      "ansi_x3.4-1968"};
+  static constexpr std::array<std::string_view, 6> names{"utf-8", "utf8", "us-ascii", "ascii", "", "ansi_x3.4-1968"};
   for (const std::string_view name : names) {
     if (util::iequals_ascii(charset, name)) return true;
   }

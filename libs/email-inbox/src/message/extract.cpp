@@ -29,8 +29,7 @@ gmime::Ref<GMimeMessage> parse_message(std::string_view bytes) {
 
 // Every value of one address header, concatenated in message order; the
 // first value that is no address list fails them all.
-Result<std::vector<AddressInfo>, ExtractSliceError> read_addresses(const HeaderValues& values,
-                                                                   HeaderField field) {
+Result<std::vector<AddressInfo>, ExtractSliceError> read_addresses(const HeaderValues& values, HeaderField field) {
   std::vector<AddressInfo> all;
   for (const std::string& raw : values.raw.at(field)) {
     auto list = read_address_list(raw);
@@ -57,8 +56,7 @@ std::optional<MessageFlag> message_flag(std::string_view imap_flag) {
 }
 
 Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetched, std::string mailbox) {
-  const std::optional<std::string_view> bytes =
-      fetched.full_message ? fetched.full_message : fetched.header_section;
+  const std::optional<std::string_view> bytes = fetched.full_message ? fetched.full_message : fetched.header_section;
   if (!bytes) return Err{ExtractSliceError{NoBody{}}};
 
   std::optional<HeaderValues> read = read_header_block(*bytes);

@@ -14,9 +14,7 @@ bool both_lists(const Value& item, const Value& operand) {
   return item.kind() == Kind::list && operand.kind() == Kind::list;
 }
 
-bool equal(const Value& item, const Value& operand) {
-  return partial_order(item, operand) == Ordering::equal;
-}
+bool equal(const Value& item, const Value& operand) { return partial_order(item, operand) == Ordering::equal; }
 
 // The text of a value; a text value is viewed rather than copied, since
 // these tests run for every collected item against every rule.

@@ -14,8 +14,8 @@ Result<Action, json::Error> from_json(const json::Value& v, json::Tag<Action>) {
 }
 
 json::Value to_json(const Action& action) {
-  return json::write_tagged("type", action_kind_names[static_cast<std::size_t>(action.kind)],
-                            "priority", json::Value(action.priority));
+  return json::write_tagged("type", action_kind_names[static_cast<std::size_t>(action.kind)], "priority",
+                            json::Value(action.priority));
 }
 
 }  // namespace vantory::filter::rule

@@ -139,12 +139,11 @@ std::optional<double> parse_float_text(std::string_view text) {
 
   if (!is_digit(body.front()) && body.front() != '.') {
     // from_chars also takes "nan(...)" and would take a second sign.
-    const bool special = util::iequals_ascii(body, "inf") || util::iequals_ascii(body, "infinity") ||
-                         util::iequals_ascii(body, "nan");
+    const bool special =
+        util::iequals_ascii(body, "inf") || util::iequals_ascii(body, "infinity") || util::iequals_ascii(body, "nan");
     if (!special) return std::nullopt;
-    const double magnitude = util::iequals_ascii(body, "nan")
-                                 ? std::numeric_limits<double>::quiet_NaN()
-                                 : std::numeric_limits<double>::infinity();
+    const double magnitude = util::iequals_ascii(body, "nan") ? std::numeric_limits<double>::quiet_NaN()
+                                                              : std::numeric_limits<double>::infinity();
     return negative ? -magnitude : magnitude;
   }
 
@@ -154,8 +153,7 @@ std::optional<double> parse_float_text(std::string_view text) {
     if (!is_digit(c) && c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') return std::nullopt;
   }
   double d = 0;
-  const auto r = std::from_chars(body.data(), body.data() + body.size(), d,
-                                 std::chars_format::general);
+  const auto r = std::from_chars(body.data(), body.data() + body.size(), d, std::chars_format::general);
   if (r.ptr != body.data() + body.size()) return std::nullopt;
   if (r.ec == std::errc::result_out_of_range) {
     d = decimal_exponent(body) > 0 ? std::numeric_limits<double>::infinity() : 0.0;

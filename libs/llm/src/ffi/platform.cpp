@@ -4,8 +4,6 @@
 
 namespace vantory::llm::ffi::platform {
 
-Reply respond(std::string, std::string) {
-  throw std::logic_error("LLM functionality is only available on macOS");
-}
+Reply respond(std::string, std::string) { throw std::logic_error("LLM functionality is only available on macOS"); }
 
 }  // namespace vantory::llm::ffi::platform

@@ -16,8 +16,7 @@ struct Format {
   static constexpr std::string_view name = "apple_passwords";
   static constexpr std::string_view display_name = "Apple Passwords";
   // The header line, and the order in which a row's columns are read.
-  static constexpr std::array<std::string_view, 6> columns{"Title",    "URL",   "Username",
-                                                           "Password", "Notes", "OTPAuth"};
+  static constexpr std::array<std::string_view, 6> columns{"Title", "URL", "Username", "Password", "Notes", "OTPAuth"};
   using FileError = ApplePasswordsFileError;
   using ElementError = ApplePasswordsElementError;
 

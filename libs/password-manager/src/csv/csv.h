@@ -84,8 +84,7 @@ using RowParser = std::function<ExportRow(const Record& record)>;
 // before a failure stay sent.
 util::Result<ReadOutcome, ParseFileError> parse_file(const std::filesystem::path& path,
                                                      const runtime::Sender<ExportRow>& sender,
-                                                     const RowParser& parse_row,
-                                                     std::stop_token stop = {});
+                                                     const RowParser& parse_row, std::stop_token stop = {});
 // The same, the rows sent in batches of up to `batch_size`; the rows read
 // before a failure are sent before it is reported. A batch is made in an
 // emptied one from `spares` when the consumer has handed one back.

@@ -15,8 +15,7 @@ class CsvCategory final : public std::error_category {
     switch (static_cast<CsvError>(value)) {
       case CsvError::invalid_utf8: return "stream did not contain valid UTF-8";
       case CsvError::file_empty: return "File is empty";
-      case CsvError::header_too_long:
-        return "first line is longer than " + std::to_string(max_header_bytes) + " bytes";
+      case CsvError::header_too_long: return "first line is longer than " + std::to_string(max_header_bytes) + " bytes";
     }
     return "unknown CSV error";
   }

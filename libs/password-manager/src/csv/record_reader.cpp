@@ -34,8 +34,7 @@ std::size_t next_quote_or_line_feed(const char* data, std::size_t from, std::siz
   const __m128i line_feed = _mm_set1_epi8('\n');
   for (; i + 16 <= to; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, line_feed)));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, line_feed)));
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
@@ -76,8 +75,8 @@ util::Result<std::optional<Record>, std::error_code> RecordReader::scan(bool kee
   std::uint64_t size = 0;        // bytes of the record so far
   std::uint64_t line_feeds = 0;  // inside the record so far
   Quote quote = Quote::none;
-  bool field_start = true;  // nothing but blanks in this field yet
-  bool closed = false;      // a quoted field closed: a separator must follow
+  bool field_start = true;   // nothing but blanks in this field yet
+  bool closed = false;       // a quoted field closed: a separator must follow
   bool just_closed = false;  // ... right at its quote ("" is a quote inside it)
   // The first line feed inside the current quoted field (offset in the
   // record), and the line feeds before it.

@@ -80,7 +80,7 @@ class RecordReader {
   std::size_t end_ = 0;
   std::uint64_t buffer_offset_ = 0;  // file offset of buffer_[0]
   bool at_eof_ = false;
-  std::uint64_t line_ = 1;           // line of the next record
+  std::uint64_t line_ = 1;  // line of the next record
   std::string record_;
 };
 

@@ -16,8 +16,8 @@ struct Format {
   static constexpr std::string_view name = "keepass_xc";
   static constexpr std::string_view display_name = "KeePassXC";
   // The header line, and the order in which a row's columns are read.
-  static constexpr std::array<std::string_view, 10> columns{
-      "Group", "Title", "Username", "Password", "URL", "Notes", "TOTP", "Icon", "Last Modified", "Created"};
+  static constexpr std::array<std::string_view, 10> columns{"Group", "Title", "Username", "Password",      "URL",
+                                                            "Notes", "TOTP",  "Icon",     "Last Modified", "Created"};
   using FileError = KeePassXcFileError;
   using ElementError = KeePassXcElementError;
 

@@ -6,8 +6,7 @@ namespace vantory::util::json {
 
 std::string Error::to_string() const {
   if (!position_.known()) return message_;
-  return message_ + " at line " + std::to_string(position_.line) + " column " +
-         std::to_string(position_.column);
+  return message_ + " at line " + std::to_string(position_.line) + " column " + std::to_string(position_.column);
 }
 
 Error&& Error::at(Position p) && {
@@ -37,8 +36,8 @@ std::string abbreviate_for_error(std::string_view given) {
   constexpr std::size_t max_identifier = 40;
   bool identifier = given.size() <= max_identifier;
   for (const char c : given) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '-' || c == '.';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     if (!ok) identifier = false;
   }
   return identifier ? std::string(given) : abbreviate(given, 3);
@@ -52,16 +51,11 @@ std::string quoted(std::string_view s) {
 }
 }  // namespace
 
-Error Error::missing_field(std::string_view key, Position p) {
-  return Error("missing field " + quoted(key), p);
-}
+Error Error::missing_field(std::string_view key, Position p) { return Error("missing field " + quoted(key), p); }
 
-Error Error::duplicate_field(std::string_view key, Position p) {
-  return Error("duplicate field " + quoted(key), p);
-}
+Error Error::duplicate_field(std::string_view key, Position p) { return Error("duplicate field " + quoted(key), p); }
 
-Error Error::unknown_variant(std::string_view given, std::span<const std::string_view> expected,
-                             Position p) {
+Error Error::unknown_variant(std::string_view given, std::span<const std::string_view> expected, Position p) {
   // The given name comes from outside: quote only its beginning.
   std::string msg = "unknown variant " + quoted(abbreviate_for_error(given)) + ", ";
   if (expected.empty()) {
@@ -81,18 +75,15 @@ Error Error::unknown_variant(std::string_view given, std::span<const std::string
 }
 
 Error Error::invalid_type(const Value& found, std::string_view expected) {
-  return Error("invalid type: " + describe(found) + ", expected " + std::string(expected),
-               found.position());
+  return Error("invalid type: " + describe(found) + ", expected " + std::string(expected), found.position());
 }
 
 Error Error::invalid_value(const Value& found, std::string_view expected) {
-  return Error("invalid value: " + describe(found) + ", expected " + std::string(expected),
-               found.position());
+  return Error("invalid value: " + describe(found) + ", expected " + std::string(expected), found.position());
 }
 
 Error Error::invalid_length(std::size_t length, std::string_view expected, Position p) {
-  return Error("invalid length " + std::to_string(length) + ", expected " + std::string(expected),
-               p);
+  return Error("invalid length " + std::to_string(length) + ", expected " + std::string(expected), p);
 }
 
 Error Error::custom(std::string message, Position p) { return Error(std::move(message), p); }

@@ -16,8 +16,7 @@ Result<std::filesystem::path, Error> read_path(const Value& v) {
 
 namespace {
 
-Result<std::size_t, Error> find_name(std::string_view given, std::span<const std::string_view> names,
-                                     Position p) {
+Result<std::size_t, Error> find_name(std::string_view given, std::span<const std::string_view> names, Position p) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == given) return i;
   }
@@ -26,8 +25,7 @@ Result<std::size_t, Error> find_name(std::string_view given, std::span<const std
 
 }  // namespace
 
-Result<std::size_t, Error> read_variant_name(const Value& v,
-                                             std::span<const std::string_view> names) {
+Result<std::size_t, Error> read_variant_name(const Value& v, std::span<const std::string_view> names) {
   if (v.is_string()) return find_name(v.as_string(), names, v.position());
   if (v.is_object()) {
     const Object& members = v.as_object();
@@ -41,8 +39,7 @@ Result<std::size_t, Error> read_variant_name(const Value& v,
   return Err{Error::invalid_type(v, "string or map")};
 }
 
-Result<std::size_t, Error> read_variant_identifier(const Value& v,
-                                                   std::span<const std::string_view> names) {
+Result<std::size_t, Error> read_variant_identifier(const Value& v, std::span<const std::string_view> names) {
   if (!v.is_string()) return Err{Error::invalid_type(v, "variant identifier")};
   return find_name(v.as_string(), names, v.position());
 }
@@ -80,8 +77,7 @@ Result<std::size_t, Error> read_tag(const Value& v, std::span<const std::string_
   return read_variant_name(v, names);
 }
 
-Value write_tagged(std::string_view tag_key, std::string_view tag, std::string_view content_key,
-                   Value content) {
+Value write_tagged(std::string_view tag_key, std::string_view tag, std::string_view content_key, Value content) {
   Value out = Value::object();
   out.add(std::string(tag_key), Value(tag));
   out.add(std::string(content_key), std::move(content));
@@ -95,8 +91,7 @@ Value write_tagged(std::string_view tag_key, std::string_view tag) {
 }
 
 Error no_matching_variant(const Value& v, std::string_view union_name) {
-  return Error::custom("data did not match any variant of untagged enum " + std::string(union_name),
-                       v.position());
+  return Error::custom("data did not match any variant of untagged enum " + std::string(union_name), v.position());
 }
 
 }  // namespace vantory::util::json

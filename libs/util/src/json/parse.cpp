@@ -25,9 +25,7 @@ class Parser {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
 
-  Position position() const {
-    return Position{line_, static_cast<std::uint32_t>(pos_ - line_start_ + 1)};
-  }
+  Position position() const { return Position{line_, static_cast<std::uint32_t>(pos_ - line_start_ + 1)}; }
 
   Err<Error> fail(std::string message) const { return Err{Error(std::move(message), position())}; }
 
@@ -51,8 +49,14 @@ class Parser {
     Value v;
     switch (peek()) {
       case 'n': TRY(expect_literal("null")); break;
-      case 't': TRY(expect_literal("true")); v = Value(true); break;
-      case 'f': TRY(expect_literal("false")); v = Value(false); break;
+      case 't':
+        TRY(expect_literal("true"));
+        v = Value(true);
+        break;
+      case 'f':
+        TRY(expect_literal("false"));
+        v = Value(false);
+        break;
       case '"': v = Value(TRY(parse_string())); break;
       case '[': v = TRY(parse_array(depth + 1)); break;
       case '{': v = TRY(parse_object(depth + 1)); break;
@@ -236,9 +240,7 @@ class Parser {
           append_utf8(out, static_cast<char32_t>(cp));
           break;
         }
-        default:
-          --pos_;
-          return fail("invalid escape");
+        default: --pos_; return fail("invalid escape");
       }
     }
   }

@@ -59,13 +59,10 @@ util::Result<std::string, std::string> brotli_decompress(std::string_view compre
       case BROTLI_DECODER_RESULT_SUCCESS:
         if (available_in != 0) return util::Err{std::string("data after the end of the stream")};
         return out;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        continue;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        return util::Err{std::string("truncated stream")};
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: continue;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT: return util::Err{std::string("truncated stream")};
       case BROTLI_DECODER_RESULT_ERROR:
-      default:
-        return util::Err{std::string(BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())))};
+      default: return util::Err{std::string(BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())))};
     }
   }
 }

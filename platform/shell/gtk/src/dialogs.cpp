@@ -78,9 +78,8 @@ void Dialogs::show_file_chooser(const std::string& window, const FileDialog& d,
   // The toolkit's own texts follow the process's locale, not the program's language.
   const std::string cancel = d.cancel_label.empty() ? "_Cancel" : d.cancel_label;
   const std::string accept = d.accept_label.empty() ? "_Open" : d.accept_label;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(d.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                  cancel.c_str(), GTK_RESPONSE_CANCEL, accept.c_str(),
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(d.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, cancel.c_str(),
+                                                  GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, d.multiple);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
@@ -135,7 +134,8 @@ void Dialogs::show_about(Window& w, const AboutMetadata& about) {
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
-  if (on_shown) on_shown(ShownDialog{ShownDialog::Kind::about, w.config.label, about.name, about.version, {}}, GTK_DIALOG(dialog));
+  if (on_shown)
+    on_shown(ShownDialog{ShownDialog::Kind::about, w.config.label, about.name, about.version, {}}, GTK_DIALOG(dialog));
 }
 
 }  // namespace vantory::shell::gtk

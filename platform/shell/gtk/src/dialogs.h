@@ -24,7 +24,7 @@ struct Window;
 struct ShownDialog {
   enum class Kind { message, confirm, file_chooser, about };
   Kind kind = Kind::message;
-  std::string window;  // the label of the parent window; empty for none
+  std::string window;                // the label of the parent window; empty for none
   std::string title;                 // the about dialog: the program's name
   std::string message;               // the about dialog: its version
   std::vector<std::string> buttons;  // labels, left to right
@@ -40,8 +40,8 @@ class Dialogs {
   void show_message(const std::string& window, const MessageDialog& d, GtkMessageType type, ShownDialog::Kind kind,
                     std::function<void(std::optional<DialogAnswer>)> done);
   // Answers the dialog's response id, or none when it went with its window.
-  void show_message_raw(const std::string& window, const MessageDialog& d, GtkMessageType type,
-                        ShownDialog::Kind kind, std::function<void(std::optional<int>)> done);
+  void show_message_raw(const std::string& window, const MessageDialog& d, GtkMessageType type, ShownDialog::Kind kind,
+                        std::function<void(std::optional<int>)> done);
   void show_file_chooser(const std::string& window, const FileDialog& d,
                          std::function<void(std::optional<std::vector<std::string>>)> done);
   void show_about(Window& w, const AboutMetadata& about);

@@ -29,8 +29,7 @@ GdkPixbuf* read_icon(std::string_view png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   const auto* bytes = reinterpret_cast<const guchar*>(png.data());
   GError* error = nullptr;
-  if (loader && gdk_pixbuf_loader_write(loader, bytes, png.size(), &error) &&
-      gdk_pixbuf_loader_close(loader, &error)) {
+  if (loader && gdk_pixbuf_loader_write(loader, bytes, png.size(), &error) && gdk_pixbuf_loader_close(loader, &error)) {
     icon = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
   } else {
     util::log::warning(std::string("the application icon does not read: ") +
@@ -167,8 +166,7 @@ void GtkShell::on_menu_event(std::function<void(std::string id)> handler) {
 
 std::optional<DialogAnswer> GtkShell::ask(std::string window, MessageDialog dialog) {
   return impl_->dialogs.wait_for<DialogAnswer>(impl_->main, [impl = impl_.get(), window, dialog](auto done) {
-    impl->dialogs.show_message(window, dialog, GTK_MESSAGE_QUESTION, gtk::ShownDialog::Kind::confirm,
-                               std::move(done));
+    impl->dialogs.show_message(window, dialog, GTK_MESSAGE_QUESTION, gtk::ShownDialog::Kind::confirm, std::move(done));
   });
 }
 

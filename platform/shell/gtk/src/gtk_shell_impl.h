@@ -26,7 +26,7 @@ struct GtkShell::Impl {
   gtk::MainThread main;
   gtk::AssetScheme scheme;
   WebKitWebContext* context = nullptr;  // shared by every web view; keeps nothing on disk
-  GdkPixbuf* icon = nullptr;  // the application's icon; none without one in the configuration
+  GdkPixbuf* icon = nullptr;            // the application's icon; none without one in the configuration
   gtk::Windows windows{*this};
   gtk::PageCalls calls{*this};
   gtk::Menus menus{*this};

@@ -41,8 +41,7 @@ class MainThread {
   // called there, else after everything posted before it. Nullopt when the
   // shell stopped before the work could run.
   template <class F, class R = std::invoke_result_t<F&>>
-    requires(!std::is_void_v<R>)
-  std::optional<R> call(F work) {
+  requires(!std::is_void_v<R>) std::optional<R> call(F work) {
     if (is_current()) return work();
     auto [sender, receiver] = runtime::oneshot<R>();
     // The queued work holds the only sender: dropping it unrun wakes the receiver.

@@ -74,9 +74,9 @@ GtkWidget* Menus::item(Window& w, const MenuItem& item) {
   }
   GtkWidget* widget = gtk_menu_item_new_with_label(text.c_str());
   auto* action = new ItemAction{&shell_, w.config.label, std::move(what)};
-  g_signal_connect_data(widget, "activate", G_CALLBACK(item_activated), action,
-                        [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
-                        static_cast<GConnectFlags>(0));
+  g_signal_connect_data(
+      widget, "activate", G_CALLBACK(item_activated), action,
+      [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, static_cast<GConnectFlags>(0));
   if (accelerator && *accelerator) {
     guint key = 0;
     GdkModifierType mods{};

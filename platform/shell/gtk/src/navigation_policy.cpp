@@ -12,12 +12,12 @@ namespace vantory::shell::gtk {
 
 namespace {
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer data) {
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   const auto* w = static_cast<const Window*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       const std::string_view target = uri ? uri : "";
       // Frames may start empty; everything with content comes from the app.
@@ -26,7 +26,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
       } else {
         webkit_policy_decision_ignore(decision);
         // Not where to: a page's address is the user's data.
-        util::log::info("the page of window \"" + w->config.label + "\" tried to leave the application's pages; refused");
+        util::log::info("the page of window \"" + w->config.label +
+                        "\" tried to leave the application's pages; refused");
       }
       return TRUE;
     }
@@ -34,8 +35,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
       webkit_policy_decision_ignore(decision);
       util::log::info("the page of window \"" + w->config.label + "\" tried to open a window; refused");
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

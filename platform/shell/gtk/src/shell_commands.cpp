@@ -28,7 +28,7 @@ std::string wrong_type(std::string_view command, std::string_view key, std::stri
 
 // An optional string argument: absent and null read as none.
 util::Result<std::optional<std::string>, std::string> string_arg(const Call& call, std::string_view key,
-                                                                    bool required) {
+                                                                 bool required) {
   const Value* v = call.args.find(key);
   if (!v || v->is_null()) {
     if (required) return Err{missing_key(call.command, key)};

@@ -43,9 +43,9 @@ void build_web_view(Window& w, WebKitWebContext* context, const WebViewOptions& 
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.console_to_stdout);
-  w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                        w.content, "settings", settings, "is-controlled-by-automation",
-                                        options.automated, nullptr));
+  w.view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", w.content,
+                                   "settings", settings, "is-controlled-by-automation", options.automated, nullptr));
   g_object_unref(settings);
   apply_navigation_policy(w);
   g_signal_connect(w.view, "load-changed", G_CALLBACK(load_changed), &w);

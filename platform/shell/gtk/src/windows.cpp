@@ -52,8 +52,7 @@ util::Result<void, ShellError> Windows::create(WindowConfig cfg, const std::stri
   gtk_window_set_resizable(window, c.resizable);
   if (!c.resizable) {
     // A fixed window takes the size of its content.
-    gtk_widget_set_size_request(GTK_WIDGET(w->view), static_cast<gint>(c.size.width),
-                                static_cast<gint>(c.size.height));
+    gtk_widget_set_size_request(GTK_WIDGET(w->view), static_cast<gint>(c.size.width), static_cast<gint>(c.size.height));
   } else if (c.min_size) {
     gtk_widget_set_size_request(GTK_WIDGET(w->view), static_cast<gint>(c.min_size->width),
                                 static_cast<gint>(c.min_size->height));
@@ -115,8 +114,8 @@ void Windows::on_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<Window*>(data);
   GtkShell::Impl* shell = w->shell;
   Windows& self = shell->windows;
-  for (gpointer object : {static_cast<gpointer>(w->window), static_cast<gpointer>(w->view),
-                          static_cast<gpointer>(w->content)}) {
+  for (gpointer object :
+       {static_cast<gpointer>(w->window), static_cast<gpointer>(w->view), static_cast<gpointer>(w->content)}) {
     g_signal_handlers_disconnect_matched(object, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, w);
   }
   g_object_unref(w->content);

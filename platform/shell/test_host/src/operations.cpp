@@ -70,31 +70,32 @@ util::Result<Value, ShellError> run_script(GtkShell& shell, std::string window, 
   struct Pending {
     std::shared_ptr<runtime::OneshotSender<Outcome>> sender;
   };
-  impl.main.post([impl = &impl, window, body,
-                  shared = std::make_shared<runtime::OneshotSender<Outcome>>(std::move(sender))] {
-    Window* w = impl->windows.find(window);
-    if (!w) return void(shared->send(Err{not_open(window)}));
-    webkit_web_view_call_async_javascript_function(
-        w->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-          if (!value) {
-            pending->sender->send(Err{ShellError{error ? error->message : "the script failed"}});
-            g_clear_error(&error);
-            return;
-          }
-          char* json = jsc_value_to_json(value, 0);
-          g_object_unref(value);
-          if (!json) return void(pending->sender->send(Value()));  // undefined
-          auto parsed = util::json::parse(json);
-          g_free(json);
-          if (!parsed) return void(pending->sender->send(Err{ShellError{parsed.error().to_string()}}));
-          pending->sender->send(std::move(*parsed));
-        },
-        new Pending{shared});
-  });
+  impl.main.post(
+      [impl = &impl, window, body, shared = std::make_shared<runtime::OneshotSender<Outcome>>(std::move(sender))] {
+        Window* w = impl->windows.find(window);
+        if (!w) return void(shared->send(Err{not_open(window)}));
+        webkit_web_view_call_async_javascript_function(
+            w->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+              GError* error = nullptr;
+              JSCValue* value =
+                  webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+              if (!value) {
+                pending->sender->send(Err{ShellError{error ? error->message : "the script failed"}});
+                g_clear_error(&error);
+                return;
+              }
+              char* json = jsc_value_to_json(value, 0);
+              g_object_unref(value);
+              if (!json) return void(pending->sender->send(Value()));  // undefined
+              auto parsed = util::json::parse(json);
+              g_free(json);
+              if (!parsed) return void(pending->sender->send(Err{ShellError{parsed.error().to_string()}}));
+              pending->sender->send(std::move(*parsed));
+            },
+            new Pending{shared});
+      });
   auto outcome = receiver.recv();
   if (!outcome) return Err{stopped()};
   return std::move(*outcome);

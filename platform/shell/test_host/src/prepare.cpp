@@ -47,8 +47,7 @@ void prepare(GtkShell& shell, Options options) {
   impl.windows.console_to_stdout = options.console_to_stdout;
   impl.windows.start_script = std::move(options.start_script);
   if (options.on_dialog_shown) {
-    impl.dialogs.on_shown = [shown = std::move(options.on_dialog_shown)](const gtk::ShownDialog& d,
-                                                                         GtkDialog* dialog) {
+    impl.dialogs.on_shown = [shown = std::move(options.on_dialog_shown)](const gtk::ShownDialog& d, GtkDialog* dialog) {
       shown(ShownDialog{kind_of(d.kind), d.window, d.title, d.message, d.buttons}, dialog);
     };
   }

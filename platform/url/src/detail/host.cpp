@@ -20,8 +20,7 @@ enum Forbidden : std::uint8_t { forbidden_in_host = 1, forbidden_in_domain = 2 }
 
 constexpr std::array<std::uint8_t, 256> make_forbidden_table() {
   std::array<std::uint8_t, 256> table{};
-  for (unsigned char c : {'\0', '\t', '\n', '\r', ' ', '#', '/', ':', '<', '>', '?', '@', '[',
-                          '\\', ']', '^', '|'}) {
+  for (unsigned char c : {'\0', '\t', '\n', '\r', ' ', '#', '/', ':', '<', '>', '?', '@', '[', '\\', ']', '^', '|'}) {
     table[c] = forbidden_in_host | forbidden_in_domain;
   }
   for (int c = 0; c <= 0x1F; ++c) table[c] |= forbidden_in_domain;
@@ -49,8 +48,7 @@ bool lower_plain_ascii_domain(std::string_view input, std::string& out, bool& fo
     const char c = input[i];
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 || c == '%') return false;
-    if (label_start && (c == 'x' || c == 'X') && i + 3 < input.size() &&
-        ascii_iequals(input.substr(i, 4), "xn--")) {
+    if (label_start && (c == 'x' || c == 'X') && i + 3 < input.size() && ascii_iequals(input.substr(i, 4), "xn--")) {
       return false;
     }
     forbidden = forbidden || is_forbidden_domain_code_point(byte);
@@ -122,8 +120,7 @@ bool ends_in_a_number(std::string_view input) {
   }
   const std::size_t dot = input.rfind('.', end - 1);
   const std::string_view last =
-      input.substr(dot == std::string_view::npos ? 0 : dot + 1,
-                   end - (dot == std::string_view::npos ? 0 : dot + 1));
+      input.substr(dot == std::string_view::npos ? 0 : dot + 1, end - (dot == std::string_view::npos ? 0 : dot + 1));
   if (last.empty()) return false;
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && is_ascii_digit(c);
@@ -174,9 +171,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   std::optional<std::size_t> compress;
   std::size_t p = 0;
   const std::size_t n = input.size();
-  auto at = [&](std::size_t i) -> int {
-    return i < n ? static_cast<unsigned char>(input[i]) : -1;
-  };
+  auto at = [&](std::size_t i) -> int { return i < n ? static_cast<unsigned char>(input[i]) : -1; };
 
   if (at(p) == ':') {
     if (at(p + 1) != ':') return std::nullopt;
@@ -310,8 +305,8 @@ util::Result<HostKind, ParseError> parse_opaque_host(std::string_view input, std
 
 }  // namespace
 
-util::Result<HostKind, ParseError> parse_host(std::string_view input, bool not_special,
-                                              std::string& out, std::string& scratch) {
+util::Result<HostKind, ParseError> parse_host(std::string_view input, bool not_special, std::string& out,
+                                              std::string& scratch) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) {
       return util::Err{ParseError{ParseErrorKind::invalid_ipv6}};

@@ -13,7 +13,7 @@ namespace vantory::url::detail {
 // Parses input (the host text of a URL) and writes its serialization into out.
 // not_special: the URL's scheme is not special, so a host that is no IPv6
 // address is kept opaque. scratch holds a percent-decoded domain.
-util::Result<HostKind, ParseError> parse_host(std::string_view input, bool not_special,
-                                              std::string& out, std::string& scratch);
+util::Result<HostKind, ParseError> parse_host(std::string_view input, bool not_special, std::string& out,
+                                              std::string& scratch);
 
 }  // namespace vantory::url::detail

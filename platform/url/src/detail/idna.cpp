@@ -14,11 +14,10 @@ namespace {
 // Non-transitional, CheckBidi and CheckJoiners on; UseSTD3ASCIIRules off
 // (no UIDNA_USE_STD3_RULES). CheckHyphens and VerifyDnsLength are off in the
 // URL Standard, which ICU cannot be told: their errors are masked instead.
-constexpr std::uint32_t idna_options =
-    UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ;
-constexpr std::uint32_t ignored_errors =
-    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4 |
-    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+constexpr std::uint32_t idna_options = UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ;
+constexpr std::uint32_t ignored_errors = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
+                                         UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 // Enough for any real domain; longer ones take a second call.
 constexpr std::int32_t stack_capacity = 256;
 
@@ -76,14 +75,12 @@ util::Result<void, ParseError> domain_to_ascii(std::string_view domain, std::str
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   UErrorCode status = U_ZERO_ERROR;
   const auto length = static_cast<std::int32_t>(domain.size());
-  std::int32_t written =
-      uidna_nameToASCII_UTF8(uts46(), domain.data(), length, stack, stack_capacity, &info, &status);
+  std::int32_t written = uidna_nameToASCII_UTF8(uts46(), domain.data(), length, stack, stack_capacity, &info, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.resize(static_cast<std::size_t>(written));
     info = UIDNA_INFO_INITIALIZER;
     status = U_ZERO_ERROR;
-    written = uidna_nameToASCII_UTF8(uts46(), domain.data(), length, out.data(), written, &info,
-                                     &status);
+    written = uidna_nameToASCII_UTF8(uts46(), domain.data(), length, out.data(), written, &info, &status);
     if (U_FAILURE(status)) return util::Err{invalid};
     out.resize(static_cast<std::size_t>(written));
   } else if (U_FAILURE(status)) {

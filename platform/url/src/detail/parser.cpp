@@ -40,9 +40,7 @@ enum class State : std::uint8_t {
 
 constexpr std::uint32_t max_port = 65535;
 
-constexpr bool is_c0_control_or_space(char c) noexcept {
-  return static_cast<unsigned char>(c) <= 0x20;
-}
+constexpr bool is_c0_control_or_space(char c) noexcept { return static_cast<unsigned char>(c) <= 0x20; }
 
 constexpr bool is_windows_drive_letter(std::string_view s) noexcept {
   return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -62,9 +60,7 @@ constexpr bool path_starts_with_drive(std::string_view path) noexcept {
          (path.size() == 3 || path[3] == '/');
 }
 
-bool is_single_dot_segment(std::string_view s) noexcept {
-  return s == "." || ascii_iequals(s, "%2e");
-}
+bool is_single_dot_segment(std::string_view s) noexcept { return s == "." || ascii_iequals(s, "%2e"); }
 
 bool is_double_dot_segment(std::string_view s) noexcept {
   switch (s.size()) {
@@ -77,8 +73,8 @@ bool is_double_dot_segment(std::string_view s) noexcept {
 
 void shorten_path(UrlParts& url) {
   // A file URL keeps its drive letter: file:///C:/.. stays file:///C:/.
-  if (url.scheme_type == SchemeType::File && url.path.size() >= 3 &&
-      url.path.find('/', 1) == std::string::npos && path_starts_with_drive(url.path)) {
+  if (url.scheme_type == SchemeType::File && url.path.size() >= 3 && url.path.find('/', 1) == std::string::npos &&
+      path_starts_with_drive(url.path)) {
     return;
   }
   const std::size_t last = url.path.rfind('/');
@@ -127,8 +123,7 @@ inline constexpr std::array<std::uint8_t, 256> path_stops = make_path_stops();
 
 // Appends input from `from` to the next segment end to out, percent-encoded;
 // returns where it stopped.
-std::size_t append_path_segment(std::string_view input, std::size_t from, bool special,
-                                std::string& out) {
+std::size_t append_path_segment(std::string_view input, std::size_t from, bool special, std::string& out) {
   const std::uint8_t stops = special ? (stop_always | stop_special) : stop_always;
   std::size_t run = from, i = from;
   for (; i < input.size(); ++i) {
@@ -178,8 +173,7 @@ std::string_view without_tabs_and_newlines(std::string_view input, std::string& 
   return scratch;
 }
 
-util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
-                                         ParseScratch& scratch) {
+util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base, ParseScratch& scratch) {
   UrlParts& url = scratch.url;
   std::string& buffer = scratch.buffer;
   url.clear();
@@ -187,8 +181,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
   std::size_t begin = 0, end = raw.size();
   while (begin < end && is_c0_control_or_space(raw[begin])) ++begin;
   while (end > begin && is_c0_control_or_space(raw[end - 1])) --end;
-  const std::string_view input =
-      without_tabs_and_newlines(raw.substr(begin, end - begin), scratch.cleaned);
+  const std::string_view input = without_tabs_and_newlines(raw.substr(begin, end - begin), scratch.cleaned);
 
   State state = State::SchemeStart;
   bool special = false;
@@ -341,8 +334,8 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
         }
         if (last_at >= 0) {
           if (last_at + 1 == stop) return fail(ParseErrorKind::missing_host);
-          const std::string_view credentials = input.substr(
-              static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
+          const std::string_view credentials =
+              input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
           const std::size_t colon = credentials.find(':');
           percent_encode_append(credentials.substr(0, colon), userinfo_set, url.username);
           if (colon != std::string_view::npos) {
@@ -484,8 +477,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
         url.path += '/';
         url.path += buffer;
         buffer.clear();
-        p = static_cast<std::ptrdiff_t>(
-            append_path_segment(input, static_cast<std::size_t>(p), special, url.path));
+        p = static_cast<std::ptrdiff_t>(append_path_segment(input, static_cast<std::size_t>(p), special, url.path));
         const int stop = at(p);
         const bool slash = stop == '/' || (special && stop == '\\');
         const std::string_view segment = std::string_view(url.path).substr(mark + 1);
@@ -496,8 +488,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
         } else if (is_single_dot_segment(segment)) {
           url.path.resize(mark);
           if (!slash) url.path += '/';
-        } else if (url.scheme_type == SchemeType::File && mark == 0 &&
-                   is_windows_drive_letter(segment)) {
+        } else if (url.scheme_type == SchemeType::File && mark == 0 && is_windows_drive_letter(segment)) {
           url.path[mark + 2] = ':';
         }
         if (stop == '?') {
@@ -533,8 +524,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
             if (d == '?' || d == '#' || d == ' ') break;
             ++stop;
           }
-          percent_encode_append(input.substr(static_cast<std::size_t>(p),
-                                             static_cast<std::size_t>(stop - p)),
+          percent_encode_append(input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(stop - p)),
                                 c0_control_set, url.path);
           p = stop - 1;
         }
@@ -543,8 +533,7 @@ util::Result<void, ParseError> parse_url(std::string_view raw, const Url* base,
       case State::Query: {
         const std::string_view text = rest(p);
         const std::size_t hash = text.find('#');
-        percent_encode_append(text.substr(0, hash), special ? special_query_set : query_set,
-                              url.query);
+        percent_encode_append(text.substr(0, hash), special ? special_query_set : query_set, url.query);
         if (hash == std::string_view::npos) {
           p = n;
         } else {

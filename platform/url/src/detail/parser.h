@@ -21,8 +21,7 @@ struct ParseScratch {
 };
 
 // Parses input, against base when given, into scratch.url.
-util::Result<void, ParseError> parse_url(std::string_view input, const Url* base,
-                                         ParseScratch& scratch);
+util::Result<void, ParseError> parse_url(std::string_view input, const Url* base, ParseScratch& scratch);
 
 // Removes ASCII tab and newline characters (which the standard ignores
 // anywhere in an input) into scratch when there are any; returns the text to use.

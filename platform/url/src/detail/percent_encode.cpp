@@ -26,8 +26,7 @@ void percent_encode_append(std::string_view input, EncodeSet set, std::string& o
 
 void percent_decode_append(std::string_view input, std::string& out) {
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && is_hex_digit(input[i + 1]) &&
-        is_hex_digit(input[i + 2])) {
+    if (input[i] == '%' && i + 2 < input.size() && is_hex_digit(input[i + 1]) && is_hex_digit(input[i + 2])) {
       out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
       i += 2;
     } else {

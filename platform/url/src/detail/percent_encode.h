@@ -28,22 +28,20 @@ constexpr std::array<std::uint8_t, 256> make_encode_table() {
     const bool query = c0 || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     const bool special_query = query || c == '\'';
     const bool path = query || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
-    const bool userinfo = path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-                          (c >= '[' && c <= '^') || c == '|';
+    const bool userinfo =
+        path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
     const bool component = userinfo || (c >= '$' && c <= '&') || c == '+' || c == ',';
-    table[c] = static_cast<std::uint8_t>(
-        (c0 ? c0_control_set : 0) | (fragment ? fragment_set : 0) | (query ? query_set : 0) |
-        (special_query ? special_query_set : 0) | (path ? path_set : 0) |
-        (userinfo ? userinfo_set : 0) | (component ? component_set : 0));
+    table[c] =
+        static_cast<std::uint8_t>((c0 ? c0_control_set : 0) | (fragment ? fragment_set : 0) | (query ? query_set : 0) |
+                                  (special_query ? special_query_set : 0) | (path ? path_set : 0) |
+                                  (userinfo ? userinfo_set : 0) | (component ? component_set : 0));
   }
   return table;
 }
 
 inline constexpr std::array<std::uint8_t, 256> encode_table = make_encode_table();
 
-inline bool in_encode_set(unsigned char c, EncodeSet set) noexcept {
-  return (encode_table[c] & set) != 0;
-}
+inline bool in_encode_set(unsigned char c, EncodeSet set) noexcept { return (encode_table[c] & set) != 0; }
 
 // Appends "%XX" (upper-case hex) for c.
 void append_percent_encoded_byte(unsigned char c, std::string& out);

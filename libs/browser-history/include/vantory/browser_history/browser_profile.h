@@ -18,8 +18,7 @@ struct BrowserProfile {
   static constexpr std::string_view json_name = "BrowserProfile";
   static constexpr auto json_fields() {
     namespace json = util::json;
-    return std::tuple{json::field("name", &BrowserProfile::name),
-                      json::field("id", &BrowserProfile::id),
+    return std::tuple{json::field("name", &BrowserProfile::name), json::field("id", &BrowserProfile::id),
                       json::field("is_default", &BrowserProfile::is_default)};
   }
   friend bool operator==(const BrowserProfile&, const BrowserProfile&) = default;

@@ -74,8 +74,7 @@ Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profil
 // absolute web address, whose time is not an integer or lies outside the
 // date-time range, or whose step fails, is an entry error in the stream
 // (a failed step is the last result).
-Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile,
-                                                         runtime::Sender<HistoryResult> sender,
+Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile, runtime::Sender<HistoryResult> sender,
                                                          std::stop_token stop = {});
 // The same, a batch at a time; no batch is empty.
 Result<void, BrowserCollectHistoryError> collect_history_batches(const Profile& profile,

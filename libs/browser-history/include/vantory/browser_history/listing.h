@@ -16,8 +16,7 @@ namespace vantory::browser_history {
 
 // Why a browser's profiles cannot be listed: {"type": browser, "details":
 // the family's error}.
-using BrowserGetProfilesError =
-    BrowserError<std::variant<chromium::GetProfilesError, firefox::GetProfilesError>>;
+using BrowserGetProfilesError = BrowserError<std::variant<chromium::GetProfilesError, firefox::GetProfilesError>>;
 
 util::json::Written to_json(const BrowserGetProfilesError& e);
 

@@ -17,7 +17,6 @@ struct Profile {
 };
 
 util::json::Written to_json(const Profile& p);
-util::Result<Profile, util::json::Error> from_json(const util::json::Value& v,
-                                                   util::json::Tag<Profile>);
+util::Result<Profile, util::json::Error> from_json(const util::json::Value& v, util::json::Tag<Profile>);
 
 }  // namespace vantory::browser_history

@@ -29,8 +29,8 @@ class AccountSliceMeta {
 
   // From a kind's record (data_source::<kind>::Meta), or a record of any kind.
   template <class Meta>
-    requires(data_source::index_of<Meta, Record> < std::variant_size_v<Record>)
-  AccountSliceMeta(Meta meta) : record_(std::make_shared<const Record>(std::in_place_type<Meta>, std::move(meta))) {}
+  requires(data_source::index_of<Meta, Record> < std::variant_size_v<Record>) AccountSliceMeta(Meta meta)
+      : record_(std::make_shared<const Record>(std::in_place_type<Meta>, std::move(meta))) {}
   explicit AccountSliceMeta(Record record) : record_(std::make_shared<const Record>(std::move(record))) {}
 
   const Record& record() const noexcept { return *record_; }

@@ -28,9 +28,7 @@ util::json::Written write_data_source(const DataSource& s);
 util::Result<DataSource, util::json::Error> read_data_source(const util::json::Value& v);
 
 struct DataSourceCodec {
-  static util::Result<DataSource, util::json::Error> read(const util::json::Value& v) {
-    return read_data_source(v);
-  }
+  static util::Result<DataSource, util::json::Error> read(const util::json::Value& v) { return read_data_source(v); }
   static util::json::Written write(const DataSource& s) { return write_data_source(s); }
 };
 

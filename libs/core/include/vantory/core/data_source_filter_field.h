@@ -19,8 +19,9 @@ class DataSourceFilterItem {
   using Variant = data_source::MapKindsT<data_source::ItemPointerOf, data_source::FilterFieldOrder>;
 
   template <class Item>
-    requires(data_source::index_of<const Item*, Variant> < std::variant_size_v<Variant>)
-  DataSourceFilterItem(const Item& item) : item_(std::in_place_type<const Item*>, &item) {}
+  requires(data_source::index_of<const Item*, Variant> < std::variant_size_v<Variant>)
+      DataSourceFilterItem(const Item& item)
+      : item_(std::in_place_type<const Item*>, &item) {}
 
   const Variant& variant() const { return item_; }
 

@@ -27,15 +27,15 @@ enum class TaskType {
   aggregate_accounts = 6,
 };
 
-inline constexpr std::array<std::string_view, 7> task_type_names{
-    "estimate_task_size",        "collect",
-    "collect_merge",             "aggregate_service_cluster",
-    "aggregate_partition_service_cluster", "aggregate_identity_cluster",
-    "aggregate_accounts"};
+inline constexpr std::array<std::string_view, 7> task_type_names{"estimate_task_size",
+                                                                 "collect",
+                                                                 "collect_merge",
+                                                                 "aggregate_service_cluster",
+                                                                 "aggregate_partition_service_cluster",
+                                                                 "aggregate_identity_cluster",
+                                                                 "aggregate_accounts"};
 
-constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<TaskType>) {
-  return task_type_names;
-}
+constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<TaskType>) { return task_type_names; }
 
 // One message of the progress channel; `completed_tasks` never exceeds
 // `total_tasks`. JSON {"task_type", "total_tasks", "completed_tasks"}.

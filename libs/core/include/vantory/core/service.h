@@ -57,8 +57,7 @@ std::vector<const std::string*> get_values(const ServiceLocalization<std::string
 
 // JSON forms of localized values, for the record table below.
 struct LocalizedTextCodec {
-  static util::Result<ServiceLocalization<std::string>, util::json::Error> read(
-      const util::json::Value& v);
+  static util::Result<ServiceLocalization<std::string>, util::json::Error> read(const util::json::Value& v);
   static util::json::Value write(const ServiceLocalization<std::string>& l);
 };
 struct OptionalLocalizedTextCodec {
@@ -67,8 +66,7 @@ struct OptionalLocalizedTextCodec {
   static util::json::Value write(const std::optional<ServiceLocalization<std::string>>& l);
 };
 struct OptionalLocalizedUrlCodec {
-  static util::Result<std::optional<ServiceLocalization<url::Url>>, util::json::Error> read(
-      const util::json::Value& v);
+  static util::Result<std::optional<ServiceLocalization<url::Url>>, util::json::Error> read(const util::json::Value& v);
   static util::json::Value write(const std::optional<ServiceLocalization<url::Url>>& l);
 };
 

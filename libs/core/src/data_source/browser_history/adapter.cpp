@@ -136,7 +136,7 @@ bool is_login_url(const url::Url& address) {
 }
 
 std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::HistoryEntry entry,
-                                                                        const bh::Profile& profile) {
+                                                                         const bh::Profile& profile) {
   const std::string_view scheme = entry.url.scheme();
   if (scheme != "http" && scheme != "https") return std::nullopt;
   url::Url cleaned = clean_url(std::move(entry.url));
@@ -146,10 +146,9 @@ std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::His
   }
   const Confidence confidence = is_login_url(cleaned) ? login_page_confidence : visit_confidence;
   ServiceHint hint = ServiceHint::domain({std::string(cleaned.hostname()), true});
-  return Result<AccountSlice, CollectElementError>(
-      AccountSlice{std::nullopt, std::nullopt, std::move(hint),
-                   Meta{profile_name(profile), profile.browser, std::move(cleaned)},
-                   ConfidentValue<util::DateTime>{entry.date, confidence}});
+  return Result<AccountSlice, CollectElementError>(AccountSlice{
+      std::nullopt, std::nullopt, std::move(hint), Meta{profile_name(profile), profile.browser, std::move(cleaned)},
+      ConfidentValue<util::DateTime>{entry.date, confidence}});
 }
 
 }  // namespace vantory::core::data_source::browser_history
@@ -186,8 +185,9 @@ void VisitConverter::remember(std::int64_t id, Page page) {
 std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert(bh::HistoryEntry entry) {
   const std::int64_t id = entry.address_id;
   if (const Page* page = find(id)) {
-    return Result<AccountSlice, CollectElementError>(AccountSlice{
-        std::nullopt, std::nullopt, page->hint, page->meta, ConfidentValue<util::DateTime>{entry.date, page->confidence}});
+    return Result<AccountSlice, CollectElementError>(
+        AccountSlice{std::nullopt, std::nullopt, page->hint, page->meta,
+                     ConfidentValue<util::DateTime>{entry.date, page->confidence}});
   }
   auto result = extract_element(std::move(entry), profile_);
   // Only slices are kept: other schemes and addresses without a domain are

@@ -26,7 +26,7 @@ bool is_login_url(const url::Url& address);
 // A kept visit: nothing for an address that is neither http nor https, else
 // a slice, or url_without_domain when the host is no domain name.
 std::optional<Result<AccountSlice, CollectElementError>> extract_element(::vantory::browser_history::HistoryEntry entry,
-                                                                        const bh::Profile& profile);
+                                                                         const bh::Profile& profile);
 
 // extract_element for the visits of one profile, which visit the same pages
 // again and again: the origin and the hint of an address are made the first

@@ -39,7 +39,7 @@ struct LanguageModel {
 // failure is the one outcome); otherwise nothing. A message without a
 // sender domain or without recipients gives nothing.
 std::vector<Result<AccountSlice, CollectElementError>> extract_elements(::vantory::email_inbox::EmailSlice message,
-                                                                       const Config& config,
-                                                                       const LanguageModel& model = {});
+                                                                        const Config& config,
+                                                                        const LanguageModel& model = {});
 
 }  // namespace vantory::core::data_source::email_inbox

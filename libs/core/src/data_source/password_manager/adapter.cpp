@@ -25,8 +25,7 @@ Result<void, BootstrapError> Adapter::bootstrap(const Config& config) {
   const auto found = pm::ExportFile::detect(config.export_file.path);
   if (!found) return Err{BootstrapError{UnknownFormat{}}};
   if (!(*found == config.export_file)) {
-    return Err{BootstrapError{
-        MismatchedFormat{{ExportMeta::from(config.export_file), ExportMeta::from(*found)}}}};
+    return Err{BootstrapError{MismatchedFormat{{ExportMeta::from(config.export_file), ExportMeta::from(*found)}}}};
   }
   return ok;
 }

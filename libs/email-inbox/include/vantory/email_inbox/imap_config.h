@@ -15,9 +15,7 @@ enum class TlsMode {
 };
 
 inline constexpr std::array<std::string_view, 2> tls_mode_names{"plain", "tls_implicit"};
-constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<TlsMode>) {
-  return tls_mode_names;
-}
+constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<TlsMode>) { return tls_mode_names; }
 
 // IMAP connection settings. The password lives in memory only: it is never
 // written to a file by this library and never part of an error text.
@@ -32,8 +30,7 @@ struct ImapConfig {
   static constexpr auto json_fields() {
     namespace json = util::json;
     return std::tuple{json::field("host", &ImapConfig::host), json::field("port", &ImapConfig::port),
-                      json::field("username", &ImapConfig::username),
-                      json::field("password", &ImapConfig::password),
+                      json::field("username", &ImapConfig::username), json::field("password", &ImapConfig::password),
                       json::field("tls_mode", &ImapConfig::tls_mode)};
   }
   friend bool operator==(const ImapConfig&, const ImapConfig&) = default;

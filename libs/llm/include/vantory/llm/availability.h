@@ -12,8 +12,8 @@ namespace vantory::llm {
 
 enum class Availability { available, device_not_eligible, not_enabled, model_not_ready, unknown };
 
-inline constexpr std::array<std::string_view, 5> availability_names{
-    "available", "device_not_eligible", "not_enabled", "model_not_ready", "unknown"};
+inline constexpr std::array<std::string_view, 5> availability_names{"available", "device_not_eligible", "not_enabled",
+                                                                    "model_not_ready", "unknown"};
 
 constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<Availability>) {
   return availability_names;

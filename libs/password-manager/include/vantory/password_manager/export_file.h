@@ -16,12 +16,9 @@ namespace vantory::password_manager {
 
 enum class ExportFormat { apple_passwords, keepass_xc };
 
-inline constexpr std::array<std::string_view, 2> export_format_names{"apple_passwords",
-                                                                     "keepass_xc"};
+inline constexpr std::array<std::string_view, 2> export_format_names{"apple_passwords", "keepass_xc"};
 
-constexpr std::string_view name_of(ExportFormat f) {
-  return export_format_names[static_cast<std::size_t>(f)];
-}
+constexpr std::string_view name_of(ExportFormat f) { return export_format_names[static_cast<std::size_t>(f)]; }
 
 // Paths compare component by component: a doubled separator, a "."
 // component inside the path and a trailing separator make no difference;
@@ -67,7 +64,6 @@ struct ExportFile {
 };
 
 util::json::Written to_json(const ExportFile& f);
-util::Result<ExportFile, util::json::Error> from_json(const util::json::Value& v,
-                                                      util::json::Tag<ExportFile>);
+util::Result<ExportFile, util::json::Error> from_json(const util::json::Value& v, util::json::Tag<ExportFile>);
 
 }  // namespace vantory::password_manager

@@ -16,11 +16,11 @@ namespace vantory::util {
 
 struct CivilDateTime {
   std::int64_t year;
-  unsigned month;   // 1..12
-  unsigned day;     // 1..31
-  unsigned hour;    // 0..23
-  unsigned minute;  // 0..59
-  unsigned second;  // 0..59
+  unsigned month;            // 1..12
+  unsigned day;              // 1..31
+  unsigned hour;             // 0..23
+  unsigned minute;           // 0..59
+  unsigned second;           // 0..59
   std::uint32_t nanosecond;  // 0..999'999'999
 };
 

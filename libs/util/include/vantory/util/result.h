@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
-#include <optional>
 #include <variant>
 
 namespace vantory::util {
@@ -36,29 +36,45 @@ class [[nodiscard]] Result {
   using error_type = E;
 
   template <class U = T>
-    requires std::is_constructible_v<T, U&&> &&
-             (!std::is_same_v<std::remove_cvref_t<U>, Result>) &&
-             (!std::is_same_v<std::remove_cvref_t<U>, std::in_place_t>)
-  Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  requires std::is_constructible_v<T, U&&> &&
+      (!std::is_same_v<std::remove_cvref_t<U>, Result>)&&(!std::is_same_v<std::remove_cvref_t<U>, std::in_place_t>)
+          Result(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
 
   template <class... Args>
-  explicit Result(std::in_place_t, Args&&... args)
-      : state_(std::in_place_index<0>, std::forward<Args>(args)...) {}
+  explicit Result(std::in_place_t, Args&&... args) : state_(std::in_place_index<0>, std::forward<Args>(args)...) {}
 
   template <class G>
-    requires std::is_constructible_v<E, G&&>
-  Result(Err<G> err) : state_(std::in_place_index<1>, std::move(err.error)) {}
+  requires std::is_constructible_v<E, G&&> Result(Err<G> err) : state_(std::in_place_index<1>, std::move(err.error)) {}
 
   bool has_value() const noexcept { return state_.index() == 0; }
   explicit operator bool() const noexcept { return has_value(); }
 
-  T& value() & { check_value(); return std::get<0>(state_); }
-  const T& value() const& { check_value(); return std::get<0>(state_); }
-  T&& value() && { check_value(); return std::get<0>(std::move(state_)); }
+  T& value() & {
+    check_value();
+    return std::get<0>(state_);
+  }
+  const T& value() const& {
+    check_value();
+    return std::get<0>(state_);
+  }
+  T&& value() && {
+    check_value();
+    return std::get<0>(std::move(state_));
+  }
 
-  E& error() & { check_error(); return std::get<1>(state_); }
-  const E& error() const& { check_error(); return std::get<1>(state_); }
-  E&& error() && { check_error(); return std::get<1>(std::move(state_)); }
+  E& error() & {
+    check_error();
+    return std::get<1>(state_);
+  }
+  const E& error() const& {
+    check_error();
+    return std::get<1>(state_);
+  }
+  E&& error() && {
+    check_error();
+    return std::get<1>(std::move(state_));
+  }
 
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
@@ -101,17 +117,25 @@ class [[nodiscard]] Result<void, E> {
 
   Result() = default;
   template <class G>
-    requires std::is_constructible_v<E, G&&>
-  Result(Err<G> err) : error_(std::in_place, std::move(err.error)) {}
+  requires std::is_constructible_v<E, G&&> Result(Err<G> err) : error_(std::in_place, std::move(err.error)) {}
 
   bool has_value() const noexcept { return !error_.has_value(); }
   explicit operator bool() const noexcept { return has_value(); }
   void value() const {
     if (error_) throw BadResultAccess("value() of a failed Result");
   }
-  E& error() & { check_error(); return *error_; }
-  const E& error() const& { check_error(); return *error_; }
-  E&& error() && { check_error(); return std::move(*error_); }
+  E& error() & {
+    check_error();
+    return *error_;
+  }
+  const E& error() const& {
+    check_error();
+    return *error_;
+  }
+  E&& error() && {
+    check_error();
+    return std::move(*error_);
+  }
   Err<E> take_err() && { return Err<E>{std::move(error())}; }
 
   template <class F>
@@ -132,7 +156,9 @@ class [[nodiscard]] Result<void, E> {
 // An empty success for Result<void, E>.
 inline constexpr struct Ok {
   template <class E>
-  operator Result<void, E>() const { return {}; }
+  operator Result<void, E>() const {
+    return {};
+  }
 } ok{};
 
 }  // namespace vantory::util
@@ -145,10 +171,9 @@ using util::Result;
 }  // namespace vantory
 
 // Unwraps a Result, or returns its error from the enclosing function.
-#define TRY(...)                                              \
-  ({                                                          \
-    auto&& vantory_try_result_ = (__VA_ARGS__);               \
-    if (!vantory_try_result_.has_value())                     \
-      return std::move(vantory_try_result_).take_err();       \
-    std::move(vantory_try_result_).value();                   \
+#define TRY(...)                                                                            \
+  ({                                                                                        \
+    auto&& vantory_try_result_ = (__VA_ARGS__);                                             \
+    if (!vantory_try_result_.has_value()) return std::move(vantory_try_result_).take_err(); \
+    std::move(vantory_try_result_).value();                                                 \
   })

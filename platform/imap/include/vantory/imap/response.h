@@ -97,7 +97,7 @@ struct OtherUntagged {
   friend bool operator==(const OtherUntagged&, const OtherUntagged&) = default;
 };
 
-using Response = std::variant<Tagged, Continuation, UntaggedStatus, Capabilities, Exists, Mailbox,
-                              SearchResult, FetchedMessage, OtherUntagged>;
+using Response = std::variant<Tagged, Continuation, UntaggedStatus, Capabilities, Exists, Mailbox, SearchResult,
+                              FetchedMessage, OtherUntagged>;
 
 }  // namespace vantory::imap

@@ -57,11 +57,11 @@ class ResponseReader {
 
   ReaderLimits limits_;
   std::string buffer_;
-  std::size_t start_ = 0;          // first byte of the current response
-  std::size_t segment_ = 0;        // first byte of the current line segment
-  std::size_t scan_ = 0;           // next byte to examine for the line end
-  std::size_t literal_left_ = 0;   // literal bytes still to skip
-  std::size_t line_bytes_ = 0;     // bytes of finished segments of this response
+  std::size_t start_ = 0;         // first byte of the current response
+  std::size_t segment_ = 0;       // first byte of the current line segment
+  std::size_t scan_ = 0;          // next byte to examine for the line end
+  std::size_t literal_left_ = 0;  // literal bytes still to skip
+  std::size_t line_bytes_ = 0;    // bytes of finished segments of this response
   std::optional<ParseError> error_;
 };
 

@@ -19,16 +19,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
-#include <thread>
-#include <type_traits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
+#include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace vantory::runtime {
@@ -45,7 +45,9 @@ template <class T>
 struct RunTraits;
 
 template <class T>
-concept Runs = requires { typename RunTraits<T>::Run; };
+concept Runs = requires {
+  typename RunTraits<T>::Run;
+};
 
 namespace detail {
 
@@ -148,11 +150,8 @@ class [[nodiscard]] TrySendResult {
  private:
   friend class Sender<T>;
   static TrySendResult sent() { return TrySendResult(TrySendStatus::sent, std::nullopt); }
-  static TrySendResult refused(TrySendStatus why, T value) {
-    return TrySendResult(why, std::move(value));
-  }
-  TrySendResult(TrySendStatus status, std::optional<T> value)
-      : status_(status), value_(std::move(value)) {}
+  static TrySendResult refused(TrySendStatus why, T value) { return TrySendResult(why, std::move(value)); }
+  TrySendResult(TrySendStatus status, std::optional<T> value) : status_(status), value_(std::move(value)) {}
   TrySendStatus status_;
   std::optional<T> value_;
 };
@@ -214,15 +213,11 @@ class Sender {
   // made as send_made makes an item; it joins the last queued run when it
   // continues it. Many items, one hand-off.
   template <class Make>
-    requires Runs<T>
-  bool send_run_made(Make&& make) const {
-    return deliver_run(make, nullptr);
-  }
+  requires Runs<T>
+  bool send_run_made(Make&& make) const { return deliver_run(make, nullptr); }
   template <class Make>
-    requires Runs<T>
-  bool send_run_made(Make&& make, std::stop_token stop) const {
-    return deliver_run(make, &stop);
-  }
+  requires Runs<T>
+  bool send_run_made(Make&& make, std::stop_token stop) const { return deliver_run(make, &stop); }
 
   // Queues `value` only when it can be done without waiting.
   TrySendResult<T> try_send(T value) const {
@@ -389,9 +384,7 @@ class Receiver {
   friend struct Channel<T>;
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
-  bool ready() const {
-    return !state_->items.empty() || state_->senders == 0 || state_->receiver_closed;
-  }
+  bool ready() const { return !state_->items.empty() || state_->senders == 0 || state_->receiver_closed; }
 
   std::optional<T> receive(const std::stop_token* stop) {
     if (!state_) return std::nullopt;

@@ -130,12 +130,9 @@ class OneshotReceiver {
 
  private:
   friend Oneshot<T> oneshot<T>();
-  explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> state)
-      : state_(std::move(state)) {}
+  explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> state) : state_(std::move(state)) {}
 
-  bool ready() const {
-    return state_->value.has_value() || state_->sender_gone || state_->receiver_closed;
-  }
+  bool ready() const { return state_->value.has_value() || state_->sender_gone || state_->receiver_closed; }
 
   std::optional<T> take() {
     std::optional<T> value = std::move(state_->value);

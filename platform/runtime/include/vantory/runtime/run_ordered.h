@@ -22,15 +22,13 @@ constexpr bool element_takes_stop_token_v = std::is_invocable_v<const F&, std::s
 
 template <class F, class E>
 using element_result_t = std::remove_cvref_t<
-    typename std::conditional_t<element_takes_stop_token_v<F, E>,
-                                std::invoke_result<const F&, std::stop_token, E&&>,
+    typename std::conditional_t<element_takes_stop_token_v<F, E>, std::invoke_result<const F&, std::stop_token, E&&>,
                                 std::invoke_result<const F&, E&&>>::type>;
 
 enum class FanOut { pool, own_threads };
 
 template <class E, class F>
-auto run_ordered(FanOut kind, ThreadPool* pool, std::vector<E> elements, F fn)
-    -> std::vector<element_result_t<F, E>> {
+auto run_ordered(FanOut kind, ThreadPool* pool, std::vector<E> elements, F fn) -> std::vector<element_result_t<F, E>> {
   using R = element_result_t<F, E>;
   static_assert(!std::is_void_v<R>, "each element must give a result");
   using Indexed = std::pair<std::size_t, R>;
@@ -93,8 +91,7 @@ auto run_ordered(std::vector<E> elements, F fn) {
 // The same with a thread of its own for each element, for work that blocks.
 template <class E, class F>
 auto run_ordered_blocking(std::vector<E> elements, F fn) {
-  return detail::run_ordered(detail::FanOut::own_threads, nullptr, std::move(elements),
-                             std::move(fn));
+  return detail::run_ordered(detail::FanOut::own_threads, nullptr, std::move(elements), std::move(fn));
 }
 
 }  // namespace vantory::runtime

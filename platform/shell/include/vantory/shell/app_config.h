@@ -19,15 +19,15 @@ struct Size {
 };
 
 struct WindowConfig {
-  std::string label;                 // "main", "notices", ...
-  std::string page;                  // path under the app scheme, e.g. "screen/main.html"
-  std::string title;                 // the first title; the program retitles windows
-  Size size;                         // logical pixels
+  std::string label;  // "main", "notices", ...
+  std::string page;   // path under the app scheme, e.g. "screen/main.html"
+  std::string title;  // the first title; the program retitles windows
+  Size size;          // logical pixels
   std::optional<Size> min_size;
   bool create_at_start = false;
   bool resizable = true;
-  bool file_drop = true;             // native file drop events reach the page
-  std::optional<std::string> parent; // label of the transient parent
+  bool file_drop = true;              // native file drop events reach the page
+  std::optional<std::string> parent;  // label of the transient parent
 };
 
 // One command and the windows that may call it.
@@ -37,9 +37,9 @@ struct Grant {
 };
 
 struct AppConfig {
-  std::string product_name;          // "Vantory"
-  std::string version;               // "1.0.1"
-  std::string identifier;            // "app.vantory"
+  std::string product_name;  // "Vantory"
+  std::string version;       // "1.0.1"
+  std::string identifier;    // "app.vantory"
   std::vector<WindowConfig> windows;
   std::string content_security_policy;  // the header value served with every page
   std::vector<Grant> grants;

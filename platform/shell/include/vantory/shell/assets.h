@@ -8,9 +8,9 @@
 namespace vantory::shell {
 
 struct Asset {
-  std::string_view path;     // e.g. "screen/main.html", no leading slash
-  std::string_view mime;     // e.g. "text/html; charset=utf-8"
-  std::string_view brotli;   // the file's bytes, Brotli-compressed
+  std::string_view path;    // e.g. "screen/main.html", no leading slash
+  std::string_view mime;    // e.g. "text/html; charset=utf-8"
+  std::string_view brotli;  // the file's bytes, Brotli-compressed
 };
 
 // The asset at `path`, or nullptr.

@@ -96,11 +96,11 @@ class Url {
   std::uint32_t query_end() const noexcept;
 
   std::string href_;
-  std::uint32_t scheme_end_ = 0;      // index of the scheme's ':'
-  std::uint32_t username_end_ = 0;    // end of the username
+  std::uint32_t scheme_end_ = 0;    // index of the scheme's ':'
+  std::uint32_t username_end_ = 0;  // end of the username
   std::uint32_t host_begin_ = 0;
   std::uint32_t host_end_ = 0;
-  std::uint32_t path_begin_ = 0;      // after any "/." that keeps "//" paths apart from a host
+  std::uint32_t path_begin_ = 0;           // after any "/." that keeps "//" paths apart from a host
   std::uint32_t query_begin_ = absent;     // index of '?'
   std::uint32_t fragment_begin_ = absent;  // index of '#'
   std::optional<std::uint16_t> port_;

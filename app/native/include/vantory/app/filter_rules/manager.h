@@ -31,8 +31,7 @@ struct FilterRuleLimits {
   static constexpr std::string_view json_name = "FilterRuleLimits";
   static constexpr auto json_fields() {
     using util::json::field;
-    return std::tuple{field("maxRules", &FilterRuleLimits::max_rules),
-                      field("maxDepth", &FilterRuleLimits::max_depth),
+    return std::tuple{field("maxRules", &FilterRuleLimits::max_rules), field("maxDepth", &FilterRuleLimits::max_depth),
                       field("maxChildren", &FilterRuleLimits::max_children)};
   }
 };

@@ -14,7 +14,7 @@ namespace vantory::app::preferences {
 // ranges. The locale is free text (consumers fall back to English).
 struct Preferences {
   std::uint8_t minimum_confidence = 100;
-  std::uint16_t unused_account_threshold_days = 356;  // not 365
+  std::uint16_t unused_account_threshold_days = 356;        // not 365
   std::uint8_t rarely_used_account_max_different_days = 3;  // 0: never marked rarely used
   std::string locale = "en";
   bool advanced_mode = false;
@@ -25,8 +25,7 @@ struct Preferences {
     return std::tuple{field("minimumConfidence", &Preferences::minimum_confidence),
                       field("unusedAccountThresholdDays", &Preferences::unused_account_threshold_days),
                       field("rarelyUsedAccountMaxDifferentDays", &Preferences::rarely_used_account_max_different_days),
-                      field("locale", &Preferences::locale),
-                      field("advancedMode", &Preferences::advanced_mode)};
+                      field("locale", &Preferences::locale), field("advancedMode", &Preferences::advanced_mode)};
   }
 
   friend bool operator==(const Preferences&, const Preferences&) = default;

@@ -91,24 +91,23 @@ inline constexpr std::size_t index_of = IndexOf<T, V>::value;
 // What every kind's records must give; the operations are checked where
 // they are visited.
 template <class A>
-concept SourceKindRecords =
-    requires {
-      { A::name } -> std::convertible_to<std::string_view>;
-      typename A::Config;
-      typename A::Meta;
-      typename A::Item;
-      typename A::BootstrapError;
-      typename A::EstimateTaskSizeError;
-      typename A::CollectError;
-      typename A::CollectElementError;
-    } && util::json::UnitEnum<typename A::FilterField> &&
-    requires(const typename A::Meta& meta) {
-      { std::hash<typename A::Meta>{}(meta) } -> std::convertible_to<std::size_t>;
-      { util::json::write(meta) } -> std::same_as<util::json::Written>;
-    } &&
-    requires(const typename A::Config& config) {
-      { util::json::write(config) } -> std::same_as<util::json::Written>;
-    };
+concept SourceKindRecords = requires {
+  { A::name } -> std::convertible_to<std::string_view>;
+  typename A::Config;
+  typename A::Meta;
+  typename A::Item;
+  typename A::BootstrapError;
+  typename A::EstimateTaskSizeError;
+  typename A::CollectError;
+  typename A::CollectElementError;
+}
+&&util::json::UnitEnum<typename A::FilterField>&& requires(const typename A::Meta& meta) {
+  { std::hash<typename A::Meta>{}(meta) } -> std::convertible_to<std::size_t>;
+  { util::json::write(meta) } -> std::same_as<util::json::Written>;
+}
+&&requires(const typename A::Config& config) {
+  { util::json::write(config) } -> std::same_as<util::json::Written>;
+};
 
 template <class List>
 struct ListCheck;

@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "vantory/email_inbox/email_slice.h"
 #include "vantory/email_inbox/imap/error.h"
 #include "vantory/email_inbox/imap_config.h"
 #include "vantory/email_inbox/mailbox_selection.h"
-#include "vantory/email_inbox/email_slice.h"
 #include "vantory/imap/timeouts.h"
 #include "vantory/util/result.h"
 
@@ -34,14 +34,14 @@ namespace vantory::email_inbox::imap {
 
 struct ConnectOptions {
   ::vantory::imap::Timeouts timeouts;  // the program's values unless a test shortens them
-  std::stop_token stop;     // a stop request ends every wait of the connection at once
+  std::stop_token stop;                // a stop request ends every wait of the connection at once
 };
 
 // What UID FETCH asks for of each message.
 enum class FetchItems : std::uint8_t {
-  header,         // "(FLAGS BODY.PEEK[HEADER])": flags and the header section
-  message,        // "(FLAGS BODY.PEEK[])": flags and the whole message
-  rfc822,         // "RFC822": the whole message, no flags
+  header,   // "(FLAGS BODY.PEEK[HEADER])": flags and the header section
+  message,  // "(FLAGS BODY.PEEK[])": flags and the whole message
+  rfc822,   // "RFC822": the whole message, no flags
 };
 
 std::string_view fetch_items_text(FetchItems items) noexcept;
@@ -60,8 +60,7 @@ class ImapConnection {
   // Resolves, connects (plain or TLS from the first byte), reads the
   // greeting (asking for the capabilities when it names none) and logs in.
   // Only a NO to LOGIN is `invalid_credentials`.
-  static Result<ImapConnection, ConnectError> connect_and_login(ImapConfig config,
-                                                                const ConnectOptions& options = {});
+  static Result<ImapConnection, ConnectError> connect_and_login(ImapConfig config, const ConnectOptions& options = {});
 
   ImapConnection(ImapConnection&&) noexcept;
   ImapConnection& operator=(ImapConnection&&) noexcept;

@@ -25,7 +25,7 @@ using ImapProtocolError = std::variant<Closed, Command>;
 using ImapProtocol = util::json::Tagged<"imap_protocol", ImapProtocolError>;
 
 struct UnresolvedAddress {
-  std::string address;  // host, a colon, the port
+  std::string address;                // host, a colon, the port
   std::optional<std::string> reason;  // the resolver's text; none when it gave no address
   static constexpr std::array json_keys{"address", "reason"};
 };
@@ -36,8 +36,8 @@ using Tls = util::json::Tagged<"tls", std::string>;
 using InvalidCredentials = util::json::Tagged<"invalid_credentials">;
 using MissingGreeting = util::json::Tagged<"missing_greeting", std::string>;
 
-using ConnectError = std::variant<AddressNotResolved, StreamNotOpened, Tls, InvalidCredentials,
-                                  MissingGreeting, ImapProtocol>;
+using ConnectError =
+    std::variant<AddressNotResolved, StreamNotOpened, Tls, InvalidCredentials, MissingGreeting, ImapProtocol>;
 
 using LogoutError = std::variant<ImapProtocol>;
 

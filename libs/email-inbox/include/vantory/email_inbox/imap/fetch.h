@@ -75,7 +75,6 @@ class MessageFetch {
 // a queue that is closed at once, without mailboxes) over `mailboxes` as
 // listed. `fetch_concurrency` must not be zero.
 MessageFetch fetch_all_messages(const ImapConfig& config, std::vector<std::string> mailboxes, FetchScope scope,
-                                std::size_t fetch_concurrency,
-                                const ::vantory::imap::Timeouts& timeouts = {});
+                                std::size_t fetch_concurrency, const ::vantory::imap::Timeouts& timeouts = {});
 
 }  // namespace vantory::email_inbox::imap

@@ -23,21 +23,17 @@ enum class OperatorKind : std::uint8_t {
   contains,
 };
 
-inline constexpr std::array<std::string_view, 6> operator_kind_names{
-    "equals", "greater_than", "less_than", "starts_with", "ends_with", "contains"};
+inline constexpr std::array<std::string_view, 6> operator_kind_names{"equals",      "greater_than", "less_than",
+                                                                     "starts_with", "ends_with",    "contains"};
 
 struct Operator {
   OperatorKind kind = OperatorKind::equals;
   value::ValueOwned operand;
 
   static Operator equals(value::ValueOwned v) { return {OperatorKind::equals, std::move(v)}; }
-  static Operator greater_than(value::ValueOwned v) {
-    return {OperatorKind::greater_than, std::move(v)};
-  }
+  static Operator greater_than(value::ValueOwned v) { return {OperatorKind::greater_than, std::move(v)}; }
   static Operator less_than(value::ValueOwned v) { return {OperatorKind::less_than, std::move(v)}; }
-  static Operator starts_with(value::ValueOwned v) {
-    return {OperatorKind::starts_with, std::move(v)};
-  }
+  static Operator starts_with(value::ValueOwned v) { return {OperatorKind::starts_with, std::move(v)}; }
   static Operator ends_with(value::ValueOwned v) { return {OperatorKind::ends_with, std::move(v)}; }
   static Operator contains(value::ValueOwned v) { return {OperatorKind::contains, std::move(v)}; }
 
@@ -48,8 +44,7 @@ struct Operator {
   friend bool operator==(const Operator&, const Operator&) = default;
 };
 
-util::Result<Operator, util::json::Error> from_json(const util::json::Value& v,
-                                                    util::json::Tag<Operator>);
+util::Result<Operator, util::json::Error> from_json(const util::json::Value& v, util::json::Tag<Operator>);
 util::json::Value to_json(const Operator& op);
 
 }  // namespace vantory::filter::operators

@@ -8,9 +8,7 @@ namespace vantory::filter::operators {
 
 enum class TestResult : std::uint8_t { false_, true_, undetermined };
 
-constexpr TestResult test_result(bool b) noexcept {
-  return b ? TestResult::true_ : TestResult::false_;
-}
+constexpr TestResult test_result(bool b) noexcept { return b ? TestResult::true_ : TestResult::false_; }
 
 // Swaps true and false; undetermined stays.
 constexpr TestResult negate(TestResult r) noexcept {

@@ -65,14 +65,10 @@ class Predicate {
   Predicate(Or<F> o) : variant_(std::move(o)) {}
   Predicate(Not<F> n) : variant_(std::move(n)) {}
 
-  static Predicate condition(F field, operators::Operator op) {
-    return Condition<F>{std::move(field), std::move(op)};
-  }
+  static Predicate condition(F field, operators::Operator op) { return Condition<F>{std::move(field), std::move(op)}; }
   static Predicate all_of(std::vector<Predicate> children) { return And<F>{std::move(children)}; }
   static Predicate any_of(std::vector<Predicate> children) { return Or<F>{std::move(children)}; }
-  static Predicate negation(Predicate child) {
-    return Not<F>{detail::Box<Predicate>(std::move(child))};
-  }
+  static Predicate negation(Predicate child) { return Not<F>{detail::Box<Predicate>(std::move(child))}; }
 
   Predicate(const Predicate&) = default;
   Predicate(Predicate&&) noexcept = default;
@@ -97,9 +93,7 @@ class Predicate {
   // and: the first child that is not true decides; or: the first that is not
   // false. Later children are not tested. A condition without a value for
   // the item is undetermined. Pure: safe from many threads at once.
-  operators::TestResult test(const ItemOf<F>& item) const
-    requires Field<F>
-  {
+  operators::TestResult test(const ItemOf<F>& item) const requires Field<F> {
     using operators::TestResult;
     if (const auto* c = std::get_if<Condition<F>>(&variant_)) {
       const std::optional<value::Value> v = get_value(c->field, item);
@@ -178,21 +172,18 @@ util::json::Written write_condition(const Condition<F>& c) {
 
 // Recursion is bounded by the JSON layer's nesting limit.
 template <class F>
-util::Result<Predicate<F>, util::json::Error> from_json(const util::json::Value& v,
-                                                        util::json::Tag<Predicate<F>>) {
+util::Result<Predicate<F>, util::json::Error> from_json(const util::json::Value& v, util::json::Tag<Predicate<F>>) {
   namespace json = util::json;
   using Result = util::Result<Predicate<F>, json::Error>;
-  static constexpr json::AdjacentlyTagged form{"Predicate", "type", "condition",
-                                               predicate_kind_names};
-  return json::read_adjacently_tagged<Predicate<F>>(
-      v, form, [](std::size_t tag, const json::Value& content) -> Result {
-        switch (tag) {
-          case 0: return Predicate<F>(TRY(read_condition<F>(content)));
-          case 1: return Predicate<F>::all_of(TRY(json::read<std::vector<Predicate<F>>>(content)));
-          case 2: return Predicate<F>::any_of(TRY(json::read<std::vector<Predicate<F>>>(content)));
-          default: return Predicate<F>::negation(TRY(json::read<Predicate<F>>(content)));
-        }
-      });
+  static constexpr json::AdjacentlyTagged form{"Predicate", "type", "condition", predicate_kind_names};
+  return json::read_adjacently_tagged<Predicate<F>>(v, form, [](std::size_t tag, const json::Value& content) -> Result {
+    switch (tag) {
+      case 0: return Predicate<F>(TRY(read_condition<F>(content)));
+      case 1: return Predicate<F>::all_of(TRY(json::read<std::vector<Predicate<F>>>(content)));
+      case 2: return Predicate<F>::any_of(TRY(json::read<std::vector<Predicate<F>>>(content)));
+      default: return Predicate<F>::negation(TRY(json::read<Predicate<F>>(content)));
+    }
+  });
 }
 
 template <class F>

@@ -17,8 +17,7 @@ template <Field F>
 Action winning_action(const std::vector<FilterRule<F>>& rules, const ItemOf<F>& item) {
   Action winner = Action::keep(0);
   for (const FilterRule<F>& rule : rules) {
-    if (rule.predicate.test(item) == operators::TestResult::true_ &&
-        rule.action.priority > winner.priority) {
+    if (rule.predicate.test(item) == operators::TestResult::true_ && rule.action.priority > winner.priority) {
       winner = rule.action;
     }
   }

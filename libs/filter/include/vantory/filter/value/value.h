@@ -17,8 +17,7 @@ namespace vantory::filter::value {
 // The five kinds of value. The order is the tag order of the JSON form.
 enum class Kind : std::uint8_t { string, int_, float_, date_time, list };
 
-inline constexpr std::array<std::string_view, 5> kind_names{"string", "int", "float", "date_time",
-                                                            "list"};
+inline constexpr std::array<std::string_view, 5> kind_names{"string", "int", "float", "date_time", "list"};
 
 class Value {
  public:

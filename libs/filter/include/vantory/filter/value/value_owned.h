@@ -55,8 +55,7 @@ class ValueOwned {
 
 // Reading refuses what could not be written back: a "float" must be a finite
 // JSON number (null, the writer's form of NaN and the infinities, is refused).
-util::Result<ValueOwned, util::json::Error> from_json(const util::json::Value& v,
-                                                      util::json::Tag<ValueOwned>);
+util::Result<ValueOwned, util::json::Error> from_json(const util::json::Value& v, util::json::Tag<ValueOwned>);
 // Floats in the writer's shortest form (non-finite ones as null), date-times
 // in UTC ending in "Z".
 util::json::Value to_json(const ValueOwned& value);

@@ -14,8 +14,7 @@ namespace vantory::util::json {
 
 class Error {
  public:
-  explicit Error(std::string message, Position position = {})
-      : message_(std::move(message)), position_(position) {}
+  explicit Error(std::string message, Position position = {}) : message_(std::move(message)), position_(position) {}
 
   // The message alone, without position.
   const std::string& message() const noexcept { return message_; }
@@ -28,8 +27,7 @@ class Error {
 
   static Error missing_field(std::string_view key, Position p = {});
   static Error duplicate_field(std::string_view key, Position p = {});
-  static Error unknown_variant(std::string_view given, std::span<const std::string_view> expected,
-                               Position p = {});
+  static Error unknown_variant(std::string_view given, std::span<const std::string_view> expected, Position p = {});
   static Error invalid_type(const Value& found, std::string_view expected);
   static Error invalid_value(const Value& found, std::string_view expected);
   static Error invalid_length(std::size_t length, std::string_view expected, Position p = {});

@@ -83,8 +83,7 @@ struct WriteError {
 // What writing gives: the value, or why it has no JSON form.
 using Written = Result<Value, WriteError>;
 
-inline constexpr std::string_view invalid_utf8_path_message =
-    "path contains invalid UTF-8 characters";
+inline constexpr std::string_view invalid_utf8_path_message = "path contains invalid UTF-8 characters";
 
 Written write_path(const std::filesystem::path& path);
 Result<std::filesystem::path, Error> read_path(const Value& v);
@@ -118,13 +117,14 @@ concept TaggedAlternative = requires {
   { A::tag } -> std::convertible_to<std::string_view>;
 };
 template <class A>
-concept HasDetails = requires(const A& a) { a.details; };
+concept HasDetails = requires(const A& a) {
+  a.details;
+};
 
 template <class T>
 struct is_tagged_variant : std::false_type {};
 template <class... A>
-struct is_tagged_variant<std::variant<A...>>
-    : std::bool_constant<(TaggedAlternative<A> && ...)> {};
+struct is_tagged_variant<std::variant<A...>> : std::bool_constant<(TaggedAlternative<A> && ...)> {};
 template <class T>
 concept TaggedVariant = is_tagged_variant<T>::value;
 
@@ -158,8 +158,7 @@ Written write(const T& x);
 // one-key object whose value is null. Returns the index into `names`.
 Result<std::size_t, Error> read_variant_name(const Value& v, std::span<const std::string_view> names);
 // A tag inside the array form: only a string.
-Result<std::size_t, Error> read_variant_identifier(const Value& v,
-                                                   std::span<const std::string_view> names);
+Result<std::size_t, Error> read_variant_identifier(const Value& v, std::span<const std::string_view> names);
 
 // How the value being read reached its reader. Some faults read differently
 // by source: a reader of text stops at an extra array element ("trailing
@@ -194,8 +193,7 @@ enum class ExtraElements {
 };
 
 // The error for an array with more elements than its form takes.
-Error too_many_elements(const Value& array, std::size_t expected,
-                        ExtraElements rule = ExtraElements::by_source);
+Error too_many_elements(const Value& array, std::size_t expected, ExtraElements rule = ExtraElements::by_source);
 
 // A record may fix its rule with
 //   static constexpr json::ExtraElements json_extra_elements = ...;
@@ -257,9 +255,7 @@ struct DefaultCodec {
 
 // An unsigned machine-word integer (named "usize" in messages).
 struct UsizeCodec {
-  static Result<std::uint64_t, Error> read(const Value& v) {
-    return read_integer<std::uint64_t>(v, "usize");
-  }
+  static Result<std::uint64_t, Error> read(const Value& v) { return read_integer<std::uint64_t>(v, "usize"); }
   static Value write(std::uint64_t n) { return Value(n); }
 };
 
@@ -284,14 +280,12 @@ struct Field {
 
 template <class T, class M>
 constexpr auto field(std::string_view key, M T::*member) {
-  return Field<T, M, DefaultCodec<M>>{
-      key, member, is_optional_v<M> ? Presence::optional : Presence::required, {}};
+  return Field<T, M, DefaultCodec<M>>{key, member, is_optional_v<M> ? Presence::optional : Presence::required, {}};
 }
 
 template <class T, class M, class Codec>
 constexpr auto field(std::string_view key, M T::*member, Codec codec) {
-  return Field<T, M, Codec>{key, member,
-                            is_optional_v<M> ? Presence::optional : Presence::required, codec};
+  return Field<T, M, Codec>{key, member, is_optional_v<M> ? Presence::optional : Presence::required, codec};
 }
 
 template <class T, class M>
@@ -368,8 +362,7 @@ Result<T, Error> read_record(const Value& v) {
       if (index >= items.size()) {
         if (f.presence != Presence::defaulted) {
           error = Error::invalid_length(
-              items.size(),
-              name + " with " + std::to_string(count) + (count == 1 ? " element" : " elements"),
+              items.size(), name + " with " + std::to_string(count) + (count == 1 ? " element" : " elements"),
               v.position());
         }
         return;
@@ -465,8 +458,7 @@ Result<std::size_t, Error> read_tag(const Value& v, std::span<const std::string_
 // `read_content(index, content)` reads the content of the variant named at
 // `index`. Every variant carries content.
 template <class T, class F>
-Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& form,
-                                        F&& read_content) {
+Result<T, Error> read_adjacently_tagged(const Value& v, const AdjacentlyTagged& form, F&& read_content) {
   const std::string expected = "adjacently tagged enum " + std::string(form.name);
   if (v.is_object()) {
     std::optional<std::size_t> tag;
@@ -521,8 +513,7 @@ Result<V, Error> read_alternative(std::size_t index, const Value& v) {
 
 // {tag_key: tag, content_key: content}; a variant without content has the
 // tag alone.
-Value write_tagged(std::string_view tag_key, std::string_view tag, std::string_view content_key,
-                   Value content);
+Value write_tagged(std::string_view tag_key, std::string_view tag, std::string_view content_key, Value content);
 Value write_tagged(std::string_view tag_key, std::string_view tag);
 
 // The error of an untagged union none of whose forms fits.

@@ -64,9 +64,7 @@ class Value {
   Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
   bool is_null() const noexcept { return kind() == Kind::null; }
   bool is_bool() const noexcept { return kind() == Kind::boolean; }
-  bool is_integer() const noexcept {
-    return kind() == Kind::unsigned_integer || kind() == Kind::negative_integer;
-  }
+  bool is_integer() const noexcept { return kind() == Kind::unsigned_integer || kind() == Kind::negative_integer; }
   bool is_number() const noexcept { return is_integer() || kind() == Kind::floating; }
   bool is_string() const noexcept { return kind() == Kind::string; }
   bool is_array() const noexcept { return kind() == Kind::array; }
@@ -106,8 +104,7 @@ class Value {
 
  private:
   friend class Parser;
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>
-      data_;
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
   Position position_;
 };
 
@@ -115,9 +112,7 @@ struct Member {
   std::string key;
   Value value;
   Position key_position;
-  friend bool operator==(const Member& a, const Member& b) {
-    return a.key == b.key && a.value == b.value;
-  }
+  friend bool operator==(const Member& a, const Member& b) { return a.key == b.key && a.value == b.value; }
 };
 
 inline Value::Value() noexcept = default;

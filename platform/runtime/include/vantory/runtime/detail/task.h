@@ -127,9 +127,9 @@ template <class F>
 constexpr bool takes_stop_token_v = std::is_invocable_v<F, std::stop_token>;
 
 template <class F>
-using body_result_t = std::remove_cvref_t<
-    typename std::conditional_t<takes_stop_token_v<F>, std::invoke_result<F, std::stop_token>,
-                                std::invoke_result<F>>::type>;
+using body_result_t =
+    std::remove_cvref_t<typename std::conditional_t<takes_stop_token_v<F>, std::invoke_result<F, std::stop_token>,
+                                                    std::invoke_result<F>>::type>;
 
 template <class T, class F>
 class TaskWith final : public Task<T> {

@@ -25,7 +25,7 @@ namespace vantory::shell::test_host {
 struct ShownDialog {
   enum class Kind { message, confirm, file_chooser, about };
   Kind kind = Kind::message;
-  std::string window;  // the label of the parent window; empty for none
+  std::string window;                // the label of the parent window; empty for none
   std::string title;                 // the about dialog: the program's name
   std::string message;               // the about dialog: its version
   std::vector<std::string> buttons;  // labels, left to right

@@ -21,8 +21,7 @@ struct Config {
   static constexpr auto json_fields() {
     namespace json = util::json;
     return std::tuple{json::field("imap_config", &Config::imap_config),
-                      json::field("include_trash", &Config::include_trash),
-                      json::field("use_llm", &Config::use_llm)};
+                      json::field("include_trash", &Config::include_trash), json::field("use_llm", &Config::use_llm)};
   }
   friend bool operator==(const Config&, const Config&) = default;
 

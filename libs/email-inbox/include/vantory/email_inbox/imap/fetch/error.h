@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "vantory/email_inbox/imap/error.h"
 #include "vantory/email_inbox/email_slice.h"
+#include "vantory/email_inbox/imap/error.h"
 #include "vantory/util/json/tagged.h"
 
 namespace vantory::email_inbox::imap::fetch {
