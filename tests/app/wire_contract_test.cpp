@@ -48,9 +48,9 @@ namespace cds = ::vantory::core::data_source;
 // with the first.
 template <class E>
 struct Examples<bh::BrowserError<E>> {
-  static Examples_<bh::BrowserError<E>> all() {
+  static ExampleList<bh::BrowserError<E>> all() {
     const auto errors = examples<E>();
-    Examples_<bh::BrowserError<E>> out;
+    ExampleList<bh::BrowserError<E>> out;
     for (std::size_t b = 0; b < bh::browser_names.size(); ++b) {
       const auto browser = static_cast<bh::Browser>(b);
       for (std::size_t e = 0; e < (b == 0 ? errors.size() : 1); ++e) {
@@ -65,8 +65,8 @@ struct Examples<bh::BrowserError<E>> {
 template <>
 struct Examples<bh::BrowserGetProfilesError> {
   using Family = std::variant<bh::chromium::GetProfilesError, bh::firefox::GetProfilesError>;
-  static Examples_<bh::BrowserGetProfilesError> all() {
-    Examples_<bh::BrowserGetProfilesError> out;
+  static ExampleList<bh::BrowserGetProfilesError> all() {
+    ExampleList<bh::BrowserGetProfilesError> out;
     for (std::size_t b = 0; b < bh::browser_names.size(); ++b) {
       const auto browser = static_cast<bh::Browser>(b);
       const auto add = [&](const auto& errors) {
@@ -84,7 +84,7 @@ struct Examples<bh::BrowserGetProfilesError> {
 
 template <>
 struct Examples<bh::Profile> {
-  static Examples_<bh::Profile> all() {
+  static ExampleList<bh::Profile> all() {
     return {{"", {bh::Browser::chrome, {"Work", "Profile 1", false}}},
             {"unnamed", {bh::Browser::firefox, {std::nullopt, "abc123.default-release", true}}}};
   }
@@ -93,8 +93,8 @@ struct Examples<bh::Profile> {
 // Every export format.
 template <>
 struct Examples<pm::ExportFormat> {
-  static Examples_<pm::ExportFormat> all() {
-    Examples_<pm::ExportFormat> out;
+  static ExampleList<pm::ExportFormat> all() {
+    ExampleList<pm::ExportFormat> out;
     for (std::size_t i = 0; i < pm::export_format_names.size(); ++i) {
       out.push_back({std::string(pm::export_format_names[i]), static_cast<pm::ExportFormat>(i)});
     }
@@ -104,7 +104,7 @@ struct Examples<pm::ExportFormat> {
 
 template <>
 struct Examples<cds::password_manager::ExportMeta> {
-  static Examples_<cds::password_manager::ExportMeta> all() {
+  static ExampleList<cds::password_manager::ExportMeta> all() {
     return map_examples<cds::password_manager::ExportMeta>("", examples<pm::ExportFormat>(),
                                                            [](pm::ExportFormat f) -> cds::password_manager::ExportMeta {
                                                              return {f, "/home/user/passwords.csv"};
@@ -114,7 +114,7 @@ struct Examples<cds::password_manager::ExportMeta> {
 
 template <>
 struct Examples<pm::ExportFile> {
-  static Examples_<pm::ExportFile> all() {
+  static ExampleList<pm::ExportFile> all() {
     return map_examples<pm::ExportFile>("", examples<pm::ExportFormat>(), [](pm::ExportFormat f) {
       return pm::ExportFile{f, "/home/user/passwords.csv"};
     });
@@ -124,8 +124,8 @@ struct Examples<pm::ExportFile> {
 // "available" is what the platform answers when there is nothing to report.
 template <>
 struct Examples<cds::email_inbox::LlmNotAvailable> {
-  static Examples_<cds::email_inbox::LlmNotAvailable> all() {
-    Examples_<cds::email_inbox::LlmNotAvailable> out;
+  static ExampleList<cds::email_inbox::LlmNotAvailable> all() {
+    ExampleList<cds::email_inbox::LlmNotAvailable> out;
     for (const auto& e : examples<llm::Availability>()) {
       if (e.value != llm::Availability::available) out.push_back({e.name, {e.value}});
     }
@@ -136,7 +136,7 @@ struct Examples<cds::email_inbox::LlmNotAvailable> {
 // The defaults, and a user's own choices.
 template <>
 struct Examples<app::preferences::Preferences> {
-  static Examples_<app::preferences::Preferences> all() {
+  static ExampleList<app::preferences::Preferences> all() {
     return {{"defaults", {}}, {"chosen", {200, 30, 0, "de-AT", true}}};
   }
 };
@@ -144,14 +144,14 @@ struct Examples<app::preferences::Preferences> {
 // What the command answers: the limits the rules are held to.
 template <>
 struct Examples<app::filter_rules::FilterRuleLimits> {
-  static Examples_<app::filter_rules::FilterRuleLimits> all() { return {{"limits", {}}}; }
+  static ExampleList<app::filter_rules::FilterRuleLimits> all() { return {{"limits", {}}}; }
 };
 
 // Every kind of source with every example of its configuration.
 template <>
 struct Examples<core::DataSource> {
-  static Examples_<core::DataSource> all() {
-    Examples_<core::DataSource> out;
+  static ExampleList<core::DataSource> all() {
+    ExampleList<core::DataSource> out;
     for_each_alternative<core::DataSource>([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
       using Config = std::variant_alternative_t<I, core::DataSource>;
       for (const auto& e : examples<Config>()) {
@@ -184,7 +184,7 @@ json::Value written(const json::Written& w) {
 
 // Each example through `write`; a name given twice gets a number.
 template <class T, class Write>
-std::vector<Entry> entries_of(const Examples_<T>& all, Write&& write) {
+std::vector<Entry> entries_of(const ExampleList<T>& all, Write&& write) {
   std::vector<Entry> out;
   std::map<std::string, int> seen;
   for (const auto& e : all) {
@@ -196,7 +196,7 @@ std::vector<Entry> entries_of(const Examples_<T>& all, Write&& write) {
 }
 
 template <class T>
-std::vector<Entry> entries_of(const Examples_<T>& all) {
+std::vector<Entry> entries_of(const ExampleList<T>& all) {
   return entries_of(all, [](const T& x) { return json::write(x); });
 }
 

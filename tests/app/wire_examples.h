@@ -28,15 +28,15 @@ struct Example {
 };
 
 template <class T>
-using Examples_ = std::vector<Example<T>>;
+using ExampleList = std::vector<Example<T>>;
 
 // Examples of a type whose JSON form is its own: a specialisation has
-// `static Examples_<T> all();`.
+// `static ExampleList<T> all();`.
 template <class T>
 struct Examples;
 
 template <class T>
-Examples_<T> examples();
+ExampleList<T> examples();
 
 inline std::string joined(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
@@ -46,8 +46,8 @@ inline std::string joined(std::string_view a, std::string_view b) {
 
 // The examples of `From` turned into `To` by `make`, each name prefixed.
 template <class To, class From, class Make>
-Examples_<To> map_examples(std::string_view prefix, const Examples_<From>& from, Make&& make) {
-  Examples_<To> out;
+ExampleList<To> map_examples(std::string_view prefix, const ExampleList<From>& from, Make&& make) {
+  ExampleList<To> out;
   for (const auto& e : from) out.push_back({joined(prefix, e.name), make(e.value)});
   return out;
 }
@@ -67,8 +67,8 @@ inline constexpr bool no_generic_form = false;
 
 // Every alternative of a tagged union with every example of its content.
 template <class V>
-Examples_<V> variant_examples() {
-  Examples_<V> out;
+ExampleList<V> variant_examples() {
+  ExampleList<V> out;
   for_each_alternative<V>([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
     using A = std::variant_alternative_t<I, V>;
     for (auto& e : examples<A>()) out.push_back({joined(A::tag, e.name), V(std::in_place_index<I>, e.value)});
@@ -86,13 +86,13 @@ void for_each_field(const Fields& fields, Fn&& fn) {
 // The record with every field at its first example, then once for each
 // further example of each field.
 template <class R>
-Examples_<R> record_examples() {
+ExampleList<R> record_examples() {
   constexpr auto fields = R::json_fields();
   R base{};
   std::vector<std::string> base_names;
   for_each_field(fields, [&](const auto& f, std::size_t) {
     using M = std::remove_cvref_t<decltype(base.*(f.member))>;
-    const Examples_<M> own = examples<M>();
+    const ExampleList<M> own = examples<M>();
     base.*(f.member) = own.front().value;
     base_names.push_back(own.front().name);
   });
@@ -101,10 +101,10 @@ Examples_<R> record_examples() {
     for (std::size_t i = 0; i < base_names.size(); ++i) out = joined(out, i == index ? name : base_names[i]);
     return out;
   };
-  Examples_<R> out{{name_with(base_names.size(), ""), base}};
+  ExampleList<R> out{{name_with(base_names.size(), ""), base}};
   for_each_field(fields, [&](const auto& f, std::size_t index) {
     using M = std::remove_cvref_t<decltype(base.*(f.member))>;
-    const Examples_<M> own = examples<M>();
+    const ExampleList<M> own = examples<M>();
     for (std::size_t i = 1; i < own.size(); ++i) {
       R varied = base;
       varied.*(f.member) = own[i].value;
@@ -139,7 +139,7 @@ auto members_to_change(R& x) {
 // The same for a record that names only its keys: each member stands where
 // a field would.
 template <class R>
-Examples_<R> keyed_record_examples() {
+ExampleList<R> keyed_record_examples() {
   R base{};
   std::vector<std::string> base_names;
   std::apply(
@@ -154,12 +154,12 @@ Examples_<R> keyed_record_examples() {
     for (std::size_t i = 0; i < base_names.size(); ++i) out = joined(out, i == index ? name : base_names[i]);
     return out;
   };
-  Examples_<R> out{{name_with(base_names.size(), ""), base}};
+  ExampleList<R> out{{name_with(base_names.size(), ""), base}};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (
         [&] {
           using M = std::remove_cvref_t<std::tuple_element_t<I, decltype(members_to_change(base))>>;
-          const Examples_<M> own = examples<M>();
+          const ExampleList<M> own = examples<M>();
           for (std::size_t i = 1; i < own.size(); ++i) {
             R varied = base;
             std::get<I>(members_to_change(varied)) = own[i].value;
@@ -176,7 +176,7 @@ Examples_<R> keyed_record_examples() {
 }  // namespace detail
 
 template <class T>
-Examples_<T> examples() {
+ExampleList<T> examples() {
   namespace json = util::json;
   if constexpr (requires { Examples<T>::all(); }) {
     return Examples<T>::all();
@@ -196,7 +196,7 @@ Examples_<T> examples() {
     const auto first = examples<typename T::value_type>().front();
     return {{first.name, T{first.value}}};
   } else if constexpr (json::UnitEnum<T>) {
-    Examples_<T> out;
+    ExampleList<T> out;
     const auto names = json_variant_names(json::Tag<T>{});
     for (std::size_t i = 0; i < names.size(); ++i) out.push_back({std::string(names[i]), static_cast<T>(i)});
     return out;
