@@ -76,71 +76,48 @@ ExampleList<V> variant_examples() {
   return out;
 }
 
-// Calls fn(field, index) for each field of a record, in declaration order.
-template <class Fields, class Fn>
-void for_each_field(const Fields& fields, Fn&& fn) {
-  std::size_t index = 0;
-  std::apply([&](const auto&... f) { (fn(f, index++), ...); }, fields);
-}
-
-// The record with every field at its first example, then once for each
-// further example of each field.
-template <class R>
-ExampleList<R> record_examples() {
-  constexpr auto fields = R::json_fields();
-  R base{};
-  std::vector<std::string> base_names;
-  for_each_field(fields, [&](const auto& f, std::size_t) {
-    using M = std::remove_cvref_t<decltype(base.*(f.member))>;
-    const ExampleList<M> own = examples<M>();
-    base.*(f.member) = own.front().value;
-    base_names.push_back(own.front().name);
-  });
-  const auto name_with = [&](std::size_t index, const std::string& name) {
-    std::string out;
-    for (std::size_t i = 0; i < base_names.size(); ++i) out = joined(out, i == index ? name : base_names[i]);
-    return out;
-  };
-  ExampleList<R> out{{name_with(base_names.size(), ""), base}};
-  for_each_field(fields, [&](const auto& f, std::size_t index) {
-    using M = std::remove_cvref_t<decltype(base.*(f.member))>;
-    const ExampleList<M> own = examples<M>();
-    for (std::size_t i = 1; i < own.size(); ++i) {
-      R varied = base;
-      varied.*(f.member) = own[i].value;
-      // A field left null is named by its key: several may be.
-      const std::string name = own[i].name == "null" ? std::string(f.key) + "=null" : own[i].name;
-      out.push_back({name_with(index, name), std::move(varied)});
-    }
-  });
-  return out;
-}
-
-// The members of a record that names only its keys, as references to
-// change, in declaration order.
+// The members of a record as references to change, in declaration order:
+// through its field table, or, for a record that names only its keys, as
+// they are declared.
 template <class R>
 auto members_to_change(R& x) {
-  constexpr std::size_t count = std::size(R::json_keys);
-  if constexpr (count == 1) {
-    auto& [a] = x;
-    return std::tie(a);
-  } else if constexpr (count == 2) {
-    auto& [a, b] = x;
-    return std::tie(a, b);
-  } else if constexpr (count == 3) {
-    auto& [a, b, c] = x;
-    return std::tie(a, b, c);
+  if constexpr (util::json::Record<R>) {
+    return std::apply([&](const auto&... f) { return std::tie(x.*(f.member)...); }, R::json_fields());
   } else {
-    auto& [a, b, c, d] = x;
-    return std::tie(a, b, c, d);
+    constexpr std::size_t count = std::size(R::json_keys);
+    if constexpr (count == 1) {
+      auto& [a] = x;
+      return std::tie(a);
+    } else if constexpr (count == 2) {
+      auto& [a, b] = x;
+      return std::tie(a, b);
+    } else if constexpr (count == 3) {
+      auto& [a, b, c] = x;
+      return std::tie(a, b, c);
+    } else {
+      auto& [a, b, c, d] = x;
+      return std::tie(a, b, c, d);
+    }
   }
 }
 
-// The same for a record that names only its keys: each member stands where
-// a field would.
+// The JSON key of member I of a record.
+template <class R, std::size_t I>
+std::string_view key_of() {
+  if constexpr (util::json::Record<R>) {
+    return std::get<I>(R::json_fields()).key;
+  } else {
+    return R::json_keys[I];
+  }
+}
+
+// The record with every member at its first example, then once for each
+// further example of each member.
 template <class R>
-ExampleList<R> keyed_record_examples() {
+ExampleList<R> record_examples() {
   R base{};
+  using Members = decltype(members_to_change(base));
+  constexpr std::size_t count = std::tuple_size_v<Members>;
   std::vector<std::string> base_names;
   std::apply(
       [&](auto&... member) {
@@ -154,22 +131,23 @@ ExampleList<R> keyed_record_examples() {
     for (std::size_t i = 0; i < base_names.size(); ++i) out = joined(out, i == index ? name : base_names[i]);
     return out;
   };
-  ExampleList<R> out{{name_with(base_names.size(), ""), base}};
+  ExampleList<R> out{{name_with(count, ""), base}};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (
         [&] {
-          using M = std::remove_cvref_t<std::tuple_element_t<I, decltype(members_to_change(base))>>;
+          using M = std::remove_cvref_t<std::tuple_element_t<I, Members>>;
           const ExampleList<M> own = examples<M>();
           for (std::size_t i = 1; i < own.size(); ++i) {
             R varied = base;
             std::get<I>(members_to_change(varied)) = own[i].value;
-            const std::string name = own[i].name == "null" ? std::string(R::json_keys[I]) + "=null" : own[i].name;
+            // A member left null is named by its key: several may be.
+            const std::string name = own[i].name == "null" ? std::string(key_of<R, I>()) + "=null" : own[i].name;
             out.push_back({name_with(I, name), std::move(varied)});
           }
         }(),
         ...);
   }
-  (std::make_index_sequence<std::size(R::json_keys)>{});
+  (std::make_index_sequence<count>{});
   return out;
 }
 
@@ -206,10 +184,8 @@ ExampleList<T> examples() {
     return map_examples<T>("", examples<decltype(T::details)>(), [](const auto& d) { return T{d}; });
   } else if constexpr (json::TaggedAlternative<T>) {
     return {{"", T{}}};
-  } else if constexpr (json::Record<T>) {
+  } else if constexpr (json::Record<T> || json::KeyedRecord<T>) {
     return detail::record_examples<T>();
-  } else if constexpr (json::KeyedRecord<T>) {
-    return detail::keyed_record_examples<T>();
   } else {
     static_assert(detail::no_generic_form<T>, "a type of the wire whose JSON is its own needs Examples<T>");
   }

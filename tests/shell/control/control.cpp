@@ -45,11 +45,26 @@ void on_main_thread(F work) {
   finished.wait();
 }
 
+// The three points of a pointer's way, and where on it move `i` of `moves`
+// puts the pointer: from the start to the via point in the first half, then
+// on to the end.
+struct PointerPath {
+  int from_x, from_y, via_x, via_y, to_x, to_y;
+
+  void move_to_step(Display* x, int i, int moves) const {
+    const int half = moves / 2;
+    const bool first = i <= half;
+    const int ax = first ? from_x : via_x, ay = first ? from_y : via_y;
+    const int bx = first ? via_x : to_x, by = first ? via_y : to_y;
+    const int k = first ? i : i - half;
+    XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+  }
+};
+
 // Drags files from a window of the program's own onto a point of the
 // screen, with real pointer events (XTest), as a file manager's drag would be.
-struct DragRun {
+struct DragRun : PointerPath {
   std::vector<std::string> uris;
-  int from_x, from_y, via_x, via_y, to_x, to_y;
   int step = 0;
   GtkWidget* source = nullptr;
   bool began = false, ended = false;
@@ -92,14 +107,7 @@ void drag_files(DragRun* run) {
         } else if (step == 1) {
           XTestFakeButtonEvent(x, 1, True, CurrentTime);
         } else if (step < 2 + moves) {
-          // From the source to the via point, then on to the end.
-          const int i = step - 1;
-          const int half = moves / 2;
-          const bool first = i <= half;
-          const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
-          const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
-          const int k = first ? i : i - half;
-          XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+          drag->move_to_step(x, step - 1, moves);
         } else if (step == 2 + moves) {
           XTestFakeButtonEvent(x, 1, False, CurrentTime);
         } else if (drag->began && !drag->ended) {
@@ -212,8 +220,7 @@ int listen_on(const std::string& path) {
 // Presses the pointer at one point of the screen, moves it (through a
 // point) to another and releases it there, with real pointer events: a drag
 // inside a web view as a user's hand makes it.
-struct PointerRun {
-  int from_x, from_y, via_x, via_y, to_x, to_y;
+struct PointerRun : PointerPath {
   int step = 0;
   std::promise<void> done;
 };
@@ -239,13 +246,7 @@ void pointer_drag(PointerRun* run) {
         } else if (step < 2 + settle) {
           // held still
         } else if (step < 2 + settle + moves) {
-          const int i = step - 1 - settle;
-          const int half = moves / 2;
-          const bool first = i <= half;
-          const int ax = first ? drag->from_x : drag->via_x, ay = first ? drag->from_y : drag->via_y;
-          const int bx = first ? drag->via_x : drag->to_x, by = first ? drag->via_y : drag->to_y;
-          const int k = first ? i : i - half;
-          XTestFakeMotionEvent(x, -1, ax + (bx - ax) * k / half, ay + (by - ay) * k / half, CurrentTime);
+          drag->move_to_step(x, step - 1 - settle, moves);
         } else if (step < 2 + settle + moves + hover) {
           // Small moves on the target: the page answers each "drag over" before
           // the button goes up, as it does for a hand that slows down.

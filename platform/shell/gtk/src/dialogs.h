@@ -15,20 +15,11 @@
 #include "vantory/runtime/oneshot.h"
 #include "vantory/shell/gtk_shell.h"
 #include "vantory/shell/menu.h"
+#include "vantory/shell/shown_dialog.h"
 
 namespace vantory::shell::gtk {
 
 struct Window;
-
-// A dialog as the shell shows it.
-struct ShownDialog {
-  enum class Kind { message, confirm, file_chooser, about };
-  Kind kind = Kind::message;
-  std::string window;                // the label of the parent window; empty for none
-  std::string title;                 // the about dialog: the program's name
-  std::string message;               // the about dialog: its version
-  std::vector<std::string> buttons;  // labels, left to right
-};
 
 class Dialogs {
  public:

@@ -166,7 +166,7 @@ void GtkShell::on_menu_event(std::function<void(std::string id)> handler) {
 
 std::optional<DialogAnswer> GtkShell::ask(std::string window, MessageDialog dialog) {
   return impl_->dialogs.wait_for<DialogAnswer>(impl_->main, [impl = impl_.get(), window, dialog](auto done) {
-    impl->dialogs.show_message(window, dialog, GTK_MESSAGE_QUESTION, gtk::ShownDialog::Kind::confirm, std::move(done));
+    impl->dialogs.show_message(window, dialog, GTK_MESSAGE_QUESTION, ShownDialog::Kind::confirm, std::move(done));
   });
 }
 

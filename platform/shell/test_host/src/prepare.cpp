@@ -10,16 +10,6 @@ namespace vantory::shell::test_host {
 
 namespace {
 
-ShownDialog::Kind kind_of(gtk::ShownDialog::Kind kind) {
-  switch (kind) {
-    case gtk::ShownDialog::Kind::message: return ShownDialog::Kind::message;
-    case gtk::ShownDialog::Kind::confirm: return ShownDialog::Kind::confirm;
-    case gtk::ShownDialog::Kind::file_chooser: return ShownDialog::Kind::file_chooser;
-    case gtk::ShownDialog::Kind::about: return ShownDialog::Kind::about;
-  }
-  return ShownDialog::Kind::message;
-}
-
 // A WebDriver session drives the start windows, built when it asks for them.
 WebKitWebView* create_automated_view(WebKitAutomationSession*, gpointer data) {
   auto* shell = static_cast<GtkShell::Impl*>(data);
@@ -47,9 +37,7 @@ void prepare(GtkShell& shell, Options options) {
   impl.windows.console_to_stdout = options.console_to_stdout;
   impl.windows.start_script = std::move(options.start_script);
   if (options.on_dialog_shown) {
-    impl.dialogs.on_shown = [shown = std::move(options.on_dialog_shown)](const gtk::ShownDialog& d, GtkDialog* dialog) {
-      shown(ShownDialog{kind_of(d.kind), d.window, d.title, d.message, d.buttons}, dialog);
-    };
+    impl.dialogs.on_shown = std::move(options.on_dialog_shown);
   }
   if (options.automation) {
     impl.windows.start_windows_on_request = true;

@@ -14,6 +14,7 @@
 #include "vantory/shell/app_config.h"
 #include "vantory/shell/gtk_shell.h"
 #include "vantory/shell/shell.h"
+#include "vantory/shell/shown_dialog.h"
 #include "vantory/util/json/value.h"
 #include "vantory/util/result.h"
 
@@ -22,14 +23,7 @@ typedef struct _GtkDialog GtkDialog;
 namespace vantory::shell::test_host {
 
 // A dialog as the shell shows it: what a test host needs to answer it.
-struct ShownDialog {
-  enum class Kind { message, confirm, file_chooser, about };
-  Kind kind = Kind::message;
-  std::string window;                // the label of the parent window; empty for none
-  std::string title;                 // the about dialog: the program's name
-  std::string message;               // the about dialog: its version
-  std::vector<std::string> buttons;  // labels, left to right
-};
+using shell::ShownDialog;
 
 struct Options {
   // Lets a WebDriver session drive the web views: the start windows are then
