@@ -69,18 +69,29 @@ function(vantory_test target)
   endif()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
-  if("tsan" IN_LIST ARG_LABELS)
-    set_property(GLOBAL APPEND PROPERTY VANTORY_TSAN_TESTS ${target})
-  endif()
+  vantory_labelled_program(${target} ${ARG_LABELS})
 endfunction()
 
-# The programs the ThreadSanitizer build needs, so it builds nothing else.
-function(vantory_define_tsan_target)
-  get_property(tsan_tests GLOBAL PROPERTY VANTORY_TSAN_TESTS)
-  add_custom_target(vantory_tsan_tests)
-  if(tsan_tests)
-    add_dependencies(vantory_tsan_tests ${tsan_tests})
-  endif()
+# vantory_labelled_program(<target> <label>...)
+# Records the program a test of these labels runs, for
+# vantory_define_label_target.
+function(vantory_labelled_program target)
+  foreach(label IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY VANTORY_PROGRAMS_${label} ${target})
+  endforeach()
+endfunction()
+
+# vantory_define_label_target(<name> <label>...)
+# A target that builds just the programs the tests of these labels run, so
+# that a tree which runs only those (the sanitizer trees) builds nothing else.
+function(vantory_define_label_target name)
+  add_custom_target(${name})
+  foreach(label IN LISTS ARGN)
+    get_property(programs GLOBAL PROPERTY VANTORY_PROGRAMS_${label})
+    if(programs)
+      add_dependencies(${name} ${programs})
+    endif()
+  endforeach()
 endfunction()
 
 # vantory_check_not_linked(<target> <library>)

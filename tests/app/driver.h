@@ -31,6 +31,10 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // Parses JSON text; fails the test on malformed text.
 Value json(std::string_view text);
 
+// A settings file as the application writes it: its data in the current
+// version's envelope.
+inline std::string settings_file_text(const Value& data) { return R"({"version":"v1","data":)" + data.dump() + "}"; }
+
 struct DriverOptions {
   // The whole environment besides HOME (the home directory) and PATH (the
   // directory of fake launchers); the sanitizers' options pass through.

@@ -59,8 +59,6 @@ Value set_args(Value list) {
   return args;
 }
 
-std::string file_text(const Value& list) { return R"({"version":"v1","data":)" + list.dump() + "}"; }
-
 fs::path rules_file(const fs::path& home) { return home / ".local/share/app.vantory/filter_rules.json"; }
 
 TEST(FilterRules, WithoutAFileThereAreNoRulesAndNothingIsCreated) {
@@ -115,7 +113,7 @@ TEST(FilterRules, TheReaderAppliesTheLimitsAndTheWriterNone) {
   std::vector<Value> many;
   for (int i = 0; i < 150; ++i) many.push_back(rule(condition("r" + std::to_string(i))));
   EXPECT_EQ(driver.answer(window, set, set_args(rules(many))), answer_line(true, Value()));
-  EXPECT_EQ(read_file(rules_file(home.path())), file_text(rules(many)));
+  EXPECT_EQ(read_file(rules_file(home.path())), settings_file_text(rules(many)));
   EXPECT_EQ(driver.answer(window, get), answer_line(true, rules(std::vector<Value>(many.begin(), many.begin() + 100))));
 
   // Too deep or too wide: written as given, missing from what is read; the
@@ -123,7 +121,7 @@ TEST(FilterRules, TheReaderAppliesTheLimitsAndTheWriterNone) {
   const Value mixed = rules({rule(condition("a")), rule(deep(6, "x")), rule(condition("b")), rule(wide(31, "y")),
                              rule(deep(5, "c")), rule(wide(30, "d"))});
   EXPECT_EQ(driver.answer(window, set, set_args(mixed)), answer_line(true, Value()));
-  EXPECT_EQ(read_file(rules_file(home.path())), file_text(mixed));
+  EXPECT_EQ(read_file(rules_file(home.path())), settings_file_text(mixed));
   EXPECT_EQ(
       driver.answer(window, get),
       answer_line(true, rules({rule(condition("a")), rule(condition("b")), rule(deep(5, "c")), rule(wide(30, "d"))})));
@@ -173,14 +171,14 @@ TEST(FilterRules, AFileThatDoesNotReadIsKeptAsBakBeforeASaveReplacesIt) {
   const Value first = rules({rule(condition("first"))});
   EXPECT_EQ(driver.answer(window, set, set_args(first)), answer_line(true, Value()));
   EXPECT_EQ(read_file(backup), damaged);
-  EXPECT_EQ(read_file(file), file_text(first));
+  EXPECT_EQ(read_file(file), settings_file_text(first));
 
   // The file reads now: the next save keeps no copy of it.
   const Value second = rules({rule(condition("second"))});
   EXPECT_EQ(driver.answer(window, set, set_args(second)), answer_line(true, Value()));
   EXPECT_EQ(read_file(backup), damaged);
   EXPECT_FALSE(fs::exists(file.string() + ".bak.1"));
-  EXPECT_EQ(read_file(file), file_text(second));
+  EXPECT_EQ(read_file(file), settings_file_text(second));
 }
 
 TEST(FilterRules, ABackupNeverReplacesAnEarlierOneUntilFiveAreKept) {
@@ -196,7 +194,7 @@ TEST(FilterRules, ABackupNeverReplacesAnEarlierOneUntilFiveAreKept) {
   for (int n = 1; n <= 7; ++n) {
     write_file(file, damaged(n));
     ASSERT_EQ(driver.answer(window, set, set_args(saved)), answer_line(true, Value())) << n;
-    EXPECT_EQ(read_file(file), file_text(saved));
+    EXPECT_EQ(read_file(file), settings_file_text(saved));
     for (int kept = 0; kept < std::min(n, 5); ++kept) EXPECT_EQ(read_file(backup(kept)), damaged(n - kept)) << n;
     EXPECT_FALSE(fs::exists(backup(std::min(n, 5)))) << n;
   }
@@ -205,7 +203,7 @@ TEST(FilterRules, ABackupNeverReplacesAnEarlierOneUntilFiveAreKept) {
 TEST(FilterRules, ARefusedRuleLeavesTheFileAsItWas) {
   TempDir home;
   const Value stored = rules({rule(condition("kept"))});
-  write_file(rules_file(home.path()), file_text(stored));
+  write_file(rules_file(home.path()), settings_file_text(stored));
   Driver driver(home.path());
   const Value bad = json(R"([{"predicate":{"type":"xor","condition":[]},"action":{"type":"ignore","priority":1}}])");
   const Value answer = driver.answer(window, set, set_args(bad));
@@ -213,7 +211,7 @@ TEST(FilterRules, ARefusedRuleLeavesTheFileAsItWas) {
   EXPECT_TRUE(answer.find("value")->as_string().starts_with(
       "invalid args `filterRules` for command `app_filter_rules_set_filter_rules`: unknown variant `xor`"))
       << answer.dump();
-  EXPECT_EQ(read_file(rules_file(home.path())), file_text(stored));
+  EXPECT_EQ(read_file(rules_file(home.path())), settings_file_text(stored));
   EXPECT_EQ(driver.answer(window, get), answer_line(true, stored));
 }
 

@@ -34,8 +34,6 @@ Value event(Value payload) {
   return v;
 }
 
-std::string file_text(const Value& data) { return R"({"version":"v1","data":)" + data.dump() + "}"; }
-
 // The text of the first submenu, which tells the language of the menu.
 std::string edit_menu_text(const std::vector<Value>& lines) {
   const auto menus = of_kind(lines, "menu");
@@ -99,7 +97,7 @@ TEST(Preferences, EachSetterSavesTheWholeRecordAndTellsEveryWindowBeforeAnswerin
     ASSERT_EQ(events, std::vector<Value>{event(c.expected)}) << c.command;
     EXPECT_EQ(lines.end()[-2], events[0]) << "the event comes right before the answer";
     EXPECT_EQ(lines.back(), answer_line(true, Value())) << c.command;
-    EXPECT_EQ(read_file(driver.data_dir() / "preferences.json"), file_text(c.expected)) << c.command;
+    EXPECT_EQ(read_file(driver.data_dir() / "preferences.json"), settings_file_text(c.expected)) << c.command;
     // Every window reads what the event said.
     EXPECT_EQ(driver.answer("discovery_errors", "app_preferences_get_preferences"), answer_line(true, c.expected));
   }
@@ -200,7 +198,7 @@ std::size_t log_lines_with(const Driver& driver, std::string_view text) {
 
 TEST(Preferences, AFileThatDoesNotReadIsKeptAsABackupBeforeTheFirstSave) {
   using ::vantory::testing::FileKind;
-  const std::string stored = file_text(preferences(7, 30, 2, "de", true));
+  const std::string stored = settings_file_text(preferences(7, 30, 2, "de", true));
   const auto text = [](std::string t) {
     return std::pair{[t](const fs::path& p) { write_file(p, t); },
                      [t](const fs::path& p) { return read_file(p) == t; }};
@@ -237,12 +235,12 @@ TEST(Preferences, AFileThatDoesNotReadIsKeptAsABackupBeforeTheFirstSave) {
     EXPECT_EQ(driver.answer("preferences", "app_preferences_set_preference_advanced_mode", json(R"({"value":true})")),
               answer_line(true, Value()))
         << c.name;
-    EXPECT_EQ(read_file(file), file_text(preferences(100, 356, 3, "fr", true))) << c.name;
+    EXPECT_EQ(read_file(file), settings_file_text(preferences(100, 356, 3, "fr", true))) << c.name;
     EXPECT_TRUE(c.damage.second(backup)) << c.name;
     // The file reads now: the next save keeps nothing more, and the log
     // told of the backup once.
     driver.answer("preferences", "app_preferences_set_preference_minimum_confidence", json(R"({"value":50})"));
-    EXPECT_EQ(read_file(file), file_text(preferences(50, 356, 3, "fr", true))) << c.name;
+    EXPECT_EQ(read_file(file), settings_file_text(preferences(50, 356, 3, "fr", true))) << c.name;
     EXPECT_TRUE(c.damage.second(backup)) << c.name;
     EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".bak.1"))) << c.name;
     EXPECT_EQ(log_lines_with(driver, "preferences.json did not read; it was kept as preferences.json.bak"), 1u)
@@ -253,7 +251,7 @@ TEST(Preferences, AFileThatDoesNotReadIsKeptAsABackupBeforeTheFirstSave) {
 TEST(Preferences, TheStoredLocaleSetsTheLanguageOfTitlesAndMenuAtStartUp) {
   TempDir home;
   write_file(home.path() / ".local/share/app.vantory/preferences.json",
-             file_text(preferences(100, 356, 3, "de", false)));
+             settings_file_text(preferences(100, 356, 3, "de", false)));
   Driver driver(home.path(), {.env = {{"LANG", "en_US.UTF-8"}}});
   EXPECT_EQ(edit_menu_text(driver.startup()), "Bearbeiten");
   EXPECT_EQ(of_kind(driver.startup(), "title"),
@@ -267,7 +265,7 @@ TEST(Preferences, UnknownKeysOfTheFileAreDroppedByTheNextSave) {
              R"("rarelyUsedAccountMaxDifferentDays":2,"locale":"de","advancedMode":true},"comment":"x"})");
   Driver driver(home.path());
   driver.call("preferences", "app_preferences_set_preference_advanced_mode", json(R"({"value":false})"));
-  EXPECT_EQ(read_file(driver.data_dir() / "preferences.json"), file_text(preferences(7, 30, 2, "de", false)));
+  EXPECT_EQ(read_file(driver.data_dir() / "preferences.json"), settings_file_text(preferences(7, 30, 2, "de", false)));
 }
 
 TEST(Preferences, AFailedSaveKeepsTheNewValueInMemoryAndSendsNoEvent) {
@@ -288,13 +286,13 @@ TEST(Preferences, AFailedSaveKeepsTheNewValueInMemoryAndSendsNoEvent) {
   const auto lines =
       driver.call("preferences", "app_preferences_set_preference_advanced_mode", json(R"({"value":true})"));
   EXPECT_EQ(of_kind(lines, "event"), std::vector<Value>{event(preferences(42, 356, 3, "en", true))});
-  EXPECT_EQ(read_file(file), file_text(preferences(42, 356, 3, "en", true)));
+  EXPECT_EQ(read_file(file), settings_file_text(preferences(42, 356, 3, "en", true)));
 }
 
 TEST(Preferences, AWriteStoppedBeforeItsRenameLeavesTheOldFileWhole) {
   TempDir home;
   const fs::path file = home.path() / ".local/share/app.vantory/preferences.json";
-  const std::string old_text = file_text(preferences(7, 30, 2, "de", true));
+  const std::string old_text = settings_file_text(preferences(7, 30, 2, "de", true));
   write_file(file, old_text);
   {
     Driver driver(home.path(), {.args = {"--stop-before-rename"}});
@@ -309,7 +307,7 @@ TEST(Preferences, AWriteStoppedBeforeItsRenameLeavesTheOldFileWhole) {
     driver.kill();
     // The new record was complete in its temporary file; the old file is
     // untouched.
-    EXPECT_EQ(read_file(temporary), file_text(preferences(99, 30, 2, "de", true)));
+    EXPECT_EQ(read_file(temporary), settings_file_text(preferences(99, 30, 2, "de", true)));
     EXPECT_EQ(read_file(file), old_text);
   }
   Driver restarted(home.path());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "json_text.h"
 #include "vantory/browser_history/listing.h"
 #include "vantory/util/json/mapping.h"
 
@@ -10,7 +11,7 @@ namespace {
 using testing::local_state;
 using testing::TestHome;
 
-std::string json_of(const auto& value) { return util::json::to_text(value).value(); }
+using ::vantory::testing::json_of;
 
 TEST(ChromiumProfiles, ListedInByteOrderOfTheirKeysWithNamesAndDefault) {
   TestHome home;

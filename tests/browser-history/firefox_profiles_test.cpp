@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "json_text.h"
 #include "vantory/browser_history/history.h"
 #include "vantory/browser_history/listing.h"
 #include "vantory/util/json/mapping.h"
@@ -15,7 +16,7 @@ using testing::ScopedEnv;
 using testing::SqliteFile;
 using testing::TestHome;
 
-std::string json_of(const auto& value) { return util::json::to_text(value).value(); }
+using ::vantory::testing::json_of;
 
 Profile firefox(std::optional<std::string> name, std::string id, bool is_default) {
   return Profile{Browser::firefox, {std::move(name), std::move(id), is_default}};

@@ -104,4 +104,12 @@ struct Collected {
 };
 Collected collect_all(const Profile& profile);
 
+// A Chromium visit time (microseconds since 1601) for a Unix time in seconds.
+inline std::string chromium_time(std::int64_t unix_seconds) {
+  return std::to_string((unix_seconds + 11'644'473'600) * 1'000'000);
+}
+
+// The profile most tests read: Chromium's default one.
+inline const Profile chromium_default{Browser::chromium, {"Person", "Default", true}};
+
 }  // namespace vantory::browser_history::testing

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fixture.h"
+#include "json_text.h"
 #include "vantory/browser_history/history.h"
 #include "vantory/runtime/join_handle.h"
 #include "vantory/util/json/mapping.h"
@@ -19,9 +20,9 @@ using testing::SqliteFile;
 using testing::TestHome;
 using testing::Visit;
 
-std::string json_of(const auto& value) { return util::json::to_text(value).value(); }
+using ::vantory::testing::json_of;
 
-const Profile chromium_default{Browser::chromium, {"Person", "Default", true}};
+using testing::chromium_default;
 const Profile firefox_default{Browser::firefox, {"default", "abc.default-release", true}};
 
 fs::path history_of(const TestHome& home, const Profile& p) {

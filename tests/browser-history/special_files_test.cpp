@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "json_text.h"
 #include "special_files.h"
 #include "vantory/browser_history/history.h"
 #include "vantory/browser_history/listing.h"
@@ -22,16 +23,16 @@ namespace fs = std::filesystem;
 using testing::TestHome;
 using ::vantory::testing::FileKind;
 
-std::string json_of(const auto& value) { return util::json::to_text(value).value(); }
+using ::vantory::testing::json_of;
 
 template <class R>
 std::string outcome(const R& result) {
   return result ? "ok" : json_of(result.error());
 }
 
-const Profile chromium_default{Browser::chromium, {"Person", "Default", true}};
+using testing::chromium_default;
 
-void write_history(const fs::path& path) { testing::write_chromium_history(path, testing::numbered_visits(3, 0)); }
+void write_three_visits(const fs::path& path) { testing::write_chromium_history(path, testing::numbered_visits(3, 0)); }
 
 struct Reader {
   std::string name;
@@ -67,12 +68,12 @@ TEST(SpecialFiles, EveryReaderRefusesAllButRegularFilesAtOnceAndLeavesNoCopy) {
   const auto access = [] { return outcome(try_access_history(chromium_default)); };
 
   const Reader readers[] = {
-      {"History", history, [](const TestHome&) {}, write_history, access, lock_safe_refusal("chromium")},
-      {"History by count", history, [](const TestHome&) {}, write_history,
+      {"History", history, [](const TestHome&) {}, write_three_visits, access, lock_safe_refusal("chromium")},
+      {"History by count", history, [](const TestHome&) {}, write_three_visits,
        [] { return outcome(count_history(chromium_default)); }, lock_safe_refusal("chromium")},
-      {"History-wal", companion("-wal"), [history](const TestHome& home) { write_history(history(home)); }, empty_file,
-       access, lock_safe_refusal("chromium")},
-      {"History-journal", companion("-journal"), [history](const TestHome& home) { write_history(history(home)); },
+      {"History-wal", companion("-wal"), [history](const TestHome& home) { write_three_visits(history(home)); },
+       empty_file, access, lock_safe_refusal("chromium")},
+      {"History-journal", companion("-journal"), [history](const TestHome& home) { write_three_visits(history(home)); },
        empty_file, access, lock_safe_refusal("chromium")},
       {"Local State", [](const TestHome& home) { return home.chromium_dir(Browser::chromium) / "Local State"; },
        [](const TestHome&) {},

@@ -81,10 +81,7 @@ TEST(BrowserHistorySource, AnEmptyProfileListIsFine) {
   EXPECT_EQ(ds::browser_history::Adapter::estimate_task_size(empty).value(), 0u);
 }
 
-// Chromium visit times: microseconds since 1601.
-std::string chromium_time(std::int64_t unix_seconds) {
-  return std::to_string((unix_seconds + 11'644'473'600) * 1'000'000);
-}
+using ::vantory::browser_history::testing::chromium_time;
 
 TEST(BrowserHistorySource, DiscoversFourBrowsersFromFixtureProfiles) {
   TestHome home;

@@ -13,7 +13,7 @@ namespace ei = ::vantory::email_inbox;
 namespace bh = ::vantory::browser_history;
 using filter::value::Value;
 
-std::string read_error(std::string_view text) {
+std::string field_error(std::string_view text) {
   auto r = json::read_text<DataSourceFilterField>(text);
   return r ? "<ok>" : r.error().message();
 }
@@ -37,7 +37,7 @@ TEST(DataSourceFilterFieldJson, FormsAndErrors) {
       {R"(["browser_history"])", "invalid length 1, expected adjacently tagged enum DataSourceFilterField"},
       {R"(5)", "invalid type: integer `5`, expected adjacently tagged enum DataSourceFilterField"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(field_error(c.text), c.error) << c.text;
 }
 
 TEST(DataSourceFilterField, ValuesViewTheItem) {

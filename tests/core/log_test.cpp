@@ -46,9 +46,7 @@ class CapturedLog {
   std::FILE* file_;
 };
 
-std::string chromium_time(std::int64_t unix_seconds) {
-  return std::to_string((unix_seconds + 11'644'473'600) * 1'000'000);
-}
+using ::vantory::browser_history::testing::chromium_time;
 
 TEST(DiscoveryLog, NeverHoldsAPlantedSecret) {
   TestHome home;

@@ -21,7 +21,7 @@ std::string entry(std::string_view id, std::string_view name, std::string_view d
          std::string(domains) + R"(,"names":[]})" + std::string(extra) + "}";
 }
 
-std::string read_error(std::string_view document) {
+std::string registry_error(std::string_view document) {
   auto r = load_service_registry(document);
   return r ? "<ok>" : r.error().message();
 }
@@ -115,7 +115,7 @@ TEST(ServiceRegistryJson, AnyFailureFailsTheWholeDocument) {
       {"[" + entry("a", R"("A")") + "] x", "trailing characters"},
       {"{}", "invalid type: map, expected a sequence"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_error(c.document), c.error) << c.document;
+  for (const auto& c : cases) EXPECT_EQ(registry_error(c.document), c.error) << c.document;
 }
 
 // The shipped document is read in one pass; any document that pass reads

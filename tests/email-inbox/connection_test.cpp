@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "fake_account.h"
+#include "json_text.h"
 #include "scripted_server.h"
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/util/json/mapping.h"
@@ -15,6 +17,7 @@ namespace vantory::email_inbox::imap {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::config_for;
 using ::vantory::imap::testing::Peer;
 using ::vantory::imap::testing::ScriptedServer;
 
@@ -25,14 +28,7 @@ constexpr std::string_view greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] re
 const ConnectOptions quick{
     .timeouts = {.connect = 3s, .response = 2s, .session_command = 4s, .command = 4s, .fetch = 4s}};
 
-ImapConfig config_for(std::uint16_t port, std::string password = "secret", std::string username = "user") {
-  return ImapConfig{"127.0.0.1", port, std::move(username), std::move(password), TlsMode::plain};
-}
-
-template <class E>
-std::string json_of(const E& error) {
-  return util::json::to_text(error).value();
-}
+using ::vantory::testing::json_of;
 
 // Greets and accepts the login, as every server of the later tests does.
 void greet_and_log_in(Peer& peer) {

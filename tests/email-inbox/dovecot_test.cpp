@@ -9,6 +9,7 @@
 
 #include "dovecot_peer.h"
 #include "dovecot_suite.h"
+#include "json_text.h"
 #include "scripted_server.h"
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/util/json/mapping.h"
@@ -62,10 +63,7 @@ std::vector<testing::MailUser> users() {
   };
 }
 
-template <class E>
-std::string json_of(const E& error) {
-  return util::json::to_text(error).value();
-}
+using ::vantory::testing::json_of;
 
 const ConnectOptions quick{.timeouts = {.connect = 5s, .response = 10s}};
 // A real server answers within the connection's time-outs; a test makes a

@@ -8,7 +8,7 @@ namespace vantory::email_inbox::testing {
 
 namespace {
 
-std::string quoted(std::string_view s) {
+std::string imap_quoted(std::string_view s) {
   std::string out = "\"";
   for (const char c : s) {
     if (c == '"' || c == '\\') out += '\\';
@@ -72,7 +72,7 @@ std::vector<std::string> serve_account(::vantory::imap::testing::Peer& peer, con
       for (const FakeMailbox& m : account.mailboxes) {
         const bool literal = m.name.find_first_of("\r\n") != std::string::npos;
         listed += "* LIST (" + m.attributes + ") \"/\" " +
-                  (literal ? "{" + std::to_string(m.name.size()) + "}\r\n" + m.name : quoted(m.name)) + "\r\n";
+                  (literal ? "{" + std::to_string(m.name.size()) + "}\r\n" + m.name : imap_quoted(m.name)) + "\r\n";
       }
       done("OK listed", listed);
     } else if (command.starts_with("EXAMINE ")) {

@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "scripted_server.h"
+#include "vantory/email_inbox/imap_config.h"
 
 namespace vantory::email_inbox::testing {
+
+// An account on a server of the test's own, on this machine, in plain text.
+inline ImapConfig config_for(std::uint16_t port, std::string password = "secret", std::string username = "user") {
+  return ImapConfig{"127.0.0.1", port, std::move(username), std::move(password), TlsMode::plain};
+}
 
 struct FakeMessage {
   std::uint32_t uid = 0;

@@ -21,6 +21,7 @@ namespace vantory::email_inbox::imap {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::config_for;
 using testing::FakeAccount;
 using testing::FakeMailbox;
 using testing::FakeMessage;
@@ -29,9 +30,7 @@ using ::vantory::imap::testing::Peer;
 using ::vantory::imap::testing::ScriptedServer;
 
 // Servers here answer: all the time a loaded machine can need.
-const ::vantory::imap::Timeouts quick{.connect = 60s, .response = 60s};
-
-ImapConfig config_for(std::uint16_t port) { return ImapConfig{"127.0.0.1", port, "user", "secret", TlsMode::plain}; }
+const ::vantory::imap::Timeouts patient{.connect = 60s, .response = 60s};
 
 FakeMailbox mailbox(std::string name, std::uint32_t count) {
   FakeMailbox m{std::move(name), {}, "\\HasNoChildren"};
@@ -93,7 +92,7 @@ TEST(FetchWorkers, ReadEveryMessageOnceInBatchesOfAtMost200) {
   ScriptedServer server([&](Peer& p) { recorder.keep(p.number(), serve_account(p, account)); }, std::nullopt, 2, true);
 
   MessageFetch fetch =
-      fetch_all_messages(config_for(server.port()), {"INBOX", "Receipts", "Empty"}, FetchScope::headers, 2, quick);
+      fetch_all_messages(config_for(server.port()), {"INBOX", "Receipts", "Empty"}, FetchScope::headers, 2, patient);
   EXPECT_EQ(fetch.worker_count(), 2u);
   const std::vector<std::string> items = drain(fetch);
   server.finish();
@@ -127,7 +126,7 @@ TEST(FetchWorkers, EachFailureIsOneItemAndTheRestGoesOn) {
   ScriptedServer server([&](Peer& p) { serve_account(p, account); });
 
   MessageFetch fetch =
-      fetch_all_messages(config_for(server.port()), {"Broken", "INBOX"}, FetchScope::headers, 1, quick);
+      fetch_all_messages(config_for(server.port()), {"Broken", "INBOX"}, FetchScope::headers, 1, patient);
   const std::vector<std::string> items = drain(fetch);
   server.finish();
 
@@ -163,7 +162,7 @@ TEST(FetchWorkers, AWorkerThatCannotConnectLeavesEveryMailboxToTheOther) {
       std::nullopt, 2, true);
 
   MessageFetch fetch =
-      fetch_all_messages(config_for(server.port()), {"INBOX", "A", "B"}, FetchScope::headers, 2, quick);
+      fetch_all_messages(config_for(server.port()), {"INBOX", "A", "B"}, FetchScope::headers, 2, patient);
   EXPECT_EQ(drain(fetch), (std::vector<std::string>{"A 1", "B 1", "INBOX 1", "INBOX 2",
                                                     R"({"type":"connect","details":{"type":"invalid_credentials"}})"}));
 }
@@ -177,7 +176,7 @@ std::string unread(std::string_view mailbox) {
 TEST(FetchWorkers, WorkersFollowTheMailboxes) {
   // Both workers fail: two errors and each mailbox reported, never a quiet end.
   const std::uint16_t closed = ::vantory::imap::testing::closed_port();
-  MessageFetch both = fetch_all_messages(config_for(closed), {"INBOX", "A"}, FetchScope::headers, 2, quick);
+  MessageFetch both = fetch_all_messages(config_for(closed), {"INBOX", "A"}, FetchScope::headers, 2, patient);
   const std::vector<std::string> items = drain(both);
   ASSERT_EQ(items.size(), 4u);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -187,14 +186,14 @@ TEST(FetchWorkers, WorkersFollowTheMailboxes) {
   EXPECT_EQ(items[3], unread("INBOX"));
 
   // One mailbox, one worker; none, no worker and a closed queue.
-  MessageFetch one = fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 2, quick);
+  MessageFetch one = fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 2, patient);
   EXPECT_EQ(one.worker_count(), 1u);
   EXPECT_EQ(drain(one).size(), 2u);
-  MessageFetch none = fetch_all_messages(config_for(closed), {}, FetchScope::headers, 2, quick);
+  MessageFetch none = fetch_all_messages(config_for(closed), {}, FetchScope::headers, 2, patient);
   EXPECT_EQ(none.worker_count(), 0u);
   EXPECT_FALSE(none.messages().recv());
 
-  EXPECT_THROW((void)fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 0, quick),
+  EXPECT_THROW((void)fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 0, patient),
                std::logic_error);
 }
 
@@ -288,7 +287,7 @@ TEST(FetchWorkers, WholeMessagesKeepTheirFlagsAndBody) {
   std::vector<std::string> commands;
   ScriptedServer server([&](Peer& p) { commands = serve_account(p, account); });
 
-  MessageFetch fetch = fetch_all_messages(config_for(server.port()), {"INBOX"}, FetchScope::whole_message, 2, quick);
+  MessageFetch fetch = fetch_all_messages(config_for(server.port()), {"INBOX"}, FetchScope::whole_message, 2, patient);
   auto item = fetch.messages().recv();
   ASSERT_TRUE(item && *item);
   EXPECT_EQ((*item)->body, "Your code");

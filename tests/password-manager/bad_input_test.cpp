@@ -14,6 +14,7 @@ namespace vantory::password_manager {
 namespace {
 
 using testing::describe;
+using testing::keepass_header;
 using testing::TempDir;
 
 std::vector<std::string> read_all(const ExportFile& file) {
@@ -61,10 +62,6 @@ TEST(StrayQuotes, EveryEntryBecomesOneRowOrOneRowError) {
     EXPECT_EQ(file->count_elements().value(), c.rows.size()) << c.name;
   }
 }
-
-constexpr std::string_view keepass_header =
-    R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")"
-    "\n";
 
 std::string keepass_row(std::string_view title, std::string_view notes) {
   return R"("Root",")" + std::string(title) + R"(","user","pw","https://example.com/",")" + std::string(notes) +

@@ -15,7 +15,8 @@ namespace {
 using testing::TempDir;
 
 constexpr std::string_view apple_header = "Title,URL,Username,Password,Notes,OTPAuth";
-constexpr std::string_view keepass_header = "Group,Title,Username,Password,URL,Notes,TOTP,Icon,Last Modified,Created";
+constexpr std::string_view keepass_plain_header =
+    "Group,Title,Username,Password,URL,Notes,TOTP,Icon,Last Modified,Created";
 constexpr std::string_view keepass_quoted_header =
     R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")";
 
@@ -90,7 +91,7 @@ TEST(HeaderMatches, FieldsEqualTheColumnsQuotedOrNot) {
     std::string header;
     bool matches;
   } cases[] = {
-      {std::string(keepass_header), true},
+      {std::string(keepass_plain_header), true},
       {std::string(keepass_quoted_header), true},
       {R"(Group,"Title",Username,Password,URL,Notes,TOTP,Icon,"Last Modified",Created)", true},
       {R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified")", false},
@@ -115,7 +116,7 @@ TEST(HeaderMatches, FieldsEqualTheColumnsQuotedOrNot) {
 TEST(ExportFileDetect, RecognisesBothFormatsByNameAndFirstLine) {
   TempDir dir;
   const std::string apple(apple_header);
-  const std::string keepass(keepass_header);
+  const std::string keepass(keepass_plain_header);
   const struct {
     const char* name;
     std::string content;

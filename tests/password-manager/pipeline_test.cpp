@@ -24,6 +24,7 @@ namespace vantory::password_manager {
 namespace {
 
 using testing::describe;
+using testing::keepass_header;
 using testing::TempDir;
 
 std::vector<std::string> drain(ParseRun& run) {
@@ -41,9 +42,6 @@ std::string outcome(ParseRun& run) {
 }
 
 constexpr std::string_view apple_header = "Title,URL,Username,Password,Notes,OTPAuth\n";
-constexpr std::string_view keepass_header =
-    R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")"
-    "\n";
 
 std::string keepass_rows(int count) {
   std::string out(keepass_header);

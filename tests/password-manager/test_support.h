@@ -20,6 +20,11 @@ namespace vantory::password_manager::testing {
 
 using ::vantory::testing::TempDir;
 
+// The header line the export tool writes, every field quoted.
+constexpr std::string_view keepass_header =
+    R"("Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created")"
+    "\n";
+
 inline std::string fixture(const std::string& name) { return std::string(VANTORY_TEST_DATA_DIR) + "/" + name; }
 
 // A row as one line of text: "slice username=… email=… url=… name=… last_used=…"

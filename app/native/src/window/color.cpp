@@ -11,7 +11,7 @@ namespace vantory::app::window {
 
 namespace {
 
-using util::json::Error;
+using JsonError = util::json::Error;
 using util::json::Value;
 
 constexpr std::string_view no_form_matches = "data did not match any variant of untagged enum InnerColor";
@@ -23,17 +23,17 @@ std::optional<std::uint8_t> hex_digit(char c) {
   return std::nullopt;
 }
 
-Result<Color, Error> from_hex(std::string_view text) {
+Result<Color, JsonError> from_hex(std::string_view text) {
   text = util::trim_unicode_white_space(text);
   if (text.starts_with('#')) text.remove_prefix(1);
   if (text.size() != 3 && text.size() != 6 && text.size() != 8) {
-    return Err{
-        Error::custom("Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff")};
+    return Err{JsonError::custom(
+        "Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff")};
   }
   std::uint8_t digits[8] = {};
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto digit = hex_digit(text[i]);
-    if (!digit) return Err{Error::custom("invalid digit found in string")};
+    if (!digit) return Err{JsonError::custom("invalid digit found in string")};
     digits[i] = *digit;
   }
   Color color;
@@ -80,10 +80,10 @@ std::optional<Color> from_components(const Value& v) {
 
 }  // namespace
 
-Result<Color, Error> from_json(const Value& v, util::json::Tag<Color>) {
+Result<Color, JsonError> from_json(const Value& v, util::json::Tag<Color>) {
   if (v.is_string()) return from_hex(v.as_string());
   if (auto color = from_components(v)) return *color;
-  return Err{Error::custom(std::string(no_form_matches))};
+  return Err{JsonError::custom(std::string(no_form_matches))};
 }
 
 }  // namespace vantory::app::window
