@@ -26,7 +26,7 @@ struct UsageRecord {
 IdentityValues aggregate_confidences(const SliceStore& store, const SliceIndices& slices) {
   struct Gathered {
     std::vector<Confidence> confidences;
-    std::vector<SliceIndex> slices;
+    SliceList slices;
   };
   // Ordered maps: the values come out in ascending byte order.
   if (slices.size() == 1) {
@@ -175,7 +175,8 @@ std::optional<Account> account_from_identity_cluster(const SliceStore& store, Sl
   account.emails = std::move(values.emails);
   account.usernames = std::move(values.usernames);
   account.service.value = std::move(service);
-  account.service.slices = std::move(cluster);
+  // Copied: a list of one slice (most of them) fits in place.
+  account.service.slices = SliceList(cluster);
   return account;
 }
 
