@@ -21,14 +21,16 @@ struct AccountsResult {
 };
 
 // Stage "aggregate_accounts", one run per identity cluster of a service:
-// one account per cluster.
+// one account per cluster. A slice belongs to one cluster, and the e-mail
+// and user-name texts of an account's lone slice move into the account: the
+// store keeps them empty.
 class AggregateAccountsStage {
  public:
-  explicit AggregateAccountsStage(const SliceStore& slices) : slices_(&slices) {}
+  explicit AggregateAccountsStage(SliceStore& slices) : slices_(&slices) {}
   AccountsResult run(IdentityCluster clustered, const ProgressReporter& reporter) const;
 
  private:
-  const SliceStore* slices_;
+  SliceStore* slices_;
 };
 
 struct IdentityValues {
@@ -45,7 +47,8 @@ IdentityValues aggregate_confidences(const SliceStore& slices, const SliceIndice
 std::optional<AccountUsage> extract_account_usage(const SliceStore& slices, const SliceIndices& cluster,
                                                   const SliceIndices& last_use, std::size_t cluster_count);
 
-std::optional<Account> account_from_identity_cluster(const SliceStore& slices, SliceIndices cluster,
+// A cluster of one slice takes over its texts.
+std::optional<Account> account_from_identity_cluster(SliceStore& slices, SliceIndices cluster,
                                                      const SliceIndices& last_use, std::size_t cluster_count,
                                                      Service service);
 
