@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <span>
@@ -226,7 +225,7 @@ AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<Ac
   out.accounts.reserve(accounts);
   out.unmatched.reserve(unmatched);
   for (AccountsResult& result : results) {
-    std::move(result.accounts.begin(), result.accounts.end(), std::back_inserter(out.accounts));
+    for (std::size_t n = 0; n < result.accounts.size(); ++n) out.accounts.push_back(std::move(result.accounts[n]));
     for (const SliceIndex i : result.unmatched) {
       AccountSlice& s = slices[i];
       out.unmatched.push_back(

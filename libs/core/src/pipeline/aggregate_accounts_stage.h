@@ -15,8 +15,34 @@
 
 namespace vantory::core::pipeline {
 
+// The accounts of one service, in order. Nearly every service of a run has
+// one, held in place: the stage's outputs are made once, where they stay,
+// while a vector of its own for each account grew a pool thread's heap a
+// page at a time.
+class AccountList {
+ public:
+  void reserve(std::size_t n) {
+    if (n > 1) rest_.reserve(n - 1);
+  }
+  void push_back(Account account) {
+    if (first_) {
+      rest_.push_back(std::move(account));
+    } else {
+      first_.emplace(std::move(account));
+    }
+  }
+  std::size_t size() const noexcept { return first_ ? 1 + rest_.size() : 0; }
+  bool empty() const noexcept { return !first_; }
+  Account& operator[](std::size_t i) { return i == 0 ? *first_ : rest_[i - 1]; }
+  const Account& operator[](std::size_t i) const { return i == 0 ? *first_ : rest_[i - 1]; }
+
+ private:
+  std::optional<Account> first_;
+  std::vector<Account> rest_;
+};
+
 struct AccountsResult {
-  std::vector<Account> accounts;
+  AccountList accounts;
   SliceIndices unmatched;
 };
 
