@@ -228,8 +228,7 @@ AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<Ac
     for (std::size_t n = 0; n < result.accounts.size(); ++n) out.accounts.push_back(std::move(result.accounts[n]));
     for (const SliceIndex i : result.unmatched) {
       AccountSlice& s = slices[i];
-      out.unmatched.push_back(
-          UnmatchedAccountSlice{std::move(s.service_hint), std::move(s.meta), std::move(s.last_use)});
+      out.unmatched.push_back(UnmatchedAccountSlice{std::move(s.service_hint), s.meta, std::move(s.last_use)});
     }
   }
   return out;

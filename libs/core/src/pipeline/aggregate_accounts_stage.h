@@ -84,7 +84,8 @@ struct AggregatedAccounts {
 };
 
 // After the stage: every service's accounts together, and the unmatched
-// slices with their hints, origins and last uses taken out of the store.
+// slices with their hints and last uses taken out of the store and their
+// origins shared.
 AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<AccountsResult> results);
 
 }  // namespace vantory::core::pipeline
