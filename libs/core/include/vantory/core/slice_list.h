@@ -19,10 +19,6 @@ using SliceIndex = std::size_t;
 
 class SliceList {
  public:
-  using value_type = SliceIndex;
-  using const_iterator = const SliceIndex*;
-  using iterator = const_iterator;
-
   SliceList() noexcept = default;
   SliceList(std::initializer_list<SliceIndex> indices) : SliceList(std::span(indices.begin(), indices.size())) {}
   // Implicit: a list is given as a vector wherever a vector was.
