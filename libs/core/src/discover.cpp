@@ -50,11 +50,11 @@ std::uint64_t identity_clusters(const std::vector<IdentityCluster>& clustered) {
 }
 
 // A slice's index is its position here, everywhere after the merge. The
-// origins are shared, not copied.
-std::vector<AccountSliceMeta> slice_metas_of(const SliceStore& slices) {
+// origins move out of the store, which is done with them.
+std::vector<AccountSliceMeta> take_slice_metas(SliceStore& slices) {
   std::vector<AccountSliceMeta> metas;
   metas.reserve(slices.size());
-  slices.for_each([&](SliceIndex, const AccountSlice& slice) { metas.push_back(slice.meta); });
+  slices.for_each([&](SliceIndex, AccountSlice& slice) { metas.push_back(std::move(slice.meta)); });
   return metas;
 }
 
@@ -113,7 +113,6 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(std::vec
   const std::uint64_t output_count = collected.size();
   MergedCollection merged = run_stage(progress, TaskType::collect_merge, output_count, merge, std::move(collected));
   SliceStore& slices = merged.slices;
-  std::vector<AccountSliceMeta> slice_metas = slice_metas_of(slices);
 
   // 3 aggregate_service_cluster: each slice, in order, into the cluster of
   // the service its hint resolves to.
@@ -140,6 +139,8 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(std::vec
                             std::make_shared<const AggregateAccountsStage>(slices), std::move(identities), Fanout::cpu);
 
   AggregatedAccounts aggregated = aggregate_accounts_results(slices, std::move(results));
+  // Last, once the unmatched slices have their copies.
+  std::vector<AccountSliceMeta> slice_metas = take_slice_metas(slices);
   VantoryDiscovery found{std::move(slice_metas), std::move(aggregated.unmatched), std::move(aggregated.accounts),
                          std::move(merged.element_errors), std::move(merged.collect_errors)};
   log_outcome(source_count, found);

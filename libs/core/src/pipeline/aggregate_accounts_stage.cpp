@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 
 namespace vantory::core::pipeline {
@@ -23,28 +23,37 @@ struct UsageRecord {
 
 }  // namespace
 
+namespace {
+
+// The values of a cluster of one slice (an exported row), without the maps.
+// `Slice` is AccountSlice, whose texts are taken over, or a const one, whose
+// texts are copied.
+template <class Slice>
+IdentityValues values_of_one(Slice& s, SliceIndex index) {
+  IdentityValues out;
+  if (s.email) {
+    out.emails.push_back({AccountValue<std::string>{std::move(s.email->value), {index}},
+                          combine_confidences(std::span(&s.email->confidence, 1))});
+  }
+  if (s.username) {
+    out.usernames.push_back({AccountValue<std::string>{std::move(s.username->value), {index}},
+                             combine_confidences(std::span(&s.username->confidence, 1))});
+  }
+  return out;
+}
+
+}  // namespace
+
 IdentityValues aggregate_confidences(const SliceStore& store, const SliceIndices& slices) {
   struct Gathered {
     std::vector<Confidence> confidences;
-    std::vector<SliceIndex> slices;
+    SliceList slices;
   };
-  // Ordered maps: the values come out in ascending byte order.
-  if (slices.size() == 1) {
-    // One slice (an exported row): its own values, without the maps.
-    const AccountSlice& s = store[slices.front()];
-    IdentityValues out;
-    if (s.email) {
-      out.emails.push_back({AccountValue<std::string>{s.email->value, {slices.front()}},
-                            combine_confidences(std::span(&s.email->confidence, 1))});
-    }
-    if (s.username) {
-      out.usernames.push_back({AccountValue<std::string>{s.username->value, {slices.front()}},
-                               combine_confidences(std::span(&s.username->confidence, 1))});
-    }
-    return out;
-  }
-  std::map<std::string, Gathered> emails;
-  std::map<std::string, Gathered> usernames;
+  if (slices.size() == 1) return values_of_one(store[slices.front()], slices.front());
+  // Ordered maps: the values come out in ascending byte order. Keyed by the
+  // slices' own texts, each copied once into its value.
+  std::map<std::string_view, Gathered> emails;
+  std::map<std::string_view, Gathered> usernames;
   for (const SliceIndex index : slices) {
     const AccountSlice& s = store[index];
     if (s.email) {
@@ -58,11 +67,12 @@ IdentityValues aggregate_confidences(const SliceStore& store, const SliceIndices
       g.slices.push_back(index);
     }
   }
-  auto values = [](std::map<std::string, Gathered>& gathered) {
+  auto values = [](std::map<std::string_view, Gathered>& gathered) {
     std::vector<ConfidentValue<AccountValue<std::string>>> out;
     out.reserve(gathered.size());
     for (auto& [text, g] : gathered) {
-      out.push_back({AccountValue<std::string>{text, std::move(g.slices)}, combine_confidences(g.confidences)});
+      out.push_back(
+          {AccountValue<std::string>{std::string(text), std::move(g.slices)}, combine_confidences(g.confidences)});
     }
     return out;
   };
@@ -163,26 +173,29 @@ std::optional<AccountUsage> extract_account_usage(const SliceStore& store, const
   return usage;
 }
 
-std::optional<Account> account_from_identity_cluster(const SliceStore& store, SliceIndices cluster,
+std::optional<Account> account_from_identity_cluster(SliceStore& store, SliceIndices cluster,
                                                      const SliceIndices& last_use, std::size_t cluster_count,
                                                      Service service) {
   const bool has_identity =
       std::any_of(cluster.begin(), cluster.end(), [&](SliceIndex i) { return store[i].is_identity(); });
   if (!has_identity) return std::nullopt;
-  IdentityValues values = aggregate_confidences(store, cluster);
+  // A lone slice's texts are its account's: taken over, not copied.
+  IdentityValues values = cluster.size() == 1 ? values_of_one(store[cluster.front()], cluster.front())
+                                              : aggregate_confidences(store, cluster);
   Account account;
   account.usage = extract_account_usage(store, cluster, last_use, cluster_count);
   account.emails = std::move(values.emails);
   account.usernames = std::move(values.usernames);
   account.service.value = std::move(service);
-  account.service.slices = std::move(cluster);
+  // Copied: a list of one slice (most of them) fits in place.
+  account.service.slices = SliceList(cluster);
   return account;
 }
 
 AccountsResult AggregateAccountsStage::run(IdentityCluster clustered, const ProgressReporter& reporter) const {
   AccountsResult out{{}, std::move(clustered.other)};
   const std::size_t count = clustered.clusters.size();
-  const SliceStore& store = *slices_;
+  SliceStore& store = *slices_;
   out.accounts.reserve(count);
   for (std::size_t n = 0; n < count; ++n) {
     SliceIndices& cluster = clustered.clusters[n];
@@ -212,11 +225,10 @@ AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<Ac
   out.accounts.reserve(accounts);
   out.unmatched.reserve(unmatched);
   for (AccountsResult& result : results) {
-    std::move(result.accounts.begin(), result.accounts.end(), std::back_inserter(out.accounts));
+    for (std::size_t n = 0; n < result.accounts.size(); ++n) out.accounts.push_back(std::move(result.accounts[n]));
     for (const SliceIndex i : result.unmatched) {
       AccountSlice& s = slices[i];
-      out.unmatched.push_back(
-          UnmatchedAccountSlice{std::move(s.service_hint), std::move(s.meta), std::move(s.last_use)});
+      out.unmatched.push_back(UnmatchedAccountSlice{std::move(s.service_hint), s.meta, std::move(s.last_use)});
     }
   }
   return out;

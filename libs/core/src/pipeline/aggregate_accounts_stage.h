@@ -15,20 +15,48 @@
 
 namespace vantory::core::pipeline {
 
+// The accounts of one service, in order. Nearly every service of a run has
+// one, held in place: the stage's outputs are made once, where they stay,
+// while a vector of its own for each account grew a pool thread's heap a
+// page at a time.
+class AccountList {
+ public:
+  void reserve(std::size_t n) {
+    if (n > 1) rest_.reserve(n - 1);
+  }
+  void push_back(Account account) {
+    if (first_) {
+      rest_.push_back(std::move(account));
+    } else {
+      first_.emplace(std::move(account));
+    }
+  }
+  std::size_t size() const noexcept { return first_ ? 1 + rest_.size() : 0; }
+  bool empty() const noexcept { return !first_; }
+  Account& operator[](std::size_t i) { return i == 0 ? *first_ : rest_[i - 1]; }
+  const Account& operator[](std::size_t i) const { return i == 0 ? *first_ : rest_[i - 1]; }
+
+ private:
+  std::optional<Account> first_;
+  std::vector<Account> rest_;
+};
+
 struct AccountsResult {
-  std::vector<Account> accounts;
+  AccountList accounts;
   SliceIndices unmatched;
 };
 
 // Stage "aggregate_accounts", one run per identity cluster of a service:
-// one account per cluster.
+// one account per cluster. A slice belongs to one cluster, and the e-mail
+// and user-name texts of an account's lone slice move into the account: the
+// store keeps them empty.
 class AggregateAccountsStage {
  public:
-  explicit AggregateAccountsStage(const SliceStore& slices) : slices_(&slices) {}
+  explicit AggregateAccountsStage(SliceStore& slices) : slices_(&slices) {}
   AccountsResult run(IdentityCluster clustered, const ProgressReporter& reporter) const;
 
  private:
-  const SliceStore* slices_;
+  SliceStore* slices_;
 };
 
 struct IdentityValues {
@@ -45,7 +73,8 @@ IdentityValues aggregate_confidences(const SliceStore& slices, const SliceIndice
 std::optional<AccountUsage> extract_account_usage(const SliceStore& slices, const SliceIndices& cluster,
                                                   const SliceIndices& last_use, std::size_t cluster_count);
 
-std::optional<Account> account_from_identity_cluster(const SliceStore& slices, SliceIndices cluster,
+// A cluster of one slice takes over its texts.
+std::optional<Account> account_from_identity_cluster(SliceStore& slices, SliceIndices cluster,
                                                      const SliceIndices& last_use, std::size_t cluster_count,
                                                      Service service);
 
@@ -55,7 +84,8 @@ struct AggregatedAccounts {
 };
 
 // After the stage: every service's accounts together, and the unmatched
-// slices with their hints, origins and last uses taken out of the store.
+// slices with their hints and last uses taken out of the store and their
+// origins shared.
 AggregatedAccounts aggregate_accounts_results(SliceStore& slices, std::vector<AccountsResult> results);
 
 }  // namespace vantory::core::pipeline

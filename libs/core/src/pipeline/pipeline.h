@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <memory>
+#include <numeric>
 #include <stop_token>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,33 +80,43 @@ auto run_stage_per_element(const ProgressSender& progress, TaskType type, std::u
   }
 
   using Output = decltype(run_one(std::stop_token{}, std::declval<Element>(), reporter));
-  const std::size_t chunks = std::min(elements.size(), 4 * runtime::ThreadPool::shared().size());
-  std::vector<std::vector<Element>> chunked(chunks);
-  // Each chunk made room for once: growing it would move its elements again.
-  if (chunks != 0) {
-    for (auto& chunk : chunked) chunk.reserve(elements.size() / chunks + 1);
-  }
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    chunked[i * chunks / elements.size()].push_back(std::move(elements[i]));
-  }
-  auto per_chunk = runtime::run_ordered(
-      std::move(chunked), [run_one, reporter, as_stage_task](std::stop_token stop, std::vector<Element> chunk) {
+  static_assert(std::is_default_constructible_v<Output>, "a pool stage's outputs are put in place");
+  const std::size_t count = elements.size();
+  const std::size_t chunks = std::min(count, 4 * runtime::ThreadPool::shared().size());
+  // Element i belongs to chunk i * chunks / count. The elements stay where
+  // they are and each output goes straight to its place: a stage of a
+  // hundred thousand elements moved them into chunks and their outputs out
+  // of chunks again, most of its time spent on fresh memory.
+  auto first_of = [count, chunks](std::size_t chunk) { return (chunk * count + chunks - 1) / chunks; };
+  std::vector<Output> outputs(count);
+  std::vector<std::size_t> chunk_numbers(chunks);
+  std::iota(chunk_numbers.begin(), chunk_numbers.end(), std::size_t{0});
+  const std::vector<std::size_t> ended = runtime::run_ordered(
+      std::move(chunk_numbers),
+      [&elements, &outputs, first_of, run_one, reporter, as_stage_task](std::stop_token stop, std::size_t chunk) {
         return as_stage_task(stop, [&] {
           // The chunk's units reach the channel in runs of up to
           // max_held_units and at its end, not an element at a time: a
           // stage of many small elements would otherwise contend for the
           // channel once per element.
           const ProgressReporter held = reporter.holding();
-          std::vector<Output> outputs;
-          outputs.reserve(chunk.size());
-          for (Element& element : chunk) outputs.push_back(run_one(stop, std::move(element), held));
+          for (std::size_t i = first_of(chunk); i < first_of(chunk + 1); ++i) {
+            outputs[i] = run_one(stop, std::move(elements[i]), held);
+          }
           held.flush();
-          return outputs;
+          return chunk;
         });
       });
-  std::vector<Output> outputs;
-  outputs.reserve(elements.size());
-  for (auto& chunk : per_chunk) std::move(chunk.begin(), chunk.end(), std::back_inserter(outputs));
+  if (ended.size() != chunks) {
+    // A chunk that ended cancelled gives no outputs: the others close up.
+    std::size_t kept = 0;
+    for (const std::size_t chunk : ended) {
+      for (std::size_t i = first_of(chunk); i < first_of(chunk + 1); ++i, ++kept) {
+        if (kept != i) outputs[kept] = std::move(outputs[i]);
+      }
+    }
+    outputs.erase(outputs.begin() + static_cast<std::ptrdiff_t>(kept), outputs.end());
+  }
   return outputs;
 }
 

@@ -8,17 +8,15 @@
 #include "vantory/core/account_usage.h"
 #include "vantory/core/confidence.h"
 #include "vantory/core/service.h"
+#include "vantory/core/slice_list.h"
 
 namespace vantory::core {
-
-// Index of a slice in the run's slice list.
-using SliceIndex = std::size_t;
 
 // A value with the slices that support it.
 template <class T>
 struct AccountValue {
   T value;
-  std::vector<SliceIndex> slices;
+  SliceList slices;
   friend bool operator==(const AccountValue&, const AccountValue&) = default;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vantory/core/confidence.h"
+#include "vantory/core/slice_list.h"
 #include "vantory/util/date_time.h"
 
 namespace vantory::core {
@@ -12,7 +13,7 @@ namespace vantory::core {
 struct AccountUsage {
   struct Use {
     util::DateTime instant;
-    std::vector<std::size_t> slices;
+    SliceList slices;
     Confidence confidence = 0;
     friend bool operator==(const Use&, const Use&) = default;
   };
