@@ -3,8 +3,11 @@ import { virtualize } from '@lit-labs/virtualizer/virtualize.js';
 import { LitElement, css, html, type TemplateResult } from 'lit';
 import { customElement, property, state } from 'lit/decorators.js';
 import { keyed } from 'lit/directives/keyed.js';
+import { COLOR_SCHEME_QUERY } from '../framework/app-initialization.js';
 import { cssLengthToPixels } from '../framework/css-length.js';
+import { shadowPicture } from '../ui/shadow-image.js';
 import { borderBox } from '../ui/styles.js';
+import '../ui/ui-card.js';
 import { cardGridLayout, chunkRows, type CardGridPreserve } from './card-grid-layout.js';
 
 interface Cell<T> {
@@ -12,9 +15,27 @@ interface Cell<T> {
   index: number;
 }
 
+/** How a card (`ui-card`) looks here: its computed shadow and corner radius. */
+interface CardLook {
+  boxShadow: string;
+  radius: number;
+}
+
+function readCardLook(): CardLook {
+  const probe = document.createElement('ui-card');
+  probe.style.cssText = 'position:absolute;visibility:hidden;pointer-events:none';
+  document.body.appendChild(probe);
+  const style = getComputedStyle(probe);
+  const look = { boxShadow: style.boxShadow, radius: Number.parseFloat(style.borderTopLeftRadius) || 0 };
+  probe.remove();
+  return look;
+}
+
 /**
- * A grid of equal cards over `items`. Only the rows near the visible part of
- * the page are rendered, so thousands of cards scroll as smoothly as ten.
+ * A grid of equal cards (`ui-card`s that fill their cells) over `items`. Only
+ * the rows near the visible part of the page are rendered, so thousands of
+ * cards scroll as smoothly as ten. The cards share one picture of their
+ * shadow, which the grid lays around each of them.
  */
 @customElement('app-card-grid')
 export class AppCardGrid<T = unknown> extends LitElement {
@@ -47,21 +68,39 @@ export class AppCardGrid<T = unknown> extends LitElement {
   private rowsOf: { items: readonly T[]; columns: number } | undefined;
   /** One more whenever the rows become fewer: each gets a virtualiser of its own. */
   private shrinks = 0;
+  private cardLook: CardLook | undefined;
 
   private readonly resizeObserver = new ResizeObserver(([entry]) => {
     this.width = Math.floor(entry.contentRect.width);
   });
+  private readonly colorScheme = window.matchMedia(COLOR_SCHEME_QUERY);
+  private readonly onColorSchemeChange = () => {
+    this.cardLook = undefined;
+    this.requestUpdate();
+  };
 
   override connectedCallback(): void {
     super.connectedCallback();
     this.gap = cssLengthToPixels('var(--ui-size-2)');
     this.paddingBottom = cssLengthToPixels('var(--ui-size-4)');
+    this.cardLook = undefined;
     this.resizeObserver.observe(this);
+    this.colorScheme.addEventListener('change', this.onColorSchemeChange);
   }
 
   override disconnectedCallback(): void {
     this.resizeObserver.disconnect();
+    this.colorScheme.removeEventListener('change', this.onColorSchemeChange);
     super.disconnectedCallback();
+  }
+
+  /** The style that draws the cards' shadows as one picture; none where they draw their own. */
+  private shadowStyle(cardWidth: number, cardHeight: number): string {
+    this.cardLook ??= readCardLook();
+    const picture = shadowPicture(this.cardLook.boxShadow, cardHeight, this.cardLook.radius);
+    // The cards share the row's width: some are a fraction of a pixel narrower than the rounded width.
+    if (!picture || cardWidth - 1 < picture.minimumWidth) return '';
+    return `--ui-card-box-shadow: none; --ui-card-border-image: ${picture.borderImage};`;
   }
 
   private rowsFor(columns: number): Cell<T>[][] {
@@ -79,7 +118,7 @@ export class AppCardGrid<T = unknown> extends LitElement {
 
   protected override render() {
     if (this.width === 0) return html``;
-    const { columns, cardHeight } = cardGridLayout(this.width, this.itemWidth, this.itemHeight, this.gap, this.preserve);
+    const { columns, cardWidth, cardHeight } = cardGridLayout(this.width, this.itemWidth, this.itemHeight, this.gap, this.preserve);
     const rowStyle = `grid-template-columns: repeat(${columns}, minmax(0, 1fr)); column-gap: ${this.gap}px; height: ${
       cardHeight + this.gap
     }px; padding-bottom: ${this.gap}px;`;
@@ -89,7 +128,11 @@ export class AppCardGrid<T = unknown> extends LitElement {
     // it had drawn: scrolled down a long list, a short one left the old cards
     // on screen. A new one draws a frame later, so more rows or the same
     // number keep the one there is.
-    return html`<div class="grid" part="grid" style="padding-bottom: ${this.paddingBottom}px">
+    return html`<div
+      class="grid"
+      part="grid"
+      style="padding-bottom: ${this.paddingBottom}px; ${this.shadowStyle(cardWidth, cardHeight)}"
+    >
       ${keyed(
         this.shrinks,
         html`<div class="rows">
