@@ -1,4 +1,5 @@
 import { flow } from '@lit-labs/virtualizer/layouts/flow.js';
+import type { RangeChangedEvent } from '@lit-labs/virtualizer/events.js';
 import { virtualize } from '@lit-labs/virtualizer/virtualize.js';
 import { LitElement, css, html, type TemplateResult } from 'lit';
 import { customElement, property, state } from 'lit/decorators.js';
@@ -66,8 +67,10 @@ export class AppCardGrid<T = unknown> extends LitElement {
   private paddingBottom = 0;
   private rows: Cell<T>[][] = [];
   private rowsOf: { items: readonly T[]; columns: number } | undefined;
-  /** One more whenever the rows become fewer: each gets a virtualiser of its own. */
+  /** One more whenever the rows become fewer than drawn: each gets a virtualiser of its own. */
   private shrinks = 0;
+  /** The last row the virtualiser draws (-1 for none). */
+  private lastDrawnRow = -1;
   private cardLook: CardLook | undefined;
 
   private readonly resizeObserver = new ResizeObserver(([entry]) => {
@@ -109,12 +112,19 @@ export class AppCardGrid<T = unknown> extends LitElement {
         this.items.map((item, index) => ({ item, index })),
         columns,
       );
-      if (rows.length < this.rows.length) this.shrinks += 1;
+      if (rows.length <= this.lastDrawnRow) {
+        this.shrinks += 1;
+        this.lastDrawnRow = -1;
+      }
       this.rows = rows;
       this.rowsOf = { items: this.items, columns };
     }
     return this.rows;
   }
+
+  private readonly onRangeChanged = (event: RangeChangedEvent) => {
+    this.lastDrawnRow = event.last;
+  };
 
   protected override render() {
     if (this.width === 0) return html``;
@@ -123,11 +133,12 @@ export class AppCardGrid<T = unknown> extends LitElement {
       cardHeight + this.gap
     }px; padding-bottom: ${this.gap}px;`;
     const rows = this.rowsFor(columns);
-    // Fewer rows get a new virtualiser on an element of its own. Given a
-    // shorter list in place of its items, the virtualiser anchors on the rows
-    // it had drawn: scrolled down a long list, a short one left the old cards
-    // on screen. A new one draws a frame later, so more rows or the same
-    // number keep the one there is.
+    // Fewer rows than are drawn get a new virtualiser on an element of its
+    // own. Given a list without the rows it had drawn, the virtualiser
+    // anchors on them: scrolled down a long list, a short one left the old
+    // cards on screen. A new one draws a frame later and makes every card
+    // anew, so a list that still has the drawn rows keeps the one there is,
+    // and its cards (a search at the top of the list, say).
     return html`<div
       class="grid"
       part="grid"
@@ -135,7 +146,7 @@ export class AppCardGrid<T = unknown> extends LitElement {
     >
       ${keyed(
         this.shrinks,
-        html`<div class="rows">
+        html`<div class="rows" @rangeChanged=${this.onRangeChanged}>
           ${virtualize({
             // Named, so that a new virtualiser need not load it before it draws.
             layout: flow(),
