@@ -82,11 +82,12 @@ export class UiPopover extends LitElement {
       this.content.addEventListener('focusin', () => this.onEnter());
       this.content.addEventListener('focusout', () => this.onLeave());
     }
-    if (this.isConnected && !this.content.isConnected) document.body.append(this.content);
     this.content.popoverId = this.popoverId;
     this.content.renderContent = this.renderContent;
     this.content.anchor = this.triggerElement;
     this.content.open = this.open;
+    // Attached with its properties set: it requires them when it is attached.
+    if (this.isConnected && !this.content.isConnected) document.body.append(this.content);
   }
 
   protected override render() {
