@@ -12,6 +12,7 @@ import type {
 import type { DragDropEvent } from '../src/bridge/shell.js';
 import { cardGridLayout, chunkRows } from '../src/app/card-grid-layout.js';
 import { CommandError, type PageError } from '../src/errors/page-error.js';
+import { parseBoxShadow, shadowBorderImage, shadowImageLayout, type ShadowLayer } from '../src/ui/shadow-image.js';
 import { DragTracker, type DropZoneEvent } from '../src/views/bootstrap/forms/drag-tracker.js';
 import {
   bootstrapAll,
@@ -70,6 +71,59 @@ test('the card grid fits as many columns as the width holds, one more for half a
   }
   assert.deepEqual(chunkRows([1, 2, 3, 4, 5], 2), [[1, 2], [3, 4], [5]]);
   assert.deepEqual(chunkRows([], 3), []);
+});
+
+test('a computed box shadow is read as its layers; none, an inset shadow or another colour form is not', () => {
+  const cases: Array<[string, ShadowLayer[] | undefined]> = [
+    [
+      'rgba(130, 145, 181, 0.016) 0px 1.392px 2.784px 0px, rgba(130, 145, 181, 0.15) 0px 0px 0px 1px',
+      [
+        { x: 0, y: 1.392, blur: 2.784, spread: 0, color: { r: 130, g: 145, b: 181, a: 0.016 } },
+        { x: 0, y: 0, blur: 0, spread: 1, color: { r: 130, g: 145, b: 181, a: 0.15 } },
+      ],
+    ],
+    ['rgb(0, 0, 0) -2px 3px', [{ x: -2, y: 3, blur: 0, spread: 0, color: { r: 0, g: 0, b: 0, a: 1 } }]],
+    ['rgb(1 2 3 / 50%) 0px 4px 8px', [{ x: 0, y: 4, blur: 8, spread: 0, color: { r: 1, g: 2, b: 3, a: 0.5 } }]],
+    ['none', undefined],
+    ['', undefined],
+    ['rgba(0, 0, 0, 0.5) 0px 1px 2px 0px inset', undefined],
+    ['color(display-p3 1 0 0) 0px 1px 2px', undefined],
+    ['rgb(0, 0, 0) 0px 1em 2px', undefined],
+  ];
+  for (const [value, layers] of cases) assert.deepEqual(parseBoxShadow(value), layers, value);
+});
+
+test('the picture of a card shadow reaches as far as its blur and offset; only its middle column is stretched', () => {
+  const color = { r: 0, g: 0, b: 0, a: 0.1 };
+  const layers: ShadowLayer[] = [
+    { x: 0, y: 4, blur: 8, spread: 0, color }, // three sigmas: 12 px
+    { x: 0, y: 0, blur: 0, spread: 1, color },
+  ];
+  const even = shadowImageLayout(layers, 100, 8);
+  assert.deepEqual(even, {
+    width: 65, // the corners' 12 + 20 on either side, one middle column
+    height: 124,
+    card: { x: 12, y: 8, width: 41, height: 100 },
+    outset: { top: 8, right: 12, bottom: 16, left: 12 },
+    slice: { top: 58, right: 32, bottom: 66, left: 32 },
+    minimumWidth: 41,
+  });
+  assert.equal(
+    shadowBorderImage('blob:shadow', even),
+    'url("blob:shadow") 58 32 66 32 / 58px 32px 66px 32px / 8px 12px 16px 12px stretch',
+  );
+  const cases: Array<[ShadowLayer[], number, number]> = [
+    [layers, 101, 8],
+    [[{ x: -5, y: -3, blur: 20, spread: 2, color }], 77, 0],
+    [[{ x: 0, y: 48, blur: 96, spread: 0, color }], 118, 8],
+  ];
+  for (const [shadow, height, radius] of cases) {
+    const { width, height: pictureHeight, card, slice, outset } = shadowImageLayout(shadow, height, radius);
+    assert.equal(slice.top + slice.bottom, pictureHeight, 'no middle row');
+    assert.equal(slice.left + slice.right, width - 1, 'one middle column');
+    assert.deepEqual([card.x, card.y, card.height], [outset.left, outset.top, height]);
+    assert.equal(width, outset.left + card.width + outset.right);
+  }
 });
 
 test('new sources are numbered 1, 2, 3 in saving order; an edited one keeps its id; no id is given twice', async () => {

@@ -13,7 +13,9 @@ export class UiCard extends LitElement {
         min-height: 0;
         background: var(--ui-color-surface);
         border-radius: var(--ui-border-radius-medium);
-        box-shadow: var(--ui-elevation-2);
+        /* A container of many equal cards may draw their shadow as a picture instead (see shadow-image.ts). */
+        box-shadow: var(--ui-card-box-shadow, var(--ui-elevation-2));
+        border-image: var(--ui-card-border-image, none);
         color: var(--ui-color-text);
       }
       .header,

@@ -47,27 +47,22 @@ export class UiPopover extends LitElement {
   @query('.trigger') private triggerElement!: HTMLElement;
 
   private readonly popoverId = randomId();
-  private readonly content = document.createElement('ui-popover-content') as UiPopoverContent;
+  /**
+   * The floating box, made when the popover first opens: a grid shows a
+   * popover on every card, and most are never opened.
+   */
+  private content: UiPopoverContent | undefined;
   private closeTimer: number | undefined;
-
-  constructor() {
-    super();
-    this.content.addEventListener('pointerenter', () => this.onEnter());
-    this.content.addEventListener('pointerleave', () => this.onLeave());
-    this.content.addEventListener('focusin', () => this.onEnter());
-    this.content.addEventListener('focusout', () => this.onLeave());
-  }
 
   override connectedCallback(): void {
     super.connectedCallback();
     this.syncContent();
-    document.body.append(this.content);
     document.addEventListener('click', this.onDocumentClick);
     document.addEventListener('keydown', this.onKeydown);
   }
 
   override disconnectedCallback(): void {
-    this.content.remove();
+    this.content?.remove();
     document.removeEventListener('click', this.onDocumentClick);
     document.removeEventListener('keydown', this.onKeydown);
     this.cancelClose();
@@ -79,10 +74,20 @@ export class UiPopover extends LitElement {
   }
 
   private syncContent() {
+    if (!this.content) {
+      if (!this.open) return;
+      this.content = document.createElement('ui-popover-content') as UiPopoverContent;
+      this.content.addEventListener('pointerenter', () => this.onEnter());
+      this.content.addEventListener('pointerleave', () => this.onLeave());
+      this.content.addEventListener('focusin', () => this.onEnter());
+      this.content.addEventListener('focusout', () => this.onLeave());
+    }
     this.content.popoverId = this.popoverId;
     this.content.renderContent = this.renderContent;
     this.content.anchor = this.triggerElement;
     this.content.open = this.open;
+    // Attached with its properties set: it requires them when it is attached.
+    if (this.isConnected && !this.content.isConnected) document.body.append(this.content);
   }
 
   protected override render() {
@@ -106,7 +111,7 @@ export class UiPopover extends LitElement {
   private readonly onDocumentClick = (event: MouseEvent) => {
     if (this.trigger !== 'click' || !this.open) return;
     const path = event.composedPath();
-    if (!path.includes(this) && !path.includes(this.content)) this.open = false;
+    if (!path.includes(this) && !(this.content && path.includes(this.content))) this.open = false;
   };
 
   private readonly onKeydown = (event: KeyboardEvent) => {

@@ -123,6 +123,8 @@ export class AppViewDiscovery extends LitElement {
    * click on a card must not do that.
    */
   private filtered?: { key: string; elements: AccountElement[]; searched: AccountElement[]; visible: AccountElement[] };
+  /** The elements' service names in the language they were taken in: every search reads them all. */
+  private serviceNames = { locale: '', names: new Map<AccountElement, string>() };
   private readonly thresholdProvider = new ContextProvider(this, { context: minConfidenceThresholdContext, initialValue: 0 });
 
   private get minimumConfidence(): number {
@@ -143,7 +145,7 @@ export class AppViewDiscovery extends LitElement {
     if (this.filtered?.key !== key || this.filtered.elements !== this.accountElements) {
       const threshold = confidenceThreshold(this.minimumConfidence, this.showHiddenValues);
       const searched = searchElements(this.accountElements, this.searchTerm, threshold, (element) =>
-        elementServiceName(element, this.localization),
+        this.serviceName(element, locale),
       );
       let visible = visibleElements(searched, this.minimumConfidence, this.showHiddenValues);
       const previous = this.filtered?.visible;
@@ -153,6 +155,16 @@ export class AppViewDiscovery extends LitElement {
       this.filtered = { key, elements: this.accountElements, searched, visible };
     }
     return this.filtered;
+  }
+
+  private serviceName(element: AccountElement, locale: string): string {
+    if (this.serviceNames.locale !== locale) this.serviceNames = { locale, names: new Map() };
+    let name = this.serviceNames.names.get(element);
+    if (name === undefined) {
+      name = elementServiceName(element, this.localization);
+      this.serviceNames.names.set(element, name);
+    }
+    return name;
   }
 
   protected override render() {
