@@ -100,7 +100,7 @@ auto run_stage_per_element(const ProgressSender& progress, TaskType type, std::u
           // stage of many small elements would otherwise contend for the
           // channel once per element.
           const ProgressReporter held = reporter.holding();
-          for (std::size_t i = first_of(chunk); i < first_of(chunk + 1); ++i) {
+          for (std::size_t i = first_of(chunk), end = first_of(chunk + 1); i < end; ++i) {
             outputs[i] = run_one(stop, std::move(elements[i]), held);
           }
           held.flush();
@@ -111,7 +111,7 @@ auto run_stage_per_element(const ProgressSender& progress, TaskType type, std::u
     // A chunk that ended cancelled gives no outputs: the others close up.
     std::size_t kept = 0;
     for (const std::size_t chunk : ended) {
-      for (std::size_t i = first_of(chunk); i < first_of(chunk + 1); ++i, ++kept) {
+      for (std::size_t i = first_of(chunk), end = first_of(chunk + 1); i < end; ++i, ++kept) {
         if (kept != i) outputs[kept] = std::move(outputs[i]);
       }
     }

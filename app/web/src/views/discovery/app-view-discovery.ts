@@ -123,8 +123,12 @@ export class AppViewDiscovery extends LitElement {
    * click on a card must not do that.
    */
   private filtered?: { key: string; elements: AccountElement[]; searched: AccountElement[]; visible: AccountElement[] };
-  /** The elements' service names in the language they were taken in: every search reads them all. */
-  private serviceNames = { locale: '', names: new Map<AccountElement, string>() };
+  /**
+   * The elements' service names in the language they were taken in: every
+   * search reads them all. Weak, so the elements of an earlier result are not
+   * kept for their names.
+   */
+  private serviceNames = { locale: '', names: new WeakMap<AccountElement, string>() };
   private readonly thresholdProvider = new ContextProvider(this, { context: minConfidenceThresholdContext, initialValue: 0 });
 
   private get minimumConfidence(): number {
@@ -158,7 +162,7 @@ export class AppViewDiscovery extends LitElement {
   }
 
   private serviceName(element: AccountElement, locale: string): string {
-    if (this.serviceNames.locale !== locale) this.serviceNames = { locale, names: new Map() };
+    if (this.serviceNames.locale !== locale) this.serviceNames = { locale, names: new WeakMap() };
     let name = this.serviceNames.names.get(element);
     if (name === undefined) {
       name = elementServiceName(element, this.localization);
