@@ -15,6 +15,7 @@
 
 #include "fake_account.h"
 #include "scripted_server.h"
+#include "vantory/util/broken_invariant.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::email_inbox::imap {
@@ -194,7 +195,7 @@ TEST(FetchWorkers, WorkersFollowTheMailboxes) {
   EXPECT_FALSE(none.messages().recv());
 
   EXPECT_THROW((void)fetch_all_messages(config_for(closed), {"INBOX"}, FetchScope::headers, 0, patient),
-               std::logic_error);
+               util::BrokenInvariant);
 }
 
 TEST(FetchWorkers, AWorkerWhoseSessionEndsStopsAndTheOtherReadsTheRest) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vantory/runtime/oneshot.h"
+#include "vantory/util/broken_invariant.h"
 
 namespace vantory::runtime {
 namespace {
@@ -232,7 +233,7 @@ TEST(Channel, RunsGrowInPlaceAndComeOutItemByItem) {
 }
 
 TEST(Channel, MisuseAndEmptyEnds) {
-  EXPECT_THROW(Channel<int>::bounded(0), std::invalid_argument);
+  EXPECT_THROW(Channel<int>::bounded(0), util::BrokenInvariant);
   Sender<int> unconnected;
   EXPECT_FALSE(unconnected.send(1));
   EXPECT_TRUE(unconnected.is_closed());

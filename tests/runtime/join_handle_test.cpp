@@ -13,6 +13,7 @@
 
 #include "vantory/runtime/channel.h"
 #include "vantory/runtime/thread_pool.h"
+#include "vantory/util/broken_invariant.h"
 #include "wait_for_stop.h"
 
 namespace vantory::runtime {
@@ -31,7 +32,7 @@ TEST(Spawn, JoinGivesTheValue) {
   EXPECT_FALSE(number.valid());
   EXPECT_EQ(*pointer.join().value(), "moved out");
   EXPECT_TRUE(nothing.join().has_value());
-  EXPECT_THROW((void)number.join(), std::logic_error);
+  EXPECT_THROW((void)number.join(), util::BrokenInvariant);
 }
 
 TEST(Spawn, JoinTellsFailureAndCancellationApart) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "vantory/util/broken_invariant.h"
+
 namespace vantory::runtime {
 namespace {
 
@@ -42,7 +44,7 @@ TEST(Oneshot, SendFailsOnceTheReceiverIsGone) {
   { auto gone = std::move(rx); }
   EXPECT_TRUE(tx.is_closed());
   EXPECT_FALSE(tx.send(std::make_unique<int>(1)));
-  EXPECT_THROW(tx.send(std::make_unique<int>(2)), std::logic_error);  // used up
+  EXPECT_THROW(tx.send(std::make_unique<int>(2)), util::BrokenInvariant);  // used up
 }
 
 TEST(Oneshot, RecvWaitsForTheOtherThread) {

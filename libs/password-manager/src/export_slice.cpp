@@ -8,10 +8,4 @@ std::optional<std::string_view> ExportSlice::identity() const {
   return std::nullopt;
 }
 
-std::optional<std::string_view> ExportSlice::service_text() const {
-  if (service.name) return *service.name;
-  if (service.url) return service.url->href();
-  return std::nullopt;
-}
-
 }  // namespace vantory::password_manager

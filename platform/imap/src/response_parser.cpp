@@ -428,17 +428,6 @@ class Parser {
 
 Result<Response, ParseError> parse_response(std::string_view frame) { return Parser(frame).response(); }
 
-std::string_view status_name(Status s) noexcept {
-  switch (s) {
-    case Status::ok: return "OK";
-    case Status::no: return "NO";
-    case Status::bad: return "BAD";
-    case Status::preauth: return "PREAUTH";
-    case Status::bye: return "BYE";
-  }
-  return "?";
-}
-
 bool Mailbox::has_attribute(std::string_view attribute) const noexcept {
   for (const std::string& a : attributes) {
     if (util::iequals_ascii(a, attribute)) return true;

@@ -1,13 +1,13 @@
 #include "vantory/url/url.h"
 
 #include <limits>
-#include <stdexcept>
 
 #include "detail/ascii.h"
 #include "detail/parser.h"
 #include "detail/percent_encode.h"
 #include "detail/scheme.h"
 #include "detail/url_parts.h"
+#include "vantory/util/broken_invariant.h"
 
 namespace vantory::url {
 
@@ -61,7 +61,7 @@ Url Url::from_parts(const UrlParts& p) {
   // Offsets are 32-bit; parse_with refuses longer input, so only a setter
   // given gigabytes gets here.
   const std::size_t size = serialized_size_bound(p);
-  if (size > max_href_size) throw std::length_error("URL too long");
+  if (size > max_href_size) throw util::BrokenInvariant("URL too long");
   h.reserve(size);
   h += p.scheme;
   url.scheme_end_ = offset(h);

@@ -1,6 +1,5 @@
 #include "vantory/app/window/view.h"
 
-#include <algorithm>
 
 #include "vantory/app/setup_localized.h"
 
@@ -12,12 +11,6 @@ constexpr std::array<std::string_view, all_views.size()> labels{"main", "notices
 }  // namespace
 
 std::string_view label(WindowView view) noexcept { return labels[static_cast<std::size_t>(view)]; }
-
-std::optional<WindowView> view_of_label(std::string_view name) noexcept {
-  const auto it = std::find(labels.begin(), labels.end(), name);
-  if (it == labels.end()) return std::nullopt;
-  return all_views[static_cast<std::size_t>(it - labels.begin())];
-}
 
 std::string title_key(WindowView view) { return "window_title_" + std::string(label(view)); }
 

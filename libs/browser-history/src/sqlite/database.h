@@ -65,8 +65,6 @@ class Statement {
   Statement(const Statement&) = delete;
   ~Statement();
 
-  // Parameters count from 1.
-  Result<void, AccessError> bind_int64(int index, std::int64_t value);
   // True when a row is ready, false when the statement is done.
   Result<bool, AccessError> step();
 

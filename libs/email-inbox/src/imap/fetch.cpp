@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <span>
-#include <stdexcept>
 #include <utility>
 
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/email_inbox/message/extract.h"
 #include "vantory/imap/error.h"
 #include "vantory/runtime/task_set.h"
+#include "vantory/util/broken_invariant.h"
 #include "vantory/util/log.h"
 
 namespace vantory::email_inbox::imap {
@@ -156,7 +156,7 @@ void MessageFetch::stop_and_join() noexcept {
 
 MessageFetch fetch_all_messages(const ImapConfig& config, std::vector<std::string> mailboxes, FetchScope scope,
                                 std::size_t fetch_concurrency, const ::vantory::imap::Timeouts& timeouts) {
-  if (fetch_concurrency == 0) throw std::logic_error("fetch_concurrency must not be zero");
+  if (fetch_concurrency == 0) throw util::BrokenInvariant("fetch_concurrency must not be zero");
   auto [sender, receiver] = runtime::Channel<FetchedItem>::bounded(queued_messages_per_worker * fetch_concurrency);
   const std::size_t worker_count = std::min(fetch_concurrency, mailboxes.size());
   auto shared = std::make_shared<Mailboxes>();

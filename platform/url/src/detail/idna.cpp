@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 #include "detail/ascii.h"
+#include "vantory/util/broken_invariant.h"
 
 namespace vantory::url::detail {
 namespace {
@@ -31,7 +31,7 @@ const UIDNA* uts46() {
     UErrorCode status = U_ZERO_ERROR;
     UIDNA* idna = uidna_openUTS46(idna_options, &status);
     if (U_FAILURE(status)) {
-      throw std::runtime_error(std::string("ICU UTS #46 unavailable: ") + u_errorName(status));
+      throw util::BrokenInvariant(std::string("ICU UTS #46 unavailable: ") + u_errorName(status));
     }
     return std::unique_ptr<UIDNA, IdnaCloser>(idna);
   }();

@@ -28,7 +28,6 @@ struct Error {
 
   static Error io(const std::error_code& ec) { return {Kind::io, util::io_error_text(ec)}; }
   static Error io_errno(int errno_value) { return {Kind::io, util::io_error_text(errno_value)}; }
-  static Error io_text(std::string text) { return {Kind::io, std::move(text)}; }
   static Error json(const util::json::Error& e) { return {Kind::json, e.to_string()}; }
   static Error unknown_path() { return {Kind::path, "unknown path"}; }
   static Error shell(const shell::ShellError& e) { return {Kind::shell, e.message}; }

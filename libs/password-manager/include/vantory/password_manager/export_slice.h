@@ -26,9 +26,6 @@ struct ExportSlice {
   // Who the row belongs to, as the source's records name it: the user name,
   // else the e-mail address.
   std::optional<std::string_view> identity() const;
-  // The service as text: its name when it has one, else the full text of
-  // its web address.
-  std::optional<std::string_view> service_text() const;
 
   friend bool operator==(const ExportSlice&, const ExportSlice&) = default;
 };

@@ -13,6 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include "vantory/util/broken_invariant.h"
+
 namespace vantory::util {
 
 template <class E>
@@ -24,9 +26,9 @@ Err(E) -> Err<E>;
 
 // Thrown when a caller takes the value of a failed result (or the error of a
 // successful one): a programming error, never an expected path.
-class BadResultAccess : public std::logic_error {
+class BadResultAccess : public BrokenInvariant {
  public:
-  using std::logic_error::logic_error;
+  explicit BadResultAccess(const char* what) : BrokenInvariant(what) {}
 };
 
 template <class T, class E>

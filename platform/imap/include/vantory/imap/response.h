@@ -14,8 +14,6 @@ namespace vantory::imap {
 
 enum class Status : std::uint8_t { ok, no, bad, preauth, bye };
 
-std::string_view status_name(Status s) noexcept;
-
 // The bracketed code of a status response, "[UIDVALIDITY 3]": its name in
 // upper case and the rest as it stood ("3").
 struct ResponseCode {

@@ -25,11 +25,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <stop_token>
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+#include "vantory/util/broken_invariant.h"
 
 namespace vantory::runtime {
 
@@ -467,7 +468,7 @@ struct Channel {
 
   // At most `capacity` (> 0) items wait; a send waits for room.
   static Channel bounded(std::size_t capacity) {
-    if (capacity == 0) throw std::invalid_argument("a bounded channel needs room for an item");
+    if (capacity == 0) throw util::BrokenInvariant("a bounded channel needs room for an item");
     return make(capacity);
   }
   // A send never waits.

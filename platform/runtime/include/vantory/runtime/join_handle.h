@@ -2,12 +2,12 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
 #include "vantory/runtime/detail/task.h"
 #include "vantory/runtime/join_result.h"
+#include "vantory/util/broken_invariant.h"
 
 namespace vantory::runtime {
 
@@ -38,7 +38,7 @@ class [[nodiscard]] JoinHandle {
   // A pool task that has not started yet is run on the calling thread
   // instead of waiting for a worker.
   JoinResult<T> join() {
-    if (!task_) throw std::logic_error("join on an empty JoinHandle");
+    if (!task_) throw util::BrokenInvariant("join on an empty JoinHandle");
     if (task_->claim()) task_->execute();
     if (thread_.joinable()) thread_.join();
     auto task = std::move(task_);

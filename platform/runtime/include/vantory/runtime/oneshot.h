@@ -8,9 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <stop_token>
 #include <utility>
+
+#include "vantory/util/broken_invariant.h"
 
 namespace vantory::runtime {
 
@@ -51,7 +52,7 @@ class OneshotSender {
   // Delivers `value` and uses the sender up. False when the receiver is
   // closed or gone (the value is dropped).
   bool send(T value) {
-    if (!state_) throw std::logic_error("send on a used or empty one-shot sender");
+    if (!state_) throw util::BrokenInvariant("send on a used or empty one-shot sender");
     auto state = std::move(state_);
     bool delivered;
     {

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,6 @@ inline constexpr std::array<WindowView, 5> all_views{WindowView::main, WindowVie
                                                      WindowView::filter_rules, WindowView::discovery_errors};
 
 std::string_view label(WindowView view) noexcept;
-std::optional<WindowView> view_of_label(std::string_view label) noexcept;
 
 // The catalogue key of the view's title: "window_title_" and the label.
 std::string title_key(WindowView view);

@@ -50,7 +50,6 @@
 #include <map>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -60,6 +59,7 @@
 #include <variant>
 #include <vector>
 
+#include "vantory/util/broken_invariant.h"
 #include "vantory/util/json/error.h"
 #include "vantory/util/json/parse.h"
 #include "vantory/util/json/tagged.h"
@@ -507,7 +507,7 @@ Result<V, Error> read_alternative(std::size_t index, const Value& v) {
     if (index == I) return V(std::in_place_index<I>, TRY(read<std::variant_alternative_t<I, V>>(v)));
     return read_alternative<V, I + 1>(index, v);
   } else {
-    throw std::out_of_range("no such alternative of the variant");
+    throw BrokenInvariant("no such alternative of the variant");
   }
 }
 
