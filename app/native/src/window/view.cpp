@@ -1,6 +1,5 @@
 #include "vantory/app/window/view.h"
 
-
 #include "vantory/app/setup_localized.h"
 
 namespace vantory::app::window {
