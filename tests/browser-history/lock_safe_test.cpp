@@ -1,14 +1,23 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "ended_process.h"
 #include "fixture.h"
 #include "sqlite/lock_safe.h"
 #include "vantory/browser_history/private_copies.h"
+#include "vantory/util/file_descriptor.h"
 #include "vantory/util/json/mapping.h"
 
 namespace vantory::browser_history::sqlite {
@@ -57,6 +66,153 @@ TEST(LockSafeCopy, CopiesTheCompanionsThatExistIntoAPrivateDirectory) {
   ASSERT_TRUE(all);
   EXPECT_EQ(names_in(all->path().parent_path()),
             (std::vector<std::string>{"History", "History-journal", "History-shm", "History-wal"}));
+}
+
+// What a file takes on its file system.
+std::uint64_t allocated_bytes(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category(), path.string());
+  return static_cast<std::uint64_t>(info.st_blocks) * 512;
+}
+
+void sync_file(const fs::path& path) {
+  util::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open() || ::fsync(fd.get()) != 0) throw std::system_error(errno, std::generic_category(), path.string());
+}
+
+void write_at(const fs::path& path, std::uint64_t offset, std::string_view text) {
+  util::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  const auto written = ::pwrite(fd.get(), text.data(), text.size(), static_cast<off_t>(offset));
+  if (!fd.is_open() || written != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_at(const fs::path& path, std::uint64_t offset, std::size_t size) {
+  util::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text(size, '?');
+  const auto read = ::pread(fd.get(), text.data(), size, static_cast<off_t>(offset));
+  text.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+  return text;
+}
+
+std::int64_t count_visits(const fs::path& database) {
+  sqlite3* db = nullptr;
+  std::int64_t count = -1;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM visits", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return count;
+}
+
+// A file stretched with holes (truncate -s) holds far less than its size;
+// its copy must hold no more, or a stretched History fills the temporary
+// directory with zeros.
+TEST(LockSafeCopy, ASparseDatabaseIsCopiedWithItsHolesAndStillReads) {
+  TestHome home;
+  const fs::path source = home.home() / "profile/History";
+  testing::write_chromium_history(source, testing::numbered_visits(3, 0));
+  constexpr std::uint64_t stretched = std::uint64_t{2} << 30;
+  fs::resize_file(source, stretched);  // ends in a hole
+  // Data at the start, in the middle and at the very end, holes between.
+  const fs::path log = source.string() + "-wal";
+  constexpr std::uint64_t log_size = std::uint64_t{256} << 20;
+  write_at(log, 0, "head");
+  write_at(log, log_size / 2 + 100, "middle");
+  write_at(log, log_size - 3, "end");
+
+  auto copy = LockSafeSqlitePath::create(source);
+  ASSERT_TRUE(copy);
+  const fs::path copied_log = copy->path().string() + "-wal";
+  EXPECT_EQ(fs::file_size(copy->path()), stretched);
+  EXPECT_EQ(fs::file_size(copied_log), log_size);
+  // A file system may allocate a little more around the data, never the holes.
+  constexpr std::uint64_t slack = 1 << 20;
+  EXPECT_LE(allocated_bytes(copy->path()), allocated_bytes(source) + slack);
+  EXPECT_LE(allocated_bytes(copied_log), allocated_bytes(log) + slack);
+
+  EXPECT_EQ(read_at(copied_log, 0, 4), "head");
+  EXPECT_EQ(read_at(copied_log, log_size / 2 + 100, 6), "middle");
+  EXPECT_EQ(read_at(copied_log, log_size - 3, 3), "end");
+  EXPECT_EQ(read_at(copied_log, log_size / 2, 100), std::string(100, '\0'));
+  EXPECT_EQ(count_visits(copy->path()), 3);
+}
+
+// A file system without hole tracking reports a stretched file as data
+// throughout. Told more data than the file takes, the copy reads it and
+// leaves out the blocks of zeros.
+TEST(LockSafeCopy, DataBeyondWhatTheFileTakesIsCopiedWithoutItsZeros) {
+  TestHome home;
+  const fs::path source = home.home() / "stretched";
+  constexpr std::uint64_t size = std::uint64_t{16} << 20;
+  constexpr std::size_t zeros = std::size_t{4} << 20;
+  write_at(source, 0, "head");
+  write_at(source, 4096, std::string(zeros, '\0'));  // written, so they are data
+  write_at(source, 4096 + zeros, "after zeros");     // a hole after it
+  write_at(source, size - 4, "tail");
+  const fs::path target = home.home() / "copy";
+  {
+    util::FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    util::FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_EQ(copy_file_data(from.get(), to.get(), size, /*allocated=*/0), std::error_code());
+  }
+  EXPECT_EQ(fs::file_size(target), size);
+  EXPECT_LE(allocated_bytes(target), std::uint64_t{64} << 10);
+  EXPECT_EQ(read_at(target, 0, size), read_at(source, 0, size));
+}
+
+TEST(LockSafeCopy, RefusesBeforeWritingWhenTheTemporaryDirectoryLacksRoom) {
+  TestHome home;
+  const fs::path source = home.home() / "profile/History";
+  testing::write_chromium_history(source, testing::numbered_visits(500, 0));
+  const fs::path log = source.string() + "-wal";
+  home.write(log, std::string(std::size_t{100} << 10, 'w'));
+  // Written out, so that the blocks they take stay as measured here.
+  for (const fs::path& file : {source, log}) sync_file(file);
+  const std::uint64_t needed = allocated_bytes(source) + allocated_bytes(log);
+  ASSERT_GT(allocated_bytes(log), 0u);
+
+  const auto refusal = [&](std::uint64_t free) {
+    return R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
+           std::to_string(free) + " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}";
+  };
+  struct Row {
+    Result<std::uint64_t, std::error_code> free;
+    std::string outcome;  // "copied", or the error's JSON
+  };
+  const Row rows[] = {
+      {needed, "copied"},
+      {needed + 1, "copied"},
+      // Room for the main file alone is not enough: the log comes with it.
+      {allocated_bytes(source), refusal(allocated_bytes(source))},
+      {needed - 1, refusal(needed - 1)},
+      {0, refusal(0)},
+      {Err{std::make_error_code(std::errc::io_error)},
+       R"js({"type":"io","details":"Input/output error (os error 5)"})js"},
+  };
+  for (const Row& r : rows) {
+    const std::string free = r.free ? std::to_string(*r.free) : "none";
+    std::optional<std::vector<std::string>> asked_with;  // the private directory's files when asked
+    auto copy = LockSafeSqlitePath::create(source, [&](const fs::path& dir) -> Result<std::uint64_t, std::error_code> {
+      asked_with = names_in(dir);
+      EXPECT_TRUE(dir.filename().string().starts_with(LockSafeSqlitePath::directory_prefix));
+      return r.free;
+    });
+    EXPECT_EQ(asked_with, std::vector<std::string>{}) << free;
+    if (r.outcome == "copied") {
+      ASSERT_TRUE(copy) << free;
+      EXPECT_EQ(names_in(copy->path().parent_path()), (std::vector<std::string>{"History", "History-wal"}));
+      EXPECT_EQ(count_visits(copy->path()), 500);
+    } else {
+      ASSERT_FALSE(copy) << free;
+      EXPECT_EQ(util::json::to_text(copy.error()).value(), r.outcome);
+      EXPECT_TRUE(home.private_copies().empty()) << free;
+    }
+  }
 }
 
 TEST(LockSafeCopy, FailuresLeaveNoDirectoryBehind) {

@@ -695,6 +695,51 @@ class ProgressViewTest(MainPage):
                                    ["completed", ""]])
         self.assertEqual([row[1] for row in rows[5:]], ["pending", "pending"])
 
+    def painted_fill(self, png, stages):
+        """How much of each stage's bar is painted in its state's colour (the
+        colour of its badge) along the bar's middle, from 0 to 1."""
+        width, height, pixels = png
+        window = self.page.window()
+        left, top = width - window["pageWidth"], height - window["pageHeight"]
+        boxes = self.js(f"""
+            const box = (e) => {{ const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; }};
+            return {json.dumps(stages)}.map((stage) =>
+              [box($(`#${{stage}} >> [aria-label="Progress"]`)), box($(`#${{stage}} >> .badge`))]);
+        """)
+        shares = []
+        for (x, y, w, h), (bx, by, _, bh) in boxes:
+            badge = pixels[top + round(by + bh / 2)][left + round(bx) + 2]
+            row = pixels[top + round(y + h / 2)][left + round(x):left + round(x + w)]
+            shares.append(sum(d.near(pixel, badge, tolerance=16) for pixel in row) / len(row))
+        return shares
+
+    def test_each_bar_stands_at_its_count_in_the_frame_that_shows_it(self):
+        self.add_email_source()
+        channel = self.discover()
+        # The kit's eased changes take a minute here (the cards fade in that
+        # slowly too): a bar that eased towards its count would be caught on
+        # its way there, however fast the frames come.
+        self.js("document.documentElement.style.setProperty('--ui-transition', '60s linear'); return true")
+        total = 600_000
+        steps = [
+            # A stage with nothing to do is complete: a full bar.
+            ([progress("estimate_task_size", 0, 0), progress("collect", 0, total), progress("collect", 361_473, total)],
+             "361,473 / 600,000", 361_473 / total),
+            ([progress("collect", 451_585, total)], "451,585 / 600,000", 451_585 / total),
+            ([progress("collect", total, total)], "600,000 / 600,000", 1),
+        ]
+        for index, (messages, count, share) in enumerate(steps):
+            with self.subTest(count=count):
+                for message in messages:
+                    self.host.value("channel", window="main", channel=channel, message=message)
+                self.wait_text("#collect >> .count", count)
+                png = self.screenshot(f"main-progress-bars-{index + 1}.png", settle=False)
+                filled = self.painted_fill(png, ["estimate_task_size", "collect", "collect_merge"])
+                expected = [1, share, 0]
+                self.assertTrue(all(abs(a - b) <= 0.01 for a, b in zip(filled, expected)),
+                                f"bars of the first three stages filled {[f'{a:.1%}' for a in filled]},"
+                                f" not {[f'{b:.1%}' for b in expected]}")
+
     def test_a_failed_discovery_is_told_in_a_dialog_and_the_page_starts_over(self):
         failure = {"type": "estimate_task_size", "details": {"source_id": 1, "reason": {
             "type": "data_source_password_manager", "details": {"type": "parse_file", "details": {

@@ -7,6 +7,7 @@ import {
   ProgressTracker,
   displayedStages,
   failureDialogText,
+  progressBarValue,
   progressCountText,
   type ProgressStates,
   type StageState,
@@ -93,6 +94,17 @@ test('the count shows both numbers in the active format, nothing while either is
   await runtime.setLocale('de');
   assert.equal(progressCountText(cases[1][0], (n) => runtime.formatNumber(n)), '1.234 / 5.678');
   await runtime.setLocale('en');
+});
+
+test('a bar shows its count; a stage completed with no tasks is a full bar, a pending one an empty bar', () => {
+  const cases: Array<[StageState, { value: number; max: number }]> = [
+    [{ type: 'pending', current: 0, total: 0 }, { value: 0, max: 0 }],
+    [{ type: 'ongoing', current: 361_473, total: 600_000 }, { value: 361_473, max: 600_000 }],
+    [{ type: 'ongoing', current: 0, total: 1 }, { value: 0, max: 1 }],
+    [{ type: 'completed', current: 600_000, total: 600_000 }, { value: 600_000, max: 600_000 }],
+    [{ type: 'completed', current: 0, total: 0 }, { value: 1, max: 1 }],
+  ];
+  for (const [state, bar] of cases) assert.deepEqual(progressBarValue(state), bar, JSON.stringify(state));
 });
 
 test('the failure dialog gives the details only in advanced mode, and always says the page starts over', async () => {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -23,6 +25,7 @@
 #include "vantory/util/log.h"
 #include "vantory/util/process.h"
 #include "vantory/util/regular_file.h"
+#include "vantory/util/saturating_add.h"
 
 namespace vantory::browser_history::sqlite {
 
@@ -60,64 +63,134 @@ std::int64_t random_name_number() {
   return static_cast<std::int64_t>(generator());
 }
 
-// Copies `size` bytes at most: the size the source had when it was opened,
-// so a file that keeps growing cannot fill the temporary directory. A file
-// that shrank meanwhile ends the copy early.
-std::error_code copy_contents(int from, int to, std::uint64_t size) {
-  // copy_file_range lets the kernel copy (or share extents) without a trip
-  // through user space; older kernels and some file systems refuse it.
-  std::uint64_t left = size;
-  while (left > 0) {
-    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::min<std::uint64_t>(left, copy_chunk), 0);
-    if (n > 0) {
-      left -= static_cast<std::uint64_t>(n);
-      continue;
+// Room for a copy in a directory: the bytes free on its file system, from
+// statvfs.
+Result<std::uint64_t, std::error_code> free_space_of(const fs::path& directory) {
+  struct statvfs info {};
+  if (::statvfs(directory.c_str(), &info) != 0) return Err{last_error()};
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(info.f_bavail, info.f_frsize, &bytes)) return std::numeric_limits<std::uint64_t>::max();
+  return bytes;
+}
+
+// What the copy of a file will take: the blocks the source has allocated,
+// which leave out its holes.
+std::uint64_t room_taken(const struct stat& status) { return static_cast<std::uint64_t>(status.st_blocks) * 512; }
+
+// Writes all of `data` at `offset`.
+std::error_code write_all_at(int to, const char* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t w = ::pwrite(to, data, size, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
     }
-    if (n == 0) return {};
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
-    return last_error();
-  }
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_chunk)));
-  while (left > 0) {
-    auto read =
-        util::read_some(from, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
-    if (!read) return read.error();
-    const std::size_t n = *read;
-    if (n == 0) return {};
-    left -= n;
-    for (std::size_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buffer.data() + done, n - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return last_error();
-      }
-      done += static_cast<std::size_t>(w);
-    }
+    data += w;
+    size -= static_cast<std::size_t>(w);
+    offset += static_cast<std::uint64_t>(w);
   }
   return {};
 }
 
-enum class CopyOutcome { copied, source_missing };
-
-// Copies one file into the private directory. Only a regular file is
-// copied: a FIFO would block the copy, a device would never end. The copy
-// gets mode 0600 whatever the source's bits: it lives in a private
-// directory and must stay writable for recovery of a journal or log on the
-// copy.
-Result<CopyOutcome, std::error_code> copy_one_file(const fs::path& from, const fs::path& to) {
-  auto opened = util::open_regular_file(from);
-  if (!opened) {
-    if (opened.error() == std::errc::no_such_file_or_directory) return CopyOutcome::source_missing;
-    return Err{opened.error()};
+// Copies the bytes [begin, end) of `from` to the same place in `to` and
+// returns where it stopped: `end`, or earlier at the source's end when the
+// file shrank meanwhile. copy_file_range lets the kernel copy (or share
+// extents) without a trip through user space; older kernels and some file
+// systems refuse it, and then `kernel_copy` is cleared for the rest.
+// With `skip_zeros`, blocks that read as zeros are not written: they stay
+// holes in the copy.
+Result<std::uint64_t, std::error_code> copy_range(int from, int to, std::uint64_t begin, std::uint64_t end,
+                                                  bool& kernel_copy, bool skip_zeros) {
+  std::uint64_t at = begin;
+  while (kernel_copy && !skip_zeros && at < end) {
+    auto in = static_cast<loff_t>(at);
+    auto out = static_cast<loff_t>(at);
+    const ssize_t n = ::copy_file_range(from, &in, to, &out, std::min<std::uint64_t>(end - at, copy_chunk), 0);
+    if (n > 0) {
+      at += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return at;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return Err{last_error()};
+    kernel_copy = false;
   }
-  const util::RegularFile source = std::move(opened).value();
+  if (at >= end) return at;
+  constexpr std::size_t block = 4096;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(end - at, copy_chunk)));
+  while (at < end) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, buffer.size()));
+    const ssize_t n = ::pread(from, buffer.data(), want, static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err{last_error()};
+    }
+    if (n == 0) return at;
+    const auto got = static_cast<std::size_t>(n);
+    for (std::size_t done = 0; done < got;) {
+      const std::size_t length = std::min(block, got - done);
+      const char* first = buffer.data() + done;
+      const bool zeros = skip_zeros && std::all_of(first, first + length, [](char c) { return c == 0; });
+      if (!zeros) {
+        if (auto ec = write_all_at(to, first, length, at + done)) return Err{ec};
+      }
+      done += length;
+    }
+    at += got;
+  }
+  return at;
+}
+
+// A run of the source's bytes to copy. `told` is false when the file
+// system cannot tell data from holes: the run may then be mostly holes.
+struct Extent {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  bool told = false;
+};
+
+bool cannot_tell_holes(int error) { return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS; }
+
+// The next run of data at `at` or after it, up to `size`, as SEEK_DATA and
+// SEEK_HOLE find it; none when only a hole is left (or the file shrank).
+Result<std::optional<Extent>, std::error_code> next_data(int fd, std::uint64_t at, std::uint64_t size) {
+  const Extent rest{at, size, false};
+  const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+  if (data < 0) {
+    if (errno == ENXIO) return std::optional<Extent>();
+    if (cannot_tell_holes(errno)) return std::optional(rest);
+    return Err{last_error()};
+  }
+  if (static_cast<std::uint64_t>(data) >= size) return std::optional<Extent>();
+  const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+  if (hole < 0) {
+    if (errno == ENXIO) return std::optional<Extent>();
+    if (cannot_tell_holes(errno)) return std::optional(rest);
+    return Err{last_error()};
+  }
+  // An answer that makes no sense is not taken.
+  if (static_cast<std::uint64_t>(data) < at || hole <= data) return std::optional(rest);
+  return std::optional(
+      Extent{static_cast<std::uint64_t>(data), std::min(static_cast<std::uint64_t>(hole), size), true});
+}
+
+// A file to copy, opened before anything is written.
+struct OpenedFile {
+  fs::path name;  // the file name in the private directory
+  util::RegularFile file;
+};
+
+// Copies one file into the private directory. The copy gets mode 0600
+// whatever the source's bits: it lives in a private directory and must
+// stay writable for recovery of a journal or log on the copy.
+std::error_code copy_one_file(const OpenedFile& source, const fs::path& to) {
   util::FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!target.is_open()) return Err{last_error()};
-  const auto size = static_cast<std::uint64_t>(source.status.st_size);
-  if (auto ec = copy_contents(source.descriptor.get(), target.get(), size)) return Err{ec};
-  if (auto ec = target.close()) return Err{ec};
-  return CopyOutcome::copied;
+  if (!target.is_open()) return last_error();
+  const auto size = static_cast<std::uint64_t>(source.file.status.st_size);
+  if (auto ec = copy_file_data(source.file.descriptor.get(), target.get(), size, room_taken(source.file.status))) {
+    return ec;
+  }
+  return target.close();
 }
 
 // The private directories this process has now. At quit they go at once:
@@ -198,7 +271,44 @@ fs::path temporary_directory() {
   return ec ? fs::path(value) : dir;
 }
 
+std::error_code copy_file_data(int from, int to, std::uint64_t size, std::uint64_t allocated) {
+  // A file system may report a little more data than it allocated.
+  constexpr std::uint64_t slack = 1 << 20;
+  std::uint64_t trusted = util::saturating_add(allocated, slack);
+  bool kernel_copy = true;
+  std::uint64_t length = size;
+  for (std::uint64_t at = 0; at < size;) {
+    auto next = next_data(from, at, size);
+    if (!next) return next.error();
+    if (!*next) {
+      // Only a hole is left, unless the file shrank meanwhile.
+      struct stat now {};
+      if (::fstat(from, &now) != 0) return last_error();
+      length = std::min(length, static_cast<std::uint64_t>(std::max<off_t>(now.st_size, 0)));
+      break;
+    }
+    const Extent extent = **next;
+    const std::uint64_t span = extent.end - extent.begin;
+    const bool skip_zeros = !extent.told || span > trusted;
+    if (!skip_zeros) trusted -= span;
+    auto reached = copy_range(from, to, extent.begin, extent.end, kernel_copy, skip_zeros);
+    if (!reached) return reached.error();
+    if (*reached < extent.end) {
+      length = *reached;
+      break;
+    }
+    at = extent.end;
+  }
+  if (::ftruncate(to, static_cast<off_t>(length)) != 0) return last_error();
+  return {};
+}
+
 Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source) {
+  return create(source, free_space_of);
+}
+
+Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source,
+                                                                        const FreeSpace& free_space) {
   if (!has_file_name(source)) return Err{lock_safe::MissingFileName{source}};
   const fs::path file_name = source.filename();
 
@@ -206,6 +316,10 @@ Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs
   LockSafeSqlitePath copy(TRY(create_private_directory()) / file_name);
   const fs::path dir = copy.path_.parent_path();
 
+  // Every file is opened first, so that the room they take is known before
+  // anything is written. Only a regular file is copied: a FIFO would block
+  // the copy, a device would never end.
+  std::vector<OpenedFile> files;
   for (const Companion& c : companions) {
     fs::path from = source;
     from.replace_filename(file_name.native() + std::string(c.suffix));
@@ -213,11 +327,27 @@ Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs
       struct stat info {};
       if (::stat(from.c_str(), &info) != 0) continue;
     }
-    auto copied = copy_one_file(from, dir / from.filename());
-    if (!copied) return Err{lock_safe::from_error_code(copied.error())};
-    if (*copied == CopyOutcome::source_missing && c.required) {
-      return Err{lock_safe::from_error_code(std::error_code(ENOENT, std::generic_category()))};
+    auto opened = util::open_regular_file(from);
+    if (!opened) {
+      if (c.required || opened.error() != std::errc::no_such_file_or_directory) {
+        return Err{lock_safe::from_error_code(opened.error())};
+      }
+      continue;  // gone since the check
     }
+    files.push_back({from.filename(), std::move(opened).value()});
+  }
+
+  std::uint64_t needed = 0;
+  for (const OpenedFile& f : files) needed = util::saturating_add(needed, room_taken(f.file.status));
+  const std::uint64_t available = TRY(free_space(dir).map_error(lock_safe::from_error_code));
+  if (needed > available) {
+    return Err{lock_safe::Io{util::io_error_text(ENOSPC) + ": the temporary directory has " +
+                             std::to_string(available) + " bytes free, the copy of the database needs " +
+                             std::to_string(needed)}};
+  }
+
+  for (const OpenedFile& f : files) {
+    if (auto ec = copy_one_file(f, dir / f.name)) return Err{lock_safe::from_error_code(ec)};
   }
   return copy;
 }

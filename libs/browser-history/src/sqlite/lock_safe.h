@@ -3,13 +3,18 @@
 // and "-shm" companions exist, copied into a fresh directory of its own
 // (mode 0700) under the temporary directory ($TMPDIR; "/tmp" when unset or
 // empty). Only regular files are copied, each up to the size it had when it
-// was opened. The value owns that directory and removes it with everything
-// in it when destroyed; a failed copy removes it before returning; the
-// program's quit removes every one still there (private_copies.h).
+// was opened, and only their data: holes stay holes. A copy the temporary
+// directory has no room for is refused before anything is written. The
+// value owns that directory and removes it with everything in it when
+// destroyed; a failed copy removes it before returning; the program's quit
+// removes every one still there (private_copies.h).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
+#include <system_error>
 
 #include "vantory/browser_history/sqlite/error.h"
 #include "vantory/util/result.h"
@@ -22,11 +27,19 @@ class LockSafeSqlitePath {
   // the process that made it, "_" and a random signed 64-bit number.
   static constexpr std::string_view directory_prefix = "vantory_browser_history_lock_safe_sqlite_";
 
+  // The bytes a directory's file system still has free for this user.
+  using FreeSpace = std::function<Result<std::uint64_t, std::error_code>(const std::filesystem::path& directory)>;
+
   // Copies the database at `source`. Fails with missing_file_name when the
   // path names no file, permission_denied when a copy or the directory is
-  // refused, io otherwise (a missing main file included). A companion that
-  // is missing or vanishes while copying is left out.
+  // refused, io otherwise (a missing main file included, and a temporary
+  // directory without room for the files' data). A companion that is
+  // missing or vanishes before it is opened is left out.
   static Result<LockSafeSqlitePath, lock_safe::Error> create(const std::filesystem::path& source);
+  // The same, with the free space of the private directory told by
+  // `free_space` rather than by its file system.
+  static Result<LockSafeSqlitePath, lock_safe::Error> create(const std::filesystem::path& source,
+                                                             const FreeSpace& free_space);
 
   // The copied main file: the private directory joined with the source's
   // file name.
@@ -47,5 +60,17 @@ class LockSafeSqlitePath {
 
 // The directory private copies go to: $TMPDIR made absolute, or "/tmp".
 std::filesystem::path temporary_directory();
+
+// Copies the file open as `from` into the empty file open as `to`, `size`
+// bytes at most: the size the source had when it was opened, so that a
+// file that keeps growing cannot fill the temporary directory (one that
+// shrank meanwhile ends the copy early). Only the source's data is
+// written: holes stay holes, and the copy is given the source's size at
+// the end, so that a file stretched with holes to many gigabytes takes no
+// more room than its data. Where the file system cannot tell holes, or
+// tells more data than the file has `allocated` (its blocks), as file
+// systems without hole tracking do, the bytes are read and blocks of zeros
+// are left out.
+std::error_code copy_file_data(int from, int to, std::uint64_t size, std::uint64_t allocated);
 
 }  // namespace vantory::browser_history::sqlite

@@ -7,7 +7,7 @@ import { localizationRuntimeContext } from '../../framework/contexts.js';
 import type { LocalizationRuntime } from '../../framework/localization-runtime.js';
 import { required } from '../../framework/required.js';
 import { borderBox } from '../../ui/styles.js';
-import { progressCountText, stageStateName, stageTexts, type DisplayedStage, type StageState } from './progress-model.js';
+import { progressBarValue, progressCountText, stageStateName, stageTexts, type DisplayedStage, type StageState } from './progress-model.js';
 import '../../ui/ui-card.js';
 
 const STATE_COLORS = {
@@ -40,9 +40,11 @@ export class AppViewProgressBarTimelineRowProgress extends LitElement {
       progress::-webkit-progress-bar {
         background: var(--ui-color-surface-active);
       }
+      /* No transition on the fill: messages may come every frame, and each
+         would start it again from where it stood, so the bar would lag far
+         behind the count beside it. */
       progress::-webkit-progress-value {
         background: var(--bar-color, var(--ui-color-primary));
-        transition: width var(--ui-transition);
       }
       progress::-moz-progress-bar {
         background: var(--bar-color, var(--ui-color-primary));
@@ -63,10 +65,10 @@ export class AppViewProgressBarTimelineRowProgress extends LitElement {
   localization?: LocalizationRuntime;
 
   protected override render() {
-    const { current, total } = this.state;
-    const format = (value: number) => this.localization?.formatNumber(value) ?? String(value);
+    const { value, max } = progressBarValue(this.state);
+    const format = (n: number) => this.localization?.formatNumber(n) ?? String(n);
     const count = progressCountText(this.state, format);
-    return html`<progress max=${total} .value=${current} aria-label=${msg('Progress')}></progress>
+    return html`<progress max=${max} .value=${value} aria-label=${msg('Progress')}></progress>
       <div class="count">${count ?? '\u00a0'}</div>`;
   }
 }

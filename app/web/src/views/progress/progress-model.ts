@@ -111,6 +111,15 @@ function lineOf(state: StageState, next: StageState): TimelineLine {
   }
 }
 
+/**
+ * The value and maximum of a stage's bar: its count, except that a stage
+ * completed with no tasks at all is a full bar (a maximum of 0 draws empty).
+ */
+export function progressBarValue(state: StageState): { value: number; max: number } {
+  if (state.type === 'completed' && state.total === 0) return { value: 1, max: 1 };
+  return { value: state.current, max: state.total };
+}
+
 /** "3 / 10", or nothing while either number is 0. */
 export function progressCountText(state: StageState, formatNumber: (value: number) => string): string | undefined {
   if (!state.current || !state.total) return undefined;
