@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "vantory/util/json/text_buffer.h"
 
 namespace vantory::util::json {
 
@@ -46,31 +50,145 @@ Value& Value::add(std::string key, Value v) {
 
 bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 
-void write_string_literal(std::string& out, std::string_view s) {
+namespace {
+
+// One implementation of each form for both kinds of output, so that they
+// cannot differ.
+
+// Whether a byte is written escaped: the quote, the backslash and the
+// control characters; everything else (UTF-8 included) as it is.
+constexpr bool escaped(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// Whether any of eight bytes is escaped, all at once: the high bit of a byte
+// of `below` is set for a byte under 0x20 (a byte of 0x80 and above cannot
+// set it, as ~word clears it), and of `quote` / `backslash` for a byte equal
+// to that character (the classic test for a zero byte, on word ^ the
+// character repeated).
+bool any_escaped(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  const std::uint64_t below = (word - ones * 0x20) & ~word & highs;
+  const std::uint64_t q = word ^ (ones * '"');
+  const std::uint64_t quote = (q - ones) & ~q & highs;
+  const std::uint64_t b = word ^ (ones * '\\');
+  const std::uint64_t backslash = (b - ones) & ~b & highs;
+  return (below | quote | backslash) != 0;
+}
+
+// The bytes of a string literal between its quotes.
+template <class Out>
+void escaped_text(Out& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t plain = 0;  // the start of the bytes not written yet
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Runs of eight bytes without an escape are passed over at once.
+    if (std::uint64_t word; s.size() - i >= sizeof word) {
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if (!any_escaped(word)) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (!escaped(c)) {
+      ++i;
+      continue;
+    }
+    out.append(s.substr(plain, i - plain));
+    plain = ++i;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xF];
-        } else {
-          out += ch;
-        }
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      default: {
+        const char code[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        out.append(std::string_view(code, sizeof code));
+      }
     }
   }
-  out += '"';
+  out.append(s.substr(plain));
 }
+
+template <class Out>
+void string_literal(Out& out, std::string_view s) {
+  out.push_back('"');
+  escaped_text(out, s);
+  out.push_back('"');
+}
+
+template <class Out, class I>
+void integer(Out& out, I i) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, i);
+  out.append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+template <class Out>
+void floating(Out& out, double d) {
+  if (std::isfinite(d)) {
+    out.append(format_float(d));
+  } else {
+    out.append("null");
+  }
+}
+
+template <class Out>
+void dump_value(const Value& v, Out& out) {
+  switch (v.kind()) {
+    case Kind::null: out.append("null"); break;
+    case Kind::boolean: out.append(v.as_bool() ? "true" : "false"); break;
+    case Kind::unsigned_integer: integer(out, v.as_unsigned()); break;
+    case Kind::negative_integer: integer(out, v.as_negative()); break;
+    case Kind::floating: floating(out, v.as_float()); break;
+    case Kind::string: string_literal(out, v.as_string()); break;
+    case Kind::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const Value& item : v.as_array()) {
+        if (!first) out.push_back(',');
+        first = false;
+        dump_value(item, out);
+      }
+      out.push_back(']');
+      break;
+    }
+    case Kind::object: {
+      out.push_back('{');
+      bool first = true;
+      for (const Member& m : v.as_object()) {
+        if (!first) out.push_back(',');
+        first = false;
+        string_literal(out, m.key);
+        out.push_back(':');
+        dump_value(m.value, out);
+      }
+      out.push_back('}');
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void write_string_literal(std::string& out, std::string_view s) { string_literal(out, s); }
+void write_string_literal(TextBuffer& out, std::string_view s) { string_literal(out, s); }
+void write_string_literal(TextBuffer& out, const TextBuffer& s) {
+  out.push_back('"');
+  // Escapes are of single bytes, so the blocks are escaped one by one.
+  for (const std::string_view block : s.blocks()) escaped_text(out, block);
+  out.push_back('"');
+}
+void write_unsigned(std::string& out, std::uint64_t u) { integer(out, u); }
+void write_unsigned(TextBuffer& out, std::uint64_t u) { integer(out, u); }
+void write_signed(std::string& out, std::int64_t i) { integer(out, i); }
+void write_signed(TextBuffer& out, std::int64_t i) { integer(out, i); }
+void write_float(std::string& out, double d) { floating(out, d); }
+void write_float(TextBuffer& out, double d) { floating(out, d); }
 
 std::string format_float(double d) {
   if (std::isnan(d)) return "NaN";
@@ -123,46 +241,8 @@ std::string format_float(double d) {
   return out;
 }
 
-void Value::dump_to(std::string& out) const {
-  switch (kind()) {
-    case Kind::null: out += "null"; break;
-    case Kind::boolean: out += as_bool() ? "true" : "false"; break;
-    case Kind::unsigned_integer: out += std::to_string(as_unsigned()); break;
-    case Kind::negative_integer: out += std::to_string(as_negative()); break;
-    case Kind::floating:
-      if (std::isfinite(as_float())) {
-        out += format_float(as_float());
-      } else {
-        out += "null";
-      }
-      break;
-    case Kind::string: write_string_literal(out, as_string()); break;
-    case Kind::array: {
-      out += '[';
-      bool first = true;
-      for (const Value& v : as_array()) {
-        if (!first) out += ',';
-        first = false;
-        v.dump_to(out);
-      }
-      out += ']';
-      break;
-    }
-    case Kind::object: {
-      out += '{';
-      bool first = true;
-      for (const Member& m : as_object()) {
-        if (!first) out += ',';
-        first = false;
-        write_string_literal(out, m.key);
-        out += ':';
-        m.value.dump_to(out);
-      }
-      out += '}';
-      break;
-    }
-  }
-}
+void Value::dump_to(std::string& out) const { dump_value(*this, out); }
+void Value::dump_to(TextBuffer& out) const { dump_value(*this, out); }
 
 std::string Value::dump() const {
   std::string out;

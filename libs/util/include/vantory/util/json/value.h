@@ -34,6 +34,7 @@ enum class Kind : std::uint8_t {
 
 class Value;
 struct Member;
+class TextBuffer;
 using Array = std::vector<Value>;
 using Object = std::vector<Member>;
 
@@ -98,6 +99,7 @@ class Value {
   // Compact text: no white space, members in order.
   std::string dump() const;
   void dump_to(std::string& out) const;
+  void dump_to(TextBuffer& out) const;
 
   // Structural equality; positions do not count, member order does.
   friend bool operator==(const Value& a, const Value& b);
@@ -131,8 +133,22 @@ inline Value::Value(Array a) noexcept : data_(std::move(a)) {}
 inline Value Value::array() { return Value(Array{}); }
 inline Value Value::object() { return Value(Object{}); }
 
-// Writes a string as a JSON string literal (quotes and escapes).
+// The writer's forms, appended to a string or a text buffer: what dump
+// writes and what writers of text without a Value write, alike to the byte.
+//
+// A string as a JSON string literal (quotes and escapes).
 void write_string_literal(std::string& out, std::string_view s);
+void write_string_literal(TextBuffer& out, std::string_view s);
+// The whole text of a buffer as one string literal.
+void write_string_literal(TextBuffer& out, const TextBuffer& s);
+// Integers in decimal; a double as format_float gives it, null when it is
+// not finite.
+void write_unsigned(std::string& out, std::uint64_t u);
+void write_unsigned(TextBuffer& out, std::uint64_t u);
+void write_signed(std::string& out, std::int64_t i);
+void write_signed(TextBuffer& out, std::int64_t i);
+void write_float(std::string& out, double d);
+void write_float(TextBuffer& out, double d);
 
 // The writer's form of a double: the shortest digits that read back to the
 // same value, always with a fraction or an exponent (1.0, 100000.0, 1e20,

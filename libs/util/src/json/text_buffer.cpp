@@ -1,0 +1,144 @@
+#include "vantory/util/json/text_buffer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vantory::util::json {
+
+namespace {
+
+// The first block; each later one is as large as the text before it, up to
+// the largest: large enough that the allocator maps each for itself and
+// hands it back to the system as soon as it is released (a text joined block
+// by block then needs little more than its own size), small enough that a
+// text never reserves much beyond its end. A block's bytes are not touched
+// before they are written, so what it reserves beyond them costs no memory.
+constexpr std::size_t first_block_bytes = std::size_t{4} << 10;
+constexpr std::size_t largest_block_bytes = std::size_t{32} << 20;
+
+}  // namespace
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : blocks_(std::move(other.blocks_)),
+      next_(std::exchange(other.next_, nullptr)),
+      end_(std::exchange(other.end_, nullptr)),
+      closed_(std::exchange(other.closed_, 0)) {
+  other.blocks_.clear();
+}
+
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
+  if (this != &other) {
+    blocks_ = std::move(other.blocks_);
+    next_ = std::exchange(other.next_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    closed_ = std::exchange(other.closed_, 0);
+    other.blocks_.clear();
+  }
+  return *this;
+}
+
+TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
+  if (this != &other) {
+    TextBuffer copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+void TextBuffer::append_copy(const TextBuffer& other) {
+  for (const std::string_view block : other.blocks()) append(block);
+}
+
+std::size_t TextBuffer::last_size() const noexcept {
+  return blocks_.empty() ? 0 : static_cast<std::size_t>(next_ - blocks_.back().bytes.get());
+}
+
+void TextBuffer::open_block(std::size_t capacity) {
+  if (!blocks_.empty()) {
+    blocks_.back().size = last_size();
+    closed_ += blocks_.back().size;
+  }
+  // Not value-initialised: the bytes stay untouched until written.
+  Block& block = blocks_.emplace_back(Block{std::unique_ptr<char[]>(new char[capacity]), 0});
+  next_ = block.bytes.get();
+  end_ = next_ + capacity;
+}
+
+void TextBuffer::append_beyond_block(std::string_view s) {
+  const std::size_t room = static_cast<std::size_t>(end_ - next_);
+  if (room != 0) {
+    std::memcpy(next_, s.data(), room);
+    next_ += room;
+    s.remove_prefix(room);
+  }
+  open_block(std::max(s.size(), std::clamp(size(), first_block_bytes, largest_block_bytes)));
+  std::memcpy(next_, s.data(), s.size());
+  next_ += s.size();
+}
+
+void TextBuffer::append(TextBuffer&& other) {
+  if (&other == this || other.blocks_.empty()) return;
+  if (!blocks_.empty()) {
+    blocks_.back().size = last_size();
+    closed_ += blocks_.back().size;
+  }
+  closed_ += other.closed_;
+  for (Block& block : other.blocks_) blocks_.push_back(std::move(block));
+  next_ = other.next_;
+  end_ = other.end_;
+  other = TextBuffer();
+}
+
+std::size_t TextBuffer::size() const noexcept { return closed_ + last_size(); }
+
+std::vector<std::string_view> TextBuffer::blocks() const {
+  std::vector<std::string_view> out;
+  out.reserve(blocks_.size());
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    const std::size_t n = i + 1 == blocks_.size() ? last_size() : blocks_[i].size;
+    out.emplace_back(blocks_[i].bytes.get(), n);
+  }
+  return out;
+}
+
+void TextBuffer::move_to(std::string& out) && {
+  out.reserve(out.size() + size());
+  const std::vector<std::string_view> texts = blocks();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    out += texts[i];
+    blocks_[i].bytes.reset();
+  }
+  *this = TextBuffer();
+}
+
+std::string TextBuffer::str() const {
+  std::string out;
+  out.reserve(size());
+  for (const std::string_view block : blocks()) out += block;
+  return out;
+}
+
+bool operator==(const TextBuffer& a, const TextBuffer& b) {
+  if (a.size() != b.size()) return false;
+  const std::vector<std::string_view> x = a.blocks();
+  const std::vector<std::string_view> y = b.blocks();
+  // Walks both block lists at once, comparing the pieces where they overlap.
+  std::size_t i = 0, j = 0, at_x = 0, at_y = 0;
+  while (i < x.size() && j < y.size()) {
+    const std::size_t n = std::min(x[i].size() - at_x, y[j].size() - at_y);
+    if (x[i].substr(at_x, n) != y[j].substr(at_y, n)) return false;
+    at_x += n;
+    at_y += n;
+    if (at_x == x[i].size()) {
+      ++i;
+      at_x = 0;
+    }
+    if (at_y == y[j].size()) {
+      ++j;
+      at_y = 0;
+    }
+  }
+  return true;
+}
+
+}  // namespace vantory::util::json
