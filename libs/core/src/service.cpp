@@ -74,8 +74,29 @@ json::Value write_localization(const ServiceLocalization<T>& l, WritePlain write
   return out;
 }
 
-json::Value write_text(const std::string& s) { return json::Value(s); }
-json::Value write_url(const url::Url& u) { return json::Value(u.href()); }
+json::Value text_value(const std::string& s) { return json::Value(s); }
+json::Value url_value(const url::Url& u) { return json::Value(u.href()); }
+
+// The same forms as text: a discovery's answer holds a service's texts for
+// every account of it.
+template <class T, class PlainText>
+void write_localization_text(json::TextBuffer& out, const ServiceLocalization<T>& l, PlainText plain_text) {
+  if (const auto* plain = std::get_if<T>(&l)) {
+    json::write_string_literal(out, plain_text(*plain));
+    return;
+  }
+  const auto& localized = std::get<Localized<T>>(l);
+  json::ObjectText object(out);
+  json::write_string_literal(object.key("default"), plain_text(localized.default_value));
+  json::ObjectText map(object.key("localized"));
+  for (const auto& [language, value] : localized.localized)
+    json::write_string_literal(map.key(language), plain_text(value));
+  map.close();
+  object.close();
+}
+
+std::string_view text_of(const std::string& s) { return s; }
+std::string_view text_of_url(const url::Url& u) { return u.href(); }
 
 }  // namespace
 
@@ -84,7 +105,7 @@ util::Result<ServiceLocalization<std::string>, json::Error> LocalizedTextCodec::
 }
 
 json::Value LocalizedTextCodec::write(const ServiceLocalization<std::string>& l) {
-  return write_localization(l, write_text);
+  return write_localization(l, text_value);
 }
 
 util::Result<std::optional<ServiceLocalization<std::string>>, json::Error> OptionalLocalizedTextCodec::read(
@@ -104,7 +125,31 @@ util::Result<std::optional<ServiceLocalization<url::Url>>, json::Error> Optional
 }
 
 json::Value OptionalLocalizedUrlCodec::write(const std::optional<ServiceLocalization<url::Url>>& l) {
-  return l ? write_localization(*l, write_url) : json::Value();
+  return l ? write_localization(*l, url_value) : json::Value();
+}
+
+json::WrittenText LocalizedTextCodec::write_text(json::TextBuffer& out, const ServiceLocalization<std::string>& l) {
+  write_localization_text(out, l, text_of);
+  return ok;
+}
+
+json::WrittenText OptionalLocalizedTextCodec::write_text(json::TextBuffer& out,
+                                                         const std::optional<ServiceLocalization<std::string>>& l) {
+  if (!l) {
+    out.append("null");
+    return ok;
+  }
+  return LocalizedTextCodec::write_text(out, *l);
+}
+
+json::WrittenText OptionalLocalizedUrlCodec::write_text(json::TextBuffer& out,
+                                                        const std::optional<ServiceLocalization<url::Url>>& l) {
+  if (!l) {
+    out.append("null");
+    return ok;
+  }
+  write_localization_text(out, *l, text_of_url);
+  return ok;
 }
 
 }  // namespace vantory::core

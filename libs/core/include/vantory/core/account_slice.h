@@ -12,6 +12,7 @@
 #include "vantory/core/service_hint.h"
 #include "vantory/util/date_time.h"
 #include "vantory/util/json/value.h"
+#include "vantory/util/json/write_text.h"
 #include "vantory/util/result.h"
 
 namespace vantory::core {
@@ -54,6 +55,7 @@ class AccountSliceMeta {
 // Fails only for an export path that is not valid UTF-8.
 util::json::Written write_slice_meta(const AccountSliceMeta& m);
 util::json::Written to_json(const AccountSliceMeta& m);
+util::json::WrittenText to_json_text(util::json::TextBuffer& out, const AccountSliceMeta& m);
 
 std::size_t hash_slice_meta(const AccountSliceMeta& m) noexcept;
 

@@ -13,6 +13,7 @@
 #include "vantory/core/service_hint.h"
 #include "vantory/url/url.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/json/write_text.h"
 
 namespace vantory::core {
 
@@ -59,15 +60,20 @@ std::vector<const std::string*> get_values(const ServiceLocalization<std::string
 struct LocalizedTextCodec {
   static util::Result<ServiceLocalization<std::string>, util::json::Error> read(const util::json::Value& v);
   static util::json::Value write(const ServiceLocalization<std::string>& l);
+  static util::json::WrittenText write_text(util::json::TextBuffer& out, const ServiceLocalization<std::string>& l);
 };
 struct OptionalLocalizedTextCodec {
   static util::Result<std::optional<ServiceLocalization<std::string>>, util::json::Error> read(
       const util::json::Value& v);
   static util::json::Value write(const std::optional<ServiceLocalization<std::string>>& l);
+  static util::json::WrittenText write_text(util::json::TextBuffer& out,
+                                            const std::optional<ServiceLocalization<std::string>>& l);
 };
 struct OptionalLocalizedUrlCodec {
   static util::Result<std::optional<ServiceLocalization<url::Url>>, util::json::Error> read(const util::json::Value& v);
   static util::json::Value write(const std::optional<ServiceLocalization<url::Url>>& l);
+  static util::json::WrittenText write_text(util::json::TextBuffer& out,
+                                            const std::optional<ServiceLocalization<url::Url>>& l);
 };
 
 // One entry of the service registry.

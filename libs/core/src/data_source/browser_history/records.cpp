@@ -28,6 +28,17 @@ json::Value to_json(const Meta& m) {
   return out;
 }
 
+json::WrittenText to_json_text(json::TextBuffer& out, const Meta& m) {
+  json::ObjectText object(out);
+  TRY(object.member("profile_name", m.profile_name));
+  json::ObjectText browser(object.key("browser"));
+  TRY(browser.member("type", ::vantory::browser_history::name_of(m.browser)));
+  browser.close();
+  TRY(object.member("url", m.url.href()));
+  object.close();
+  return ok;
+}
+
 }  // namespace vantory::core::data_source::browser_history
 
 std::size_t std::hash<vantory::core::data_source::browser_history::Meta>::operator()(

@@ -37,6 +37,14 @@ json::Written to_json(const ExportMeta& m) {
   return json::write_tagged("type", pm::name_of(m.format), "details", TRY(json::write_path(m.path())));
 }
 
+json::WrittenText to_json_text(json::TextBuffer& out, const ExportMeta& m) {
+  json::ObjectText object(out);
+  TRY(object.member("type", pm::name_of(m.format)));
+  TRY(object.member("details", m.path()));
+  object.close();
+  return ok;
+}
+
 }  // namespace vantory::core::data_source::password_manager
 
 std::size_t std::hash<vantory::core::data_source::password_manager::Meta>::operator()(

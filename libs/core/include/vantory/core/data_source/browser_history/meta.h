@@ -8,6 +8,7 @@
 #include "vantory/browser_history/browser.h"
 #include "vantory/url/url.h"
 #include "vantory/util/json/value.h"
+#include "vantory/util/json/write_text.h"
 
 namespace vantory::core::data_source::browser_history {
 
@@ -22,6 +23,8 @@ struct Meta {
 
 // {"profile_name": text or null, "browser": {"type": name}, "url": text}
 util::json::Value to_json(const Meta& m);
+// The same as text: a history's answer holds one for every address visited.
+util::json::WrittenText to_json_text(util::json::TextBuffer& out, const Meta& m);
 
 }  // namespace vantory::core::data_source::browser_history
 

@@ -9,6 +9,7 @@
 
 #include "vantory/password_manager/export_file.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/json/write_text.h"
 
 namespace vantory::core::data_source::password_manager {
 
@@ -45,6 +46,8 @@ class ExportMeta {
 };
 
 util::json::Written to_json(const ExportMeta& m);
+// The same as text: every slice of an export carries it.
+util::json::WrittenText to_json_text(util::json::TextBuffer& out, const ExportMeta& m);
 
 // Where a password-manager slice came from.
 struct Meta {
