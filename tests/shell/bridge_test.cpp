@@ -93,8 +93,25 @@ TEST(DecodePageMessage, ReadsTheCommandAndItsArgumentObject) {
   }
 }
 
-TEST(Delivery, ScriptsCarryTheMessageAsOneStringLiteral) {
+TEST(Delivery, AnAnswerIsItsValuesCompactTextInTheReply) {
   EXPECT_EQ(encode_answer(Answer::reject(Value("no"))), R"({"ok":false,"value":"no"})");
+  Value tree = Value::object();
+  tree.add("a\"", Value(Value::array()));
+  tree.add("b", Value(-2));
+  EXPECT_EQ(encode_answer(Answer::resolve(tree)), R"({"ok":true,"value":{"a\"":[],"b":-2}})");
+  // Text a command wrote itself goes in as it is, however many blocks hold it.
+  util::json::TextBuffer written(std::string_view(R"({"accounts":[)"));
+  util::json::TextBuffer rest;
+  rest.append(std::string(100'000, '1'));
+  rest.append("]}");
+  written.append(std::move(rest));
+  EXPECT_EQ(encode_answer(Answer::resolve(std::move(written))),
+            R"({"ok":true,"value":{"accounts":[)" + std::string(100'000, '1') + "]}}");
+  EXPECT_EQ(encode_answer(Answer::reject(util::json::TextBuffer(std::string_view("\"text\"")))),
+            R"({"ok":false,"value":"text"})");
+}
+
+TEST(Delivery, ScriptsCarryTheMessageAsOneStringLiteral) {
   // Quotes, backslashes, line breaks and a closing script tag stay inside the literal.
   const Value hostile(std::string("\"); alert(1); (\"\\\n\u2028</script>"));
   const std::string script = event_delivery_script("a\"b", hostile);

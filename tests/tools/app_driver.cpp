@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "fake_shell.h"
 #include "vantory/app/app.h"
@@ -40,6 +41,23 @@ class Output {
     std::string text = line.dump();
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  // {"kind":"answer","ok":…,"value":…}; written text goes out block by
+  // block, as it is.
+  void write_answer(bool ok, vantory::shell::AnswerValue value) {
+    std::lock_guard lock(mutex_);
+    std::string head = ok ? R"({"kind":"answer","ok":true,"value":)" : R"({"kind":"answer","ok":false,"value":)";
+    if (const auto* text = std::get_if<vantory::util::json::TextBuffer>(&value)) {
+      std::fwrite(head.data(), 1, head.size(), stdout);
+      for (const std::string_view block : text->blocks()) std::fwrite(block.data(), 1, block.size(), stdout);
+      head.clear();
+    } else {
+      std::get<Value>(value).dump_to(head);
+    }
+    head += "}\n";
+    std::fwrite(head.data(), 1, head.size(), stdout);
     std::fflush(stdout);
   }
 
@@ -160,10 +178,7 @@ int main(int argc, char** argv) {
       std::atomic<bool> answered{false};
       shell::Call call{text_of("window"), text_of("command"), args ? *args : Value::object(),
                        shell::Responder([&](shell::Answer answer) {
-                         Value v = line("answer");
-                         v.add("ok", Value(answer.ok));
-                         v.add("value", std::move(answer.value));
-                         out.write(v);
+                         out.write_answer(answer.ok, std::move(answer.value));
                          answered = true;
                        })};
       shell::route_call(config, std::move(call), shell_commands, program);

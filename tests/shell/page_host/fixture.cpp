@@ -44,8 +44,10 @@ util::Result<Reaction, std::string> read_reaction(const Value& r) {
   if (const Value* v = r.find("backgroundColor")) out.background = *v;
   out.pending = flag(r, "pending", false);
   out.delay_ms = number(r, "delayMs", 0);
-  if (const Value* v = r.find("resolve")) out.answer = shell::Answer::resolve(*v);
-  if (const Value* v = r.find("reject")) out.answer = shell::Answer::reject(*v);
+  // Written as text before it is answered, as the program answers its large
+  // results: the pages read replies made that way.
+  if (const Value* v = r.find("resolve")) out.answer = shell::Answer::resolve(util::json::TextBuffer(v->dump()));
+  if (const Value* v = r.find("reject")) out.answer = shell::Answer::reject(util::json::TextBuffer(v->dump()));
   if (const Value* v = r.find("when")) {
     if (!v->is_object()) return Err{std::string("\"when\" must be an object of arguments")};
     out.when = *v;

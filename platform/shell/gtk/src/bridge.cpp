@@ -135,11 +135,16 @@ util::Result<PageMessage, std::string> decode_page_message(std::string_view text
   return out;
 }
 
-std::string encode_answer(const Answer& answer) {
-  util::json::Value reply = util::json::Value::object();
-  reply.add("ok", answer.ok);
-  reply.add("value", answer.value);
-  return reply.dump();
+std::string encode_answer(Answer answer) {
+  constexpr std::string_view resolved = R"({"ok":true,"value":)";
+  constexpr std::string_view rejected = R"({"ok":false,"value":)";
+  std::string reply(answer.ok ? resolved : rejected);
+  if (const auto* text = std::get_if<util::json::TextBuffer>(&answer.value)) {
+    reply.reserve(reply.size() + text->size() + 1);
+  }
+  write_answer_value(reply, std::move(answer.value));
+  reply += '}';
+  return reply;
 }
 
 std::string event_delivery_script(std::string_view event, const util::json::Value& payload) {

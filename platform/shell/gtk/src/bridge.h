@@ -34,8 +34,9 @@ struct PageMessage {
 // Reads a page's message; the error is the refusal text for the page.
 util::Result<PageMessage, std::string> decode_page_message(std::string_view text);
 
-// The reply text for the page: {"ok": true|false, "value": …}.
-std::string encode_answer(const Answer& answer);
+// The reply text for the page: {"ok": true|false, "value": …}. An answer
+// of written text is moved into the reply, not copied beside it.
+std::string encode_answer(Answer answer);
 
 // The script that hands an event or a channel message to the page.
 std::string event_delivery_script(std::string_view event, const util::json::Value& payload);

@@ -32,8 +32,8 @@ struct PendingReply {
       g_object_unref(context);
     });
   }
-  void answer(const Answer& a) {
-    std::string text = encode_answer(a);
+  void answer(Answer a) {
+    std::string text = encode_answer(std::move(a));
     main->post([reply = webkit_script_message_reply_ref(reply), context = JSC_CONTEXT(g_object_ref(context)),
                 text = std::move(text)] {
       Ref<JSCValue> value(jsc_value_new_string(context, text.c_str()));
@@ -68,7 +68,7 @@ gboolean PageCalls::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
     return TRUE;
   }
   Call call{w->config.label, std::move(message->command), std::move(message->args),
-            Responder([pending](Answer a) { pending->answer(a); })};
+            Responder([pending](Answer a) { pending->answer(std::move(a)); })};
   PageCalls& self = shell->calls;
   const CommandHandler own = [&self](Call c) { return self.own_.handle(std::move(c)); };
   route_call(shell->config, std::move(call), own, self.program_);

@@ -5,20 +5,31 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 
+#include "vantory/util/json/text_buffer.h"
 #include "vantory/util/json/value.h"
 
 namespace vantory::shell {
+
+// The value of an answer: a Value, or compact JSON text a command wrote
+// itself. A large answer (a discovery's result) is written straight from its
+// records as text, and the reply is made around that text as it is.
+using AnswerValue = std::variant<util::json::Value, util::json::TextBuffer>;
+
+// The value's compact JSON text, appended to `out`; written text is moved
+// there block by block, each block released once copied.
+void write_answer_value(std::string& out, AnswerValue&& value);
 
 // The answer of a call: a value that fulfils the page's promise, or a value
 // that rejects it (a JSON string for most commands, a tagged error object
 // for a few).
 struct Answer {
   bool ok = true;
-  util::json::Value value;
+  AnswerValue value;
 
-  static Answer resolve(util::json::Value v) { return {true, std::move(v)}; }
-  static Answer reject(util::json::Value v) { return {false, std::move(v)}; }
+  static Answer resolve(AnswerValue v) { return {true, std::move(v)}; }
+  static Answer reject(AnswerValue v) { return {false, std::move(v)}; }
   friend bool operator==(const Answer&, const Answer&) = default;
 };
 
@@ -32,8 +43,8 @@ class Responder {
   Responder() = default;
   explicit Responder(Deliver deliver);
 
-  void resolve(util::json::Value v) const { answer(Answer::resolve(std::move(v))); }
-  void reject(util::json::Value v) const { answer(Answer::reject(std::move(v))); }
+  void resolve(AnswerValue v) const { answer(Answer::resolve(std::move(v))); }
+  void reject(AnswerValue v) const { answer(Answer::reject(std::move(v))); }
   // The first answer is delivered; later ones are dropped.
   void answer(Answer a) const;
 

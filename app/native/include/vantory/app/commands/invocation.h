@@ -21,7 +21,9 @@ namespace vantory::app::commands {
 // What rejects the page's promise: a JSON string for most commands, a
 // tagged error object for a few.
 using Rejection = util::json::Value;
-using CommandResult = Result<util::json::Value, Rejection>;
+// What fulfils it: a Value, or the text of a large answer that its command
+// wrote itself (shell::AnswerValue).
+using CommandResult = Result<shell::AnswerValue, Rejection>;
 
 // "invalid args `key` for command `name`: reason"
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason);
