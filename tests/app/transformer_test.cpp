@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "small_registry.h"
 #include "vantory/app/discovery/errors_store.h"
 #include "vantory/core/service_registry.h"
+#include "vantory/url/url.h"
 
 namespace vantory::app::discovery {
 namespace {
@@ -45,9 +47,16 @@ core::ServiceHint domain_hint(std::string name, bool subdomains) {
 
 util::DateTime at(std::int64_t seconds, std::uint32_t nanos = 0) { return *util::DateTime::from_unix(seconds, nanos); }
 
-transformer::Context context(std::vector<core::AccountSliceMeta> metas, util::DateTime now = at(86'400)) {
-  return transformer::Context::make(registry(), preferences::Preferences{}, {}, std::move(metas), {},
-                                    [now] { return now; });
+// Over the run's origins `metas`, which outlive it.
+transformer::Context context(std::span<const core::AccountSliceMeta> metas, util::DateTime now = at(86'400)) {
+  return transformer::Context::make(registry(), preferences::Preferences{}, {}, metas, {}, [now] { return now; });
+}
+
+template <class T>
+std::string text_of(const T& x) {
+  util::json::TextBuffer out;
+  const util::json::WrittenText w = util::json::write_text(out, x);
+  return w ? std::move(out).str() : "write failed: " + w.error().message;
 }
 
 std::string dump(const util::json::Written& w) { return w ? w->dump() : "write failed: " + w.error().message; }
@@ -58,7 +67,8 @@ core::Account account(std::vector<core::ConfidentValue<core::AccountValue<std::s
 }
 
 TEST(Transformer, TheIdentifierIsTheSurestEmailAddressElseTheSurestUserName) {
-  const auto c = context({meta("a")});
+  const std::vector metas{meta("a")};
+  const auto c = context(metas);
   const struct {
     core::Account account;
     std::string identifier;
@@ -77,7 +87,7 @@ TEST(Transformer, TheIdentifierIsTheSurestEmailAddressElseTheSurestUserName) {
 
   // Without usage: no last use, no status.
   EXPECT_EQ(
-      dump(transformer::to_json(transformer::from_core(c, account({value("m", 90)}, {value("u", 250)})))),
+      text_of(transformer::from_core(c, account({value("m", 90)}, {value("u", 250)}))),
       R"~({"identifier":{"confidence":90,"sources":[)~" + meta_json("a") + R"~(],"value":"m"},)~" +
           R"~("emails":[{"confidence":90,"sources":[)~" + meta_json("a") + R"~(],"value":"m"}],)~" +
           R"~("usernames":[{"confidence":250,"sources":[)~" + meta_json("a") + R"~(],"value":"u"}],)~" +
@@ -88,13 +98,14 @@ TEST(Transformer, TheIdentifierIsTheSurestEmailAddressElseTheSurestUserName) {
 
 TEST(Transformer, AValueCarriesEachDistinctOriginOfItsSlicesOnceAndTheLastUseInMilliseconds) {
   // Slices 0 and 1 have equal origins; 9 is beyond the run's slices.
-  const auto c = context({meta("a"), meta("a"), meta("b")}, at(2 * 86'400));
+  const std::vector metas{meta("a"), meta("a"), meta("b")};
+  const auto c = context(metas, at(2 * 86'400));
   core::Account a = account({value("m@example.com", 200, {0, 1, 9})}, {});
   a.service = {registered("test/localized"), {2, 0}};
   const util::DateTime last = at(1, 999'999'999);  // 1970-01-01T00:00:01.999999999Z
   a.usage = core::AccountUsage{{last, {2}, 77}, {{last, {2}, 77}}};
 
-  EXPECT_EQ(dump(transformer::to_json(transformer::from_core(c, a))),
+  EXPECT_EQ(text_of(transformer::from_core(c, a)),
             R"~({"identifier":{"confidence":200,"sources":[)~" + meta_json("a") + R"~(],"value":"m@example.com"},)~" +
                 R"~("emails":[{"confidence":200,"sources":[)~" + meta_json("a") + R"~(],"value":"m@example.com"}],)~" +
                 R"~("usernames":[],"service":{"sources":[)~" + meta_json("b") + "," + meta_json("a") +
@@ -127,7 +138,7 @@ TEST(Transformer, AServiceKnownOnlyByItsHintIsNamedAndColouredAfterIt) {
       {domain_hint("accounts.example.com", true),
        hint_json("accounts.example.com", 325, R"~("https://accounts.example.com")~")},
   };
-  for (const auto& k : cases) EXPECT_EQ(transformer::to_json(transformer::from_core(c, k.service)).dump(), k.expected);
+  for (const auto& k : cases) EXPECT_EQ(text_of(transformer::from_core(c, k.service)), k.expected);
 }
 
 preferences::PreferencesManager preferences_manager() {
@@ -146,14 +157,78 @@ TEST(Transformer, UnmatchedSlicesBecomeOneRecordPerServiceAsTheRegistryResolvesT
       unmatched(domain_hint("elsewhere.example", false), "d"),
   };
   const auto manager = preferences_manager();
-  const Transformed t = transform_discovery(std::move(result), registry(), manager, {});
-  EXPECT_EQ(dump(transformer::to_json(t.discovery)),
+  const Transformed t = transform_discovery(std::move(result), registry(), manager, {}).value();
+  EXPECT_EQ(t.answer.str(),
             R"~({"accounts":[],"unmatched_slices":[{"service":{"name":"Plain","color":"rgb(12, 34, 255)",)~"
             R"~("website":null,"description":null,"account_deletion":"Write to support."},"sources":[)~" +
                 meta_json("a") + "," + meta_json("b") +
                 R"~(]},{"service":{"name":"elsewhere.example","color":"hsl(18, 60%, 50%)","website":null,)~"
                 R"~("description":null,"account_deletion":null},"sources":[)~" +
                 meta_json("c") + "," + meta_json("d") + "]}]}");
+}
+
+// The answer is written straight from the run's result; the origins in it are
+// their own records' JSON, and the whole reads back to the same bytes.
+TEST(Transformer, TheAnswerIsTheCompactJsonOfTheResultWithTheOriginsInTheirOwnForms) {
+  namespace e = core::data_source::email_inbox;
+  namespace p = core::data_source::password_manager;
+  namespace b = core::data_source::browser_history;
+  const std::string odd = std::string("quote\" back\\ line\n tab\t bell\x07 del\x7f nul") + '\0' + " jürgen 日本 😀";
+  const std::vector<core::AccountSliceMeta> every_kind{
+      e::Meta{"imap.example", odd, "INBOX/\"Sent\"", std::nullopt, true},
+      p::Meta{{password_manager::ExportFormat::keepass_xc, "/home/jürgen/\"pass\nwords\".csv"}, odd, std::nullopt},
+      b::Meta{std::nullopt, browser_history::Browser::edge, *url::Url::parse("https://example.com/ü?q=\"x\"")},
+      b::Meta{odd, browser_history::Browser::firefox, *url::Url::parse("https://example.com/")},
+  };
+  std::vector<std::string> origin;
+  for (const auto& m : every_kind) origin.push_back(dump(core::write_slice_meta(m)));
+  const std::string all_origins = origin[0] + "," + origin[1] + "," + origin[2] + "," + origin[3];
+  const std::string odd_text = Value(odd).dump();
+
+  core::VantoryDiscovery with_account;
+  with_account.slice_metas = every_kind;
+  with_account.accounts = {account({value(odd, 200, {0, 1, 0})}, {})};
+  with_account.accounts[0].service = {registered("test/plain"), {2, 3}};
+  core::VantoryDiscovery with_unmatched;
+  for (const auto& m : every_kind) with_unmatched.unmatched_slices.push_back({core::ServiceHint::name(odd), m, {}});
+
+  const struct {
+    std::string name;
+    core::VantoryDiscovery result;
+    std::string expected;
+  } cases[] = {
+      {"nothing", {}, R"~({"accounts":[],"unmatched_slices":[]})~"},
+      {"an account", with_account,
+       R"~({"accounts":[{"identifier":{"confidence":200,"sources":[)~" + origin[0] + "," + origin[1] +
+           R"~(],"value":)~" + odd_text + R"~(},"emails":[{"confidence":200,"sources":[)~" + origin[0] + "," +
+           origin[1] + R"~(],"value":)~" + odd_text + R"~(}],"usernames":[],"service":{"sources":[)~" + origin[2] +
+           "," + origin[3] +
+           R"~(],"value":{"name":"Plain","color":"rgb(12, 34, 255)","website":null,"description":null,)~"
+           R"~("account_deletion":"Write to support."}},"last_used":null,"usage_status":null,)~"
+           R"~("highest_confidence":200}],"unmatched_slices":[]})~"},
+      {"unmatched slices", with_unmatched,
+       R"~({"accounts":[],"unmatched_slices":[{"service":{"name":)~" + odd_text + R"~(,"color":")~" +
+           transformer::hint_color(odd) +
+           R"~(","website":null,"description":null,"account_deletion":null},"sources":[)~" + all_origins + "]}]}"},
+  };
+  const auto manager = preferences_manager();
+  for (const auto& c : cases) {
+    const auto t = transform_discovery(c.result, registry(), manager, {});
+    ASSERT_TRUE(t) << c.name << ": " << t.error().message;
+    const std::string answer = t->answer.str();
+    EXPECT_EQ(answer, c.expected) << c.name;
+    EXPECT_EQ(json(answer).dump(), answer) << c.name;
+  }
+
+  // An origin without a JSON form fails the answer as it would fail the origin.
+  core::VantoryDiscovery unwritable;
+  unwritable.unmatched_slices.push_back(
+      {core::ServiceHint::name("x"),
+       p::Meta{{password_manager::ExportFormat::keepass_xc, "/tmp/\xff.csv"}, "x", {}},
+       {}});
+  const auto failed = transform_discovery(unwritable, registry(), manager, {});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), core::write_slice_meta(unwritable.unmatched_slices[0].meta).error());
 }
 
 // A message the conversion stops with.
@@ -168,7 +243,8 @@ std::string invariant_of(F&& f) {
 }
 
 TEST(Transformer, ResultsTheCoreNeverGivesAreBrokenInvariants) {
-  const auto c = context({meta("a")});
+  const std::vector metas{meta("a")};
+  const auto c = context(metas);
   EXPECT_EQ(invariant_of([&] { (void)transformer::from_core(c, core::Service(registered("test/unknown"))); }),
             "Expected known service id");
   EXPECT_EQ(invariant_of([&] { (void)transformer::from_core(c, account({}, {})); }),
@@ -214,17 +290,18 @@ TEST(DiscoveryErrors, ErrorsAreGroupedPerSourceInTheRunsOrderWithTheImapPassword
   const auto manager = preferences_manager();
   Transformed t = transform_discovery(std::move(result), registry(), manager,
                                       {source(1, email_source_json(planted_password)), source(2, browser_source_json),
-                                       source(3, email_source_json("never-in-error"))});
+                                       source(3, email_source_json("never-in-error"))})
+                      .value();
 
   ASSERT_EQ(t.errors.size(), 2u);
   EXPECT_EQ(
-      dump(to_json(t.errors[0])),
+      text_of(t.errors[0]),
       R"~({"data_source":)~" + email_source_json("") +
           R"~(,"collect_element_errors":[{"source_id":1,"reason":{"type":"data_source_email_inbox",)~"
           R"~("details":{"type":"no_body","details":7}}},{"source_id":1,"reason":{"type":"data_source_email_inbox",)~"
           R"~("details":{"type":"no_body","details":9}}}],)~"
           R"~("collect_errors":[{"type":"join","details":{"source_id":1,"reason":"task was cancelled"}}]})~");
-  EXPECT_EQ(dump(to_json(t.errors[1])),
+  EXPECT_EQ(text_of(t.errors[1]),
             R"~({"data_source":)~" + std::string(browser_source_json) +
                 R"~(,"collect_element_errors":[{"source_id":2,"reason":{"type":"data_source_browser_history",)~"
                 R"~("details":{"type":"url_without_domain","details":{"url":"http://192.168.1.1/","profile":)~"
@@ -232,13 +309,13 @@ TEST(DiscoveryErrors, ErrorsAreGroupedPerSourceInTheRunsOrderWithTheImapPassword
                 R"~("collect_errors":[]})~");
 
   DiscoveryErrorsStore store;
-  EXPECT_EQ(store.errors_json().value(), "null");
+  EXPECT_EQ(store.errors_json().value().str(), "null");
   store.set_errors(std::move(t.errors));
-  const std::string stored = store.errors_json().value();
+  const std::string stored = store.errors_json().value().str();
   EXPECT_EQ(stored.find(planted_password), std::string::npos) << stored;
   EXPECT_EQ(json(stored).as_array().size(), 2u);
   store.set_errors({});
-  EXPECT_EQ(store.errors_json().value(), "null");
+  EXPECT_EQ(store.errors_json().value().str(), "null");
 }
 
 TEST(DiscoveryErrors, OnlyAnEmailSourceLosesItsPassword) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,13 @@ core::AccountSliceMeta meta(std::string subject) {
   return core::data_source::email_inbox::Meta{"imap.example", "me", "INBOX", std::move(subject), false};
 }
 
-Context context(std::uint16_t threshold_days, std::uint8_t max_days, std::vector<core::AccountSliceMeta> metas = {}) {
+// Over the run's origins `metas`, which outlive it.
+Context context(std::uint16_t threshold_days, std::uint8_t max_days,
+                std::span<const core::AccountSliceMeta> metas = {}) {
   preferences::Preferences p;
   p.unused_account_threshold_days = threshold_days;
   p.rarely_used_account_max_different_days = max_days;
-  return Context::make(nullptr, p, {}, std::move(metas), {}, [] { return at(now_seconds); });
+  return Context::make(nullptr, p, {}, metas, {}, [] { return at(now_seconds); });
 }
 
 core::Account used(std::vector<core::AccountUsage::Use> uses, core::AccountUsage::Use last) {
@@ -123,8 +126,9 @@ TEST(UsageStatus, RarelyUsedCountsDistinctUtcDaysOfUseUpToTheMaximum) {
 
 std::string dump(const std::optional<AccountUsageStatus>& status) {
   if (!status) return "no status";
-  auto w = to_json(*status);
-  return w ? w->dump() : w.error().message;
+  util::json::TextBuffer out;
+  const auto w = util::json::write_text(out, *status);
+  return w ? std::move(out).str() : w.error().message;
 }
 
 std::string meta_json(std::string_view subject) {

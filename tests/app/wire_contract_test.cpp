@@ -36,6 +36,7 @@
 #include "vantory/llm/availability.h"
 #include "vantory/password_manager/export_file.h"
 #include "vantory/url/url.h"
+#include "vantory/util/json/write_text.h"
 #include "wire_examples.h"
 
 namespace vantory::testing::wire {
@@ -195,9 +196,28 @@ std::vector<Entry> entries_of(const ExampleList<T>& all, Write&& write) {
   return out;
 }
 
+// Written as a Value; the text that large answers are written as must be
+// that Value's dump, byte for byte.
 template <class T>
 std::vector<Entry> entries_of(const ExampleList<T>& all) {
-  return entries_of(all, [](const T& x) { return json::write(x); });
+  return entries_of(all, [](const T& x) {
+    json::Written tree = json::write(x);
+    json::TextBuffer text;
+    const json::WrittenText written_text = json::write_text(text, x);
+    if (tree && written_text) {
+      EXPECT_EQ(std::move(text).str(), tree->dump());
+    } else {
+      EXPECT_EQ(tree.has_value(), written_text.has_value());
+    }
+    return tree;
+  });
+}
+
+// What the text a command wrote reads as.
+json::Value read_back(json::TextBuffer text) {
+  auto value = json::parse(std::move(text).str());
+  if (!value) throw std::runtime_error("an answer is no JSON: " + value.error().to_string());
+  return std::move(value).value();
 }
 
 // ---------------------------------------------------------------- answers
@@ -237,9 +257,10 @@ json::Value discovery_answer() {
   result.unmatched_slices = {{core::ServiceHint::name("Plain Service"), result.slice_metas[3], std::nullopt}};
 
   const app::preferences::PreferencesManager preferences("unused/preferences.json", app::preferences::Preferences{});
-  app::discovery::Transformed t = app::discovery::transform_discovery(std::move(result), small_registry(), preferences,
-                                                                      {}, [] { return day(1000); });
-  return written(app::discovery::transformer::to_json(t.discovery));
+  auto t = app::discovery::transform_discovery(std::move(result), small_registry(), preferences, {},
+                                               [] { return day(1000); });
+  if (!t) throw std::runtime_error(t.error().message);
+  return read_back(std::move(t->answer));
 }
 
 // The errors store's answer: every collect error of each kind of source
@@ -266,7 +287,7 @@ json::Value discovery_errors_answer() {
   store.set_errors(std::move(per_source));
   auto text = store.errors_json();
   if (!text) throw std::runtime_error(text.error().message);
-  return json::Value(*text);
+  return json::Value(std::move(text).value().str());
 }
 
 using Predicate = filter::rule::Predicate<core::DataSourceFilterField>;

@@ -80,27 +80,31 @@ CommandResult discover(Invocation& call) {
   }
   if (!forwarded) throw BrokenInvariant("Expected progress emitter to finish without panicking");
 
-  auto answer = [&]() -> util::Result<util::json::Value, std::string> {
-    Transformed transformed = transform_discovery(std::move(result).value(), registry, *preferences, kept);
-    auto json = transformer::to_json(transformed.discovery);
-    if (!json) return Err{std::move(json).error().message};
-    errors_store->set_errors(std::move(transformed.errors));
-    return std::move(json).value();
+  auto answer = [&]() -> util::Result<util::json::TextBuffer, std::string> {
+    auto transformed = transform_discovery(std::move(result).value(), registry, *preferences, kept);
+    if (!transformed) return Err{std::move(transformed).error().message};
+    errors_store->set_errors(std::move(transformed->errors));
+    return std::move(transformed->answer);
   }();
   // The run and its result are gone: what their threads freed goes back to
   // the system, or a program left open holds on to the largest run's memory
-  // in every arena it touched.
-  util::release_free_memory();
+  // in every arena it touched. Handing it back takes a while (a flush of the
+  // address translations on every processor for each free stretch), so it
+  // runs beside the answer's delivery instead of before it.
+  call.app().spawn(util::release_free_memory);
   if (!answer) return Err{reject_text(answer.error())};
   call.app().shell().request_attention(call.window());
   return std::move(answer).value();
 }
 
+// The page receives the errors' JSON text as a string.
 CommandResult get_discovery_errors(Invocation& call) {
   const auto store = TRY(call.state<DiscoveryErrorsStore>("discoveryErrorsStore"));
   auto text = store->errors_json();
   if (!text) return Err{reject_text(text.error().message)};
-  return util::json::Value(std::move(text).value());
+  util::json::TextBuffer answer;
+  util::json::write_string_literal(answer, *text);
+  return answer;
 }
 
 CommandResult clear_discovery_errors(Invocation& call) {

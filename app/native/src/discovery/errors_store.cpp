@@ -11,12 +11,13 @@ namespace vantory::app::discovery {
 
 namespace json = util::json;
 
-json::Written to_json(const DataSourceErrors& errors) {
-  json::Value out = json::Value::object();
-  out.add("data_source", TRY(core::write_data_source(errors.data_source)));
-  out.add("collect_element_errors", TRY(json::write(errors.collect_element_errors)));
-  out.add("collect_errors", TRY(json::write(errors.collect_errors)));
-  return out;
+json::WrittenText to_json_text(json::TextBuffer& out, const DataSourceErrors& errors) {
+  json::ObjectText object(out);
+  TRY(core::write_data_source(errors.data_source)).dump_to(object.key("data_source"));
+  TRY(object.member("collect_element_errors", errors.collect_element_errors));
+  TRY(object.member("collect_errors", errors.collect_errors));
+  object.close();
+  return ok;
 }
 
 core::DataSource redact_data_source(core::DataSource source) {
@@ -38,12 +39,11 @@ void DiscoveryErrorsStore::set_errors(std::vector<DataSourceErrors> errors) {
   // The previous value is dropped after the lock is released.
 }
 
-util::Result<std::string, json::WriteError> DiscoveryErrorsStore::errors_json() const {
+util::Result<json::TextBuffer, json::WriteError> DiscoveryErrorsStore::errors_json() const {
   std::shared_lock lock(lock_);
-  if (!errors_) return std::string("null");
-  json::Value list = json::Value::array();
-  for (const DataSourceErrors& e : *errors_) list.push_back(TRY(to_json(e)));
-  return list.dump();
+  json::TextBuffer out;
+  TRY(json::write_text(out, errors_));
+  return out;
 }
 
 void setup_vantory_errors(App& app) { app.manage(std::make_shared<DiscoveryErrorsStore>()); }

@@ -6,26 +6,29 @@
 #include <vector>
 
 #include "discovery/transformer/context.h"
-#include "discovery/transformer/discovery.h"
 #include "vantory/app/discovery/errors_store.h"
 #include "vantory/app/preferences/manager.h"
 #include "vantory/core/data_source.h"
 #include "vantory/core/discovery.h"
 #include "vantory/core/service_registry.h"
+#include "vantory/util/json/write_text.h"
+#include "vantory/util/result.h"
 
 namespace vantory::app::discovery {
 
 struct Transformed {
-  transformer::Discovery discovery;
+  util::json::TextBuffer answer;  // the page's answer: transformer::write_discovery
   std::vector<DataSourceErrors> errors;
 };
 
 // Resolves each distinct hint of the unmatched slices once, copies the
 // preferences (now, after the run), keeps the sources with their passwords
-// emptied, then converts the errors and the result.
-Transformed transform_discovery(core::VantoryDiscovery result, std::shared_ptr<const core::ServiceRegistry> registry,
-                                const preferences::PreferencesManager& preferences,
-                                const std::vector<core::BootstrappedDataSource>& sources,
-                                transformer::Now now = transformer::system_now);
+// emptied, then takes the errors over and writes the answer straight from
+// the result, which is released when it is written. Fails only for an
+// origin that has no JSON form (an export path that is not UTF-8).
+util::Result<Transformed, util::json::WriteError> transform_discovery(
+    core::VantoryDiscovery result, std::shared_ptr<const core::ServiceRegistry> registry,
+    const preferences::PreferencesManager& preferences, const std::vector<core::BootstrappedDataSource>& sources,
+    transformer::Now now = transformer::system_now);
 
 }  // namespace vantory::app::discovery

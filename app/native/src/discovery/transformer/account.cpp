@@ -9,45 +9,38 @@ namespace vantory::app::discovery::transformer {
 
 namespace {
 
-namespace json = util::json;
+using Values = std::vector<ConfidentAccountValue<std::string_view>>;
 
-using Values = std::vector<ConfidentAccountValue<std::string>>;
-
-const ConfidentAccountValue<std::string>* surest(const Values& values) {
-  const ConfidentAccountValue<std::string>* best = nullptr;
+const ConfidentAccountValue<std::string_view>* surest(const Values& values) {
+  const ConfidentAccountValue<std::string_view>* best = nullptr;
   for (const auto& v : values) {
     if (best == nullptr || v.confidence >= best->confidence) best = &v;
   }
   return best;
 }
 
-Values convert(const Context& context, std::vector<core::ConfidentValue<core::AccountValue<std::string>>> values) {
+Values convert(const Context& context,
+               const std::vector<core::ConfidentValue<core::AccountValue<std::string>>>& values) {
   Values out;
   out.reserve(values.size());
-  for (auto& v : values) out.push_back(from_core(context, std::move(v)));
-  return out;
-}
-
-json::Written text_list(const Values& values) {
-  json::Value out = json::Value::array();
-  for (const auto& v : values) out.push_back(TRY(to_json(v, [](const std::string& s) { return json::Value(s); })));
+  for (const auto& v : values) out.push_back(from_core(context, v));
   return out;
 }
 
 }  // namespace
 
-Account from_core(const Context& context, core::Account account) {
+Account from_core(const Context& context, const core::Account& account) {
   std::optional<AccountUsageStatus> usage_status = AccountUsageStatus::from_core(context, account);
-  Values emails = convert(context, std::move(account.emails));
-  Values usernames = convert(context, std::move(account.usernames));
+  Values emails = convert(context, account.emails);
+  Values usernames = convert(context, account.usernames);
 
-  const ConfidentAccountValue<std::string>* identifier = surest(emails);
+  const ConfidentAccountValue<std::string_view>* identifier = surest(emails);
   if (identifier == nullptr) identifier = surest(usernames);
   if (identifier == nullptr) throw BrokenInvariant("Valid account must have at least one identifier");
-  ConfidentAccountValue<std::string> identifier_copy = *identifier;
+  ConfidentAccountValue<std::string_view> identifier_copy = *identifier;
 
-  AccountValue<core::Service> core_service = from_core(context, std::move(account.service));
-  AccountValue<Service> service{std::move(core_service.sources), from_core(context, core_service.value)};
+  AccountValue<Service> service{Origins::of(context, account.service.slices),
+                                from_core(context, account.service.value)};
 
   std::optional<ConfidentAccountValue<std::int64_t>> last_used;
   if (account.usage) {
@@ -72,19 +65,17 @@ Account from_core(const Context& context, core::Account account) {
                  highest};
 }
 
-json::Written to_json(const Account& account) {
-  const auto text = [](const std::string& s) { return json::Value(s); };
-  json::Value out = json::Value::object();
-  out.add("identifier", TRY(to_json(account.identifier, text)));
-  out.add("emails", TRY(text_list(account.emails)));
-  out.add("usernames", TRY(text_list(account.usernames)));
-  out.add("service", TRY(to_json(account.service, [](const Service& s) { return to_json(s); })));
-  out.add("last_used", account.last_used
-                           ? TRY(to_json(*account.last_used, [](std::int64_t ms) { return json::Value(ms); }))
-                           : json::Value());
-  out.add("usage_status", account.usage_status ? TRY(to_json(*account.usage_status)) : json::Value());
-  out.add("highest_confidence", json::Value(account.highest_confidence));
-  return out;
+util::json::WrittenText to_json_text(util::json::TextBuffer& out, const Account& account) {
+  util::json::ObjectText object(out);
+  TRY(object.member("identifier", account.identifier));
+  TRY(object.member("emails", account.emails));
+  TRY(object.member("usernames", account.usernames));
+  TRY(object.member("service", account.service));
+  TRY(object.member("last_used", account.last_used));
+  TRY(object.member("usage_status", account.usage_status));
+  TRY(object.member("highest_confidence", account.highest_confidence));
+  object.close();
+  return ok;
 }
 
 }  // namespace vantory::app::discovery::transformer

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "discovery/transformer/origins.h"
 #include "vantory/core/account.h"
 #include "vantory/core/confidence.h"
-#include "vantory/util/json/mapping.h"
 
 namespace vantory::app::discovery::transformer {
 
@@ -17,6 +19,8 @@ template <class T>
 struct AccountValue {
   Origins sources;
   T value;
+
+  static constexpr std::array json_keys{"sources", "value"};
 };
 
 // JSON {"confidence", "sources", "value"}.
@@ -25,6 +29,8 @@ struct ConfidentAccountValue {
   core::Confidence confidence = 0;
   Origins sources;
   T value;
+
+  static constexpr std::array json_keys{"confidence", "sources", "value"};
 
   // Both origins, this value, and the smaller confidence: a judgement that
   // needs both pieces of evidence is no surer than the weaker one.
@@ -35,32 +41,10 @@ struct ConfidentAccountValue {
   }
 };
 
-template <class T>
-AccountValue<T> from_core(const Context& context, core::AccountValue<T> value) {
-  return {Origins::of(context, value.slices), std::move(value.value)};
-}
-
-template <class T>
-ConfidentAccountValue<T> from_core(const Context& context, core::ConfidentValue<core::AccountValue<T>> value) {
-  return {value.confidence, Origins::of(context, value.value.slices), std::move(value.value.value)};
-}
-
-// `write_value(value)` gives the value's JSON (a json::Value or a Written).
-template <class T, class WriteValue>
-util::json::Written to_json(const AccountValue<T>& v, WriteValue&& write_value) {
-  util::json::Value out = util::json::Value::object();
-  out.add("sources", TRY(v.sources.to_json()));
-  out.add("value", TRY(util::json::Written(write_value(v.value))));
-  return out;
-}
-
-template <class T, class WriteValue>
-util::json::Written to_json(const ConfidentAccountValue<T>& v, WriteValue&& write_value) {
-  util::json::Value out = util::json::Value::object();
-  out.add("confidence", util::json::Value(v.confidence));
-  out.add("sources", TRY(v.sources.to_json()));
-  out.add("value", TRY(util::json::Written(write_value(v.value))));
-  return out;
+// A text of the run's result, borrowed.
+inline ConfidentAccountValue<std::string_view> from_core(
+    const Context& context, const core::ConfidentValue<core::AccountValue<std::string>>& value) {
+  return {value.confidence, Origins::of(context, value.value.slices), value.value.value};
 }
 
 }  // namespace vantory::app::discovery::transformer

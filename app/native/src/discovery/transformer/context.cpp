@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "vantory/app/error.h"
+
 namespace vantory::app::discovery::transformer {
 
 util::DateTime system_now() {
@@ -14,9 +16,9 @@ util::DateTime system_now() {
 
 Context Context::make(std::shared_ptr<const core::ServiceRegistry> registry,
                       const preferences::Preferences& preferences, SourceMap data_sources,
-                      std::vector<core::AccountSliceMeta> slice_metas, HintMap service_hints, Now now) {
+                      std::span<const core::AccountSliceMeta> slice_metas, HintMap service_hints, Now now) {
   Context c;
-  c.slice_metas = std::move(slice_metas);
+  c.slice_metas = slice_metas;
   c.service_registry = std::move(registry);
   c.data_sources = std::move(data_sources);
   c.service_hints = std::move(service_hints);
@@ -26,9 +28,10 @@ Context Context::make(std::shared_ptr<const core::ServiceRegistry> registry,
   return c;
 }
 
-core::Service Context::resolve_service_hint(const core::ServiceHint& hint) const {
-  if (const auto it = service_hints.find(hint); it != service_hints.end()) return it->second;
-  return hint;
+const core::Service& Context::resolve_service_hint(const core::ServiceHint& hint) const {
+  const auto it = service_hints.find(hint);
+  if (it == service_hints.end()) throw BrokenInvariant("Expected a resolved service hint");
+  return it->second;
 }
 
 }  // namespace vantory::app::discovery::transformer

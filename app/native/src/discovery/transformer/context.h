@@ -1,15 +1,17 @@
 // What every conversion of one discovery's result shares: the run's slice
 // origins, the registry, the run's sources (passwords emptied), the service
 // hints of the unmatched slices as the registry resolved them, and the two
-// usage preferences. Built once per run, read-only afterwards.
+// usage preferences. Built once per run, read-only afterwards. The origins
+// are the run's result's own: the conversions borrow from the result, which
+// outlives them.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
-#include <vector>
 
 #include "vantory/app/preferences/preferences.h"
 #include "vantory/core/account_slice.h"
@@ -28,7 +30,7 @@ using Now = std::function<util::DateTime()>;
 util::DateTime system_now();
 
 struct Context {
-  std::vector<core::AccountSliceMeta> slice_metas;
+  std::span<const core::AccountSliceMeta> slice_metas;
   std::shared_ptr<const core::ServiceRegistry> service_registry;
   SourceMap data_sources;
   HintMap service_hints;
@@ -39,11 +41,12 @@ struct Context {
   // Keeps only what the conversions use of the preferences.
   static Context make(std::shared_ptr<const core::ServiceRegistry> registry,
                       const preferences::Preferences& preferences, SourceMap data_sources,
-                      std::vector<core::AccountSliceMeta> slice_metas, HintMap service_hints, Now now = system_now);
+                      std::span<const core::AccountSliceMeta> slice_metas, HintMap service_hints, Now now = system_now);
 
-  // The resolved service of an unmatched slice's hint; a hint that was not
-  // resolved stays the unresolved hint. The registry is not asked here.
-  core::Service resolve_service_hint(const core::ServiceHint& hint) const;
+  // The resolved service of an unmatched slice's hint. The registry is not
+  // asked here: every hint was resolved before, and one that was not is a
+  // broken invariant.
+  const core::Service& resolve_service_hint(const core::ServiceHint& hint) const;
 };
 
 }  // namespace vantory::app::discovery::transformer

@@ -1,27 +1,22 @@
 // A discovery's result as the main page receives it.
 #pragma once
 
-#include <vector>
+#include <span>
 
-#include "discovery/transformer/account.h"
 #include "discovery/transformer/context.h"
-#include "discovery/transformer/unmatched_account_slice.h"
-#include "vantory/core/discovery.h"
-#include "vantory/util/json/mapping.h"
+#include "vantory/core/account.h"
+#include "vantory/core/unmatched_account_slice.h"
+#include "vantory/util/json/write_text.h"
 
 namespace vantory::app::discovery::transformer {
 
-// JSON {"accounts", "unmatched_slices"}.
-struct Discovery {
-  std::vector<Account> accounts;
-  std::vector<UnmatchedAccountSlice> unmatched_slices;
-};
-
-// The accounts in the core's order, nothing sorted or filtered (the page
-// applies the minimum confidence). The run's errors are not part of it.
-Discovery from_core(const Context& context, std::vector<core::Account> accounts,
-                    std::vector<core::UnmatchedAccountSlice> unmatched);
-
-util::json::Written to_json(const Discovery& discovery);
+// JSON {"accounts", "unmatched_slices"}: the accounts in the core's order,
+// nothing sorted or filtered (the page applies the minimum confidence); the
+// run's errors are not part of it. Each account is converted and written in
+// turn, and none is kept: the text is all a large result leaves beside
+// itself.
+util::json::WrittenText write_discovery(util::json::TextBuffer& out, const Context& context,
+                                        std::span<const core::Account> accounts,
+                                        std::span<const core::UnmatchedAccountSlice> unmatched);
 
 }  // namespace vantory::app::discovery::transformer

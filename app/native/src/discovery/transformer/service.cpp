@@ -8,28 +8,7 @@
 
 namespace vantory::app::discovery::transformer {
 
-namespace {
-
-std::string rgb(const core::ServiceColor& c) {
-  return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-// A bare host is written back with its trailing "/".
-Text website_text(const core::ServiceLocalization<url::Url>& website) {
-  return std::visit(
-      []<class V>(const V& w) -> Text {
-        if constexpr (std::is_same_v<V, url::Url>) {
-          return w.href();
-        } else {
-          core::Localized<std::string> out{w.default_value.href(), {}};
-          for (const auto& [language, address] : w.localized) out.localized.emplace(language, address.href());
-          return out;
-        }
-      },
-      website);
-}
-
-}  // namespace
+namespace json = util::json;
 
 std::string hint_color(std::string_view text) {
   std::uint32_t h = 0;
@@ -37,17 +16,11 @@ std::string hint_color(std::string_view text) {
   return "hsl(" + std::to_string(h % 360u) + ", 60%, 50%)";
 }
 
-Service from_registry(const core::ServiceInformation& entry) {
-  Service out{entry.name, rgb(entry.color), std::nullopt, entry.description, entry.account_deletion};
-  if (entry.website) out.website = website_text(*entry.website);
-  return out;
-}
+Service from_registry(const core::ServiceInformation& entry) { return {&entry, {}, false}; }
 
 Service from_hint(const core::ServiceHint& hint) {
-  const std::string& text = hint.is_domain() ? hint.domain().name : hint.name();
-  Service out{text, hint_color(text), std::nullopt, std::nullopt, std::nullopt};
-  if (hint.is_domain() && hint.domain().include_subdomains) out.website = "https://" + text;
-  return out;
+  if (hint.is_domain()) return {nullptr, hint.domain().name, hint.domain().include_subdomains};
+  return {nullptr, hint.name(), false};
 }
 
 Service from_core(const Context& context, const core::Service& service) {
@@ -59,14 +32,35 @@ Service from_core(const Context& context, const core::Service& service) {
   return from_hint(std::get<core::ServiceHint>(service));
 }
 
-util::json::Value to_json(const Service& service) {
-  util::json::Value out = util::json::Value::object();
-  out.add("name", core::LocalizedTextCodec::write(service.name));
-  out.add("color", util::json::Value(service.color));
-  out.add("website", core::OptionalLocalizedTextCodec::write(service.website));
-  out.add("description", core::OptionalLocalizedTextCodec::write(service.description));
-  out.add("account_deletion", core::OptionalLocalizedTextCodec::write(service.account_deletion));
-  return out;
+json::WrittenText to_json_text(json::TextBuffer& out, const Service& service) {
+  json::ObjectText object(out);
+  if (const core::ServiceInformation* entry = service.entry) {
+    TRY(core::LocalizedTextCodec::write_text(object.key("name"), entry->name));
+    json::TextBuffer& color = object.key("color");
+    color.append("\"rgb(");
+    json::write_unsigned(color, entry->color.r);
+    color.append(", ");
+    json::write_unsigned(color, entry->color.g);
+    color.append(", ");
+    json::write_unsigned(color, entry->color.b);
+    color.append(")\"");
+    // A bare host is written back with its trailing "/".
+    TRY(core::OptionalLocalizedUrlCodec::write_text(object.key("website"), entry->website));
+    TRY(core::OptionalLocalizedTextCodec::write_text(object.key("description"), entry->description));
+    TRY(core::LocalizedTextCodec::write_text(object.key("account_deletion"), entry->account_deletion));
+  } else {
+    TRY(object.member("name", service.hint));
+    TRY(object.member("color", hint_color(service.hint)));
+    if (service.hint_is_site) {
+      json::write_string_literal(object.key("website"), "https://" + std::string(service.hint));
+    } else {
+      object.key("website").append("null");
+    }
+    object.key("description").append("null");
+    object.key("account_deletion").append("null");
+  }
+  object.close();
+  return ok;
 }
 
 }  // namespace vantory::app::discovery::transformer

@@ -2,24 +2,26 @@
 // description and account-deletion text.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "discovery/transformer/context.h"
 #include "vantory/core/service.h"
-#include "vantory/util/json/mapping.h"
+#include "vantory/util/json/write_text.h"
 
 namespace vantory::app::discovery::transformer {
 
 using Text = core::ServiceLocalization<std::string>;
 
-// JSON {"name", "color", "website", "description", "account_deletion"}.
+// JSON {"name", "color", "website", "description", "account_deletion"}. A
+// registered service is its registry entry, coloured "rgb(…)"; a service
+// known only by its hint is named after the hint, coloured "hsl(…)", with
+// no description or deletion text, and its web site is the hint's domain
+// when that takes in its subdomains. Borrows the entry or the hint's text.
 struct Service {
-  Text name;
-  std::string color;  // "rgb(…)" for a registered service, "hsl(…)" for a hint
-  std::optional<Text> website;
-  std::optional<Text> description;
-  std::optional<Text> account_deletion;
+  const core::ServiceInformation* entry = nullptr;  // a registered service
+  std::string_view hint;                            // else the hint's text
+  bool hint_is_site = false;
 };
 
 // A registered id the registry does not know is a broken invariant.
@@ -32,6 +34,6 @@ Service from_hint(const core::ServiceHint& hint);
 // always gets the same colour.
 std::string hint_color(std::string_view text);
 
-util::json::Value to_json(const Service& service);
+util::json::WrittenText to_json_text(util::json::TextBuffer& out, const Service& service);
 
 }  // namespace vantory::app::discovery::transformer

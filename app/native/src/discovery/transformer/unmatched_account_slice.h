@@ -2,13 +2,14 @@
 // per distinct service, with the origins of its slices.
 #pragma once
 
+#include <array>
+#include <span>
 #include <vector>
 
 #include "discovery/transformer/context.h"
 #include "discovery/transformer/origins.h"
 #include "discovery/transformer/service.h"
 #include "vantory/core/unmatched_account_slice.h"
-#include "vantory/util/json/mapping.h"
 
 namespace vantory::app::discovery::transformer {
 
@@ -16,13 +17,15 @@ namespace vantory::app::discovery::transformer {
 struct UnmatchedAccountSlice {
   Service service;
   Origins sources;
+
+  static constexpr std::array json_keys{"service", "sources"};
 };
 
 // Groups the slices by their hint as the registry resolved it (the same
 // registered service, or an equal unresolved hint), in the order in which
-// each service first appears. The slices' last use is not kept.
-std::vector<UnmatchedAccountSlice> from_core(const Context& context, std::vector<core::UnmatchedAccountSlice> slices);
-
-util::json::Written to_json(const UnmatchedAccountSlice& slice);
+// each service first appears. The slices' last use is not kept. Borrows the
+// slices' origins.
+std::vector<UnmatchedAccountSlice> from_core(const Context& context,
+                                             std::span<const core::UnmatchedAccountSlice> slices);
 
 }  // namespace vantory::app::discovery::transformer

@@ -10,8 +10,6 @@ namespace vantory::app::discovery::transformer {
 
 namespace {
 
-namespace json = util::json;
-
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // Whole seconds from `from` to `to` (to > from), the fraction dropped.
@@ -90,26 +88,6 @@ std::optional<AccountUsageStatus> AccountUsageStatus::from_core(const Context& c
   if (status.rarely_used)
     status.highest_confidence = std::max(status.highest_confidence, status.rarely_used->confidence);
   return status;
-}
-
-json::Written to_json(const AccountUsageStatus& status) {
-  const auto rarely = [](const RarelyUsedStatus& r) {
-    json::Value v = json::Value::object();
-    v.add("different_days", json::Value(r.different_days));
-    return v;
-  };
-  const auto duration = [](const UnusedDuration& d) {
-    json::Value v = json::Value::object();
-    v.add("years", json::Value(d.years));
-    v.add("months", json::Value(static_cast<int>(d.months)));
-    v.add("days", json::Value(static_cast<int>(d.days)));
-    return v;
-  };
-  json::Value out = json::Value::object();
-  out.add("rarely_used", status.rarely_used ? TRY(to_json(*status.rarely_used, rarely)) : json::Value());
-  out.add("unused", status.unused ? TRY(to_json(*status.unused, duration)) : json::Value());
-  out.add("highest_confidence", json::Value(status.highest_confidence));
-  return out;
 }
 
 }  // namespace vantory::app::discovery::transformer

@@ -3,13 +3,14 @@
 // only a few distinct days), each with a confidence and its origins.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "discovery/transformer/account_value.h"
 #include "discovery/transformer/context.h"
 #include "vantory/core/account.h"
-#include "vantory/util/json/mapping.h"
+#include "vantory/util/json/write_text.h"
 
 namespace vantory::app::discovery::transformer {
 
@@ -23,12 +24,14 @@ struct UnusedDuration {
   std::int64_t years = 0;
   std::int8_t months = 0;
   std::int8_t days = 0;
+  static constexpr std::array json_keys{"years", "months", "days"};
   friend bool operator==(const UnusedDuration&, const UnusedDuration&) = default;
 };
 
 // JSON {"different_days"}.
 struct RarelyUsedStatus {
   std::uint64_t different_days = 0;
+  static constexpr std::array json_keys{"different_days"};
   friend bool operator==(const RarelyUsedStatus&, const RarelyUsedStatus&) = default;
 };
 
@@ -38,6 +41,8 @@ struct AccountUsageStatus {
   std::optional<ConfidentAccountValue<UnusedDuration>> unused;
   core::Confidence highest_confidence = 0;
 
+  static constexpr std::array json_keys{"rarely_used", "unused", "highest_confidence"};
+
   // None for an account without usage. Days of use are distinct UTC
   // calendar days: several uses on one day count once, that day as sure as
   // its surest use.
@@ -46,7 +51,5 @@ struct AccountUsageStatus {
 
 // The duration of `elapsed_seconds` (≥ 0) in years, months and days.
 UnusedDuration unused_duration(std::int64_t elapsed_seconds);
-
-util::json::Written to_json(const AccountUsageStatus& status);
 
 }  // namespace vantory::app::discovery::transformer

@@ -12,6 +12,7 @@
 #include "vantory/core/error.h"
 #include "vantory/runtime/rw_lock.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/json/write_text.h"
 
 namespace vantory::app::discovery {
 
@@ -23,7 +24,7 @@ struct DataSourceErrors {
   std::vector<core::VantoryCollectError> collect_errors;
 };
 
-util::json::Written to_json(const DataSourceErrors& errors);
+util::json::WrittenText to_json_text(util::json::TextBuffer& out, const DataSourceErrors& errors);
 
 // The source as the errors records (and the result's conversion) keep it:
 // an e-mail source with its IMAP password replaced by "", any other source
@@ -36,8 +37,9 @@ class DiscoveryErrorsStore {
   void set_errors(std::vector<DataSourceErrors> errors);
 
   // The stored errors as compact JSON text: "null" for none, else the array
-  // of the records in stored order. Written under the read lock.
-  util::Result<std::string, util::json::WriteError> errors_json() const;
+  // of the records in stored order. Written under the read lock, straight
+  // from the records (a run may leave an error for every element it read).
+  util::Result<util::json::TextBuffer, util::json::WriteError> errors_json() const;
 
  private:
   mutable runtime::RwLock lock_;
