@@ -1,6 +1,10 @@
 #include "vantory/util/json/text_buffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace vantory::util::json {
@@ -8,15 +12,54 @@ namespace vantory::util::json {
 namespace {
 
 // The first block; each later one is as large as the text before it, up to
-// the largest: large enough that the allocator maps each for itself and
-// hands it back to the system as soon as it is released (a text joined block
-// by block then needs little more than its own size), small enough that a
-// text never reserves much beyond its end. A block's bytes are not touched
-// before they are written, so what it reserves beyond them costs no memory.
+// the largest: few blocks for a large text, and a text never reserves much
+// beyond its end. A mapped block's bytes are not touched before they are
+// written, so what it reserves beyond them costs no memory; a text joined
+// block by block, each released once copied, needs little more than its own
+// size.
 constexpr std::size_t first_block_bytes = std::size_t{4} << 10;
 constexpr std::size_t largest_block_bytes = std::size_t{32} << 20;
+// Blocks from this size on are mapped for themselves.
+constexpr std::size_t mapped_block_bytes = std::size_t{64} << 10;
 
 }  // namespace
+
+TextBuffer::Block::Block(std::size_t capacity) : capacity_(capacity) {
+  if (capacity < mapped_block_bytes) {
+    bytes_ = static_cast<char*>(std::malloc(capacity));
+    if (bytes_ == nullptr) throw std::bad_alloc();
+    return;
+  }
+  void* mapped = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  bytes_ = static_cast<char*>(mapped);
+}
+
+TextBuffer::Block::Block(Block&& other) noexcept
+    : size(std::exchange(other.size, 0)),
+      bytes_(std::exchange(other.bytes_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextBuffer::Block& TextBuffer::Block::operator=(Block&& other) noexcept {
+  if (this != &other) {
+    release();
+    size = std::exchange(other.size, 0);
+    bytes_ = std::exchange(other.bytes_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void TextBuffer::Block::release() noexcept {
+  if (bytes_ == nullptr) return;
+  if (capacity_ < mapped_block_bytes) {
+    std::free(bytes_);
+  } else {
+    ::munmap(bytes_, capacity_);
+  }
+  bytes_ = nullptr;
+  capacity_ = 0;
+}
 
 TextBuffer::TextBuffer(TextBuffer&& other) noexcept
     : blocks_(std::move(other.blocks_)),
@@ -50,18 +93,18 @@ void TextBuffer::append_copy(const TextBuffer& other) {
 }
 
 std::size_t TextBuffer::last_size() const noexcept {
-  return blocks_.empty() ? 0 : static_cast<std::size_t>(next_ - blocks_.back().bytes.get());
+  return blocks_.empty() ? 0 : static_cast<std::size_t>(next_ - blocks_.back().bytes());
 }
 
 void TextBuffer::open_block(std::size_t capacity) {
+  Block block(capacity);
   if (!blocks_.empty()) {
     blocks_.back().size = last_size();
     closed_ += blocks_.back().size;
   }
-  // Not value-initialised: the bytes stay untouched until written.
-  Block& block = blocks_.emplace_back(Block{std::unique_ptr<char[]>(new char[capacity]), 0});
-  next_ = block.bytes.get();
+  next_ = block.bytes();
   end_ = next_ + capacity;
+  blocks_.push_back(std::move(block));
 }
 
 void TextBuffer::append_beyond_block(std::string_view s) {
@@ -96,7 +139,7 @@ std::vector<std::string_view> TextBuffer::blocks() const {
   out.reserve(blocks_.size());
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     const std::size_t n = i + 1 == blocks_.size() ? last_size() : blocks_[i].size;
-    out.emplace_back(blocks_[i].bytes.get(), n);
+    out.emplace_back(blocks_[i].bytes(), n);
   }
   return out;
 }
@@ -106,7 +149,7 @@ void TextBuffer::move_to(std::string& out) && {
   const std::vector<std::string_view> texts = blocks();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     out += texts[i];
-    blocks_[i].bytes.reset();
+    blocks_[i].release();
   }
   *this = TextBuffer();
 }

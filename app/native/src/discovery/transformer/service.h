@@ -11,8 +11,6 @@
 
 namespace vantory::app::discovery::transformer {
 
-using Text = core::ServiceLocalization<std::string>;
-
 // JSON {"name", "color", "website", "description", "account_deletion"}. A
 // registered service is its registry entry, coloured "rgb(…)"; a service
 // known only by its hint is named after the hint, coloured "hsl(…)", with

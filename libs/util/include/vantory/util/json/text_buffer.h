@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +59,27 @@ class TextBuffer {
   friend bool operator==(const TextBuffer& a, const TextBuffer& b);
 
  private:
-  struct Block {
-    std::unique_ptr<char[]> bytes;
+  // A block's bytes: small ones from the allocator; larger ones mapped for
+  // themselves, so that they go back to the system when released, whatever
+  // the allocator's settings, and never stay behind in its arenas.
+  class Block {
+   public:
+    explicit Block(std::size_t capacity);
+    Block(Block&& other) noexcept;
+    Block& operator=(Block&& other) noexcept;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { release(); }
+
+    char* bytes() const noexcept { return bytes_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    void release() noexcept;
+
     std::size_t size = 0;  // of the bytes written; of the last block, next_ tells
+
+   private:
+    char* bytes_ = nullptr;
+    std::size_t capacity_ = 0;
   };
 
   void append_beyond_block(std::string_view s);
