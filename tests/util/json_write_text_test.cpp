@@ -136,11 +136,13 @@ TEST(TextBuffer, HoldsItsTextWholeAcrossBlocks) {
 
   TextBuffer joined(std::string("head:"));
   joined.append(std::move(out));
+  // NOLINTNEXTLINE(bugprone-use-after-move): a buffer taken over is left empty, as documented.
   EXPECT_TRUE(out.empty());
   joined.push_back('!');
   std::string text = "{";
   std::move(joined).move_to(text);
   EXPECT_TRUE(text == "{head:" + expected + "!");
+  // NOLINTNEXTLINE(bugprone-use-after-move): a buffer moved to a string is left empty, as documented.
   EXPECT_TRUE(joined.empty());
   EXPECT_FALSE(TextBuffer(std::string("ab")) == TextBuffer(std::string("ac")));
 }
