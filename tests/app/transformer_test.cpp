@@ -231,6 +231,55 @@ TEST(Transformer, TheAnswerIsTheCompactJsonOfTheResultWithTheOriginsInTheirOwnFo
   EXPECT_EQ(failed.error(), core::write_slice_meta(unwritable.unmatched_slices[0].meta).error());
 }
 
+// A large result is written in chunks on the pool; the answer is the same
+// bytes as its records written one after the other, and the unmatched slices
+// keep each distinct origin once (by content), in the order first met.
+TEST(Transformer, ALargeResultIsWrittenInChunksAsTheSameBytesAsOnePass) {
+  constexpr std::size_t distinct = 3000;
+  core::VantoryDiscovery result;
+  for (std::size_t i = 0; i < distinct; ++i) result.slice_metas.push_back(meta("s" + std::to_string(i)));
+  for (std::size_t i = 0; i < distinct; ++i) {
+    result.accounts.push_back(account({value("m" + std::to_string(i) + "@example.com", 100, {i})}, {}));
+  }
+  // Three passes over the origins under three hints, two of which resolve to
+  // one service; the third pass makes its origins anew, equal by content.
+  const core::ServiceHint hints[] = {core::ServiceHint::name("Plain Service"), domain_hint("plain.example", true),
+                                     core::ServiceHint::name("Other")};
+  for (std::size_t i = 0; i < 3 * distinct; ++i) {
+    const std::size_t j = i % distinct;
+    core::AccountSliceMeta origin = i < 2 * distinct ? result.slice_metas[j] : meta("s" + std::to_string(j));
+    result.unmatched_slices.push_back({hints[i % 3], std::move(origin), std::nullopt});
+  }
+
+  const std::vector<core::AccountSliceMeta> metas = result.slice_metas;
+  const auto c = context(metas);
+  std::string expected = R"~({"accounts":[)~";
+  for (std::size_t i = 0; i < distinct; ++i) {
+    expected += (i == 0 ? "" : ",") + text_of(transformer::from_core(c, result.accounts[i]));
+  }
+  expected += R"~(],"unmatched_slices":[)~";
+  for (const std::string_view group : {"plain", "other"}) {
+    expected += group == "plain" ? R"~({"service":)~" + text_of(transformer::from_core(c, registered("test/plain")))
+                                 : R"~(,{"service":)~" + text_of(transformer::from_core(c, hints[2]));
+    expected += R"~(,"sources":[)~";
+    bool first = true;
+    for (std::size_t i = 0; i < 3 * distinct; ++i) {
+      const bool plain = i % 3 != 2;
+      if (i >= distinct || plain != (group == "plain")) continue;
+      expected += (first ? "" : ",") + dump(core::write_slice_meta(metas[i]));
+      first = false;
+    }
+    expected += "]}";
+  }
+  expected += "]}";
+
+  const auto manager = preferences_manager();
+  const auto t = transform_discovery(std::move(result), registry(), manager, {}, [] { return at(86'400); });
+  ASSERT_TRUE(t) << t.error().message;
+  EXPECT_GT(t->answer.blocks().size(), 1u);
+  EXPECT_TRUE(t->answer.str() == expected);
+}
+
 // A message the conversion stops with.
 template <class F>
 std::string invariant_of(F&& f) {

@@ -6,6 +6,7 @@
 
 #include "discovery/transformer/account.h"
 #include "discovery/transformer/unmatched_account_slice.h"
+#include "vantory/app/error.h"
 #include "vantory/runtime/run_ordered.h"
 #include "vantory/runtime/thread_pool.h"
 
@@ -65,6 +66,8 @@ json::WrittenText write_array(json::TextBuffer& out, std::span<const T> elements
           TRY(write_range(text, bounds[chunk], bounds[chunk + 1]));
           return text;
         });
+    // Nothing here asks a chunk to stop, so none ends without its text.
+    if (texts.size() != bounds.size() - 1) throw BrokenInvariant("Expected every chunk of the answer written");
     for (std::size_t chunk = 0; chunk < texts.size(); ++chunk) {
       if (chunk != 0) out.push_back(',');
       out.append(TRY(std::move(texts[chunk])));

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "vantory/app/error.h"
 #include "vantory/runtime/run_ordered.h"
 #include "vantory/runtime/thread_pool.h"
 
@@ -28,16 +29,25 @@ struct SameService {
 std::vector<std::pair<const core::Service*, std::size_t>> resolved_and_hashed(
     const Context& context, std::span<const core::UnmatchedAccountSlice> slices) {
   std::vector<std::pair<const core::Service*, std::size_t>> out(slices.size());
-  const std::size_t chunks =
-      std::clamp<std::size_t>(slices.size() / slices_per_chunk, 1, 4 * runtime::ThreadPool::shared().size());
-  std::vector<std::size_t> numbers(chunks);
-  std::iota(numbers.begin(), numbers.end(), std::size_t{0});
-  (void)runtime::run_ordered(std::move(numbers), [&](std::size_t chunk) {
-    for (std::size_t i = chunk * slices.size() / chunks, end = (chunk + 1) * slices.size() / chunks; i < end; ++i) {
+  const auto resolve = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
       out[i] = {&context.resolve_service_hint(slices[i].service_hint), core::hash_slice_meta(slices[i].meta)};
     }
+  };
+  const std::size_t chunks =
+      std::clamp<std::size_t>(slices.size() / slices_per_chunk, 1, 4 * runtime::ThreadPool::shared().size());
+  if (chunks == 1) {
+    resolve(0, slices.size());
+    return out;
+  }
+  std::vector<std::size_t> numbers(chunks);
+  std::iota(numbers.begin(), numbers.end(), std::size_t{0});
+  const std::vector<std::size_t> done = runtime::run_ordered(std::move(numbers), [&](std::size_t chunk) {
+    resolve(chunk * slices.size() / chunks, (chunk + 1) * slices.size() / chunks);
     return chunk;
   });
+  // Nothing here asks a chunk to stop, so none ends without its slices.
+  if (done.size() != chunks) throw BrokenInvariant("Expected every slice resolved and hashed");
   return out;
 }
 
