@@ -21,6 +21,10 @@ constexpr std::size_t first_block_bytes = std::size_t{4} << 10;
 constexpr std::size_t largest_block_bytes = std::size_t{32} << 20;
 // Blocks from this size on are mapped for themselves.
 constexpr std::size_t mapped_block_bytes = std::size_t{64} << 10;
+// The bytes of a mapped block are made ready this many at a time, with one
+// call that puts their pages in place: a fault for every page written was
+// the better part of the time a large text took.
+constexpr std::size_t ready_stretch_bytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -48,6 +52,15 @@ TextBuffer::Block& TextBuffer::Block::operator=(Block&& other) noexcept {
     capacity_ = std::exchange(other.capacity_, 0);
   }
   return *this;
+}
+
+char* TextBuffer::Block::ready(char* from) const noexcept {
+  if (capacity_ < mapped_block_bytes) return end();
+  char* const to = from + std::min(ready_stretch_bytes, static_cast<std::size_t>(end() - from));
+  // Only a head start: where the system cannot, the pages come as they are
+  // written.
+  (void)::madvise(from, static_cast<std::size_t>(to - from), MADV_POPULATE_WRITE);
+  return to;
 }
 
 void TextBuffer::Block::release() noexcept {
@@ -103,20 +116,25 @@ void TextBuffer::open_block(std::size_t capacity) {
     closed_ += blocks_.back().size;
   }
   next_ = block.bytes();
-  end_ = next_ + capacity;
+  end_ = block.ready(next_);
   blocks_.push_back(std::move(block));
 }
 
 void TextBuffer::append_beyond_block(std::string_view s) {
-  const std::size_t room = static_cast<std::size_t>(end_ - next_);
-  if (room != 0) {
-    std::memcpy(next_, s.data(), room);
-    next_ += room;
-    s.remove_prefix(room);
+  for (;;) {
+    const std::size_t n = std::min(s.size(), static_cast<std::size_t>(end_ - next_));
+    if (n != 0) {
+      std::memcpy(next_, s.data(), n);
+      next_ += n;
+      s.remove_prefix(n);
+    }
+    if (s.empty()) return;
+    if (!blocks_.empty() && end_ != blocks_.back().end()) {
+      end_ = blocks_.back().ready(end_);
+    } else {
+      open_block(std::max(s.size(), std::clamp(size(), first_block_bytes, largest_block_bytes)));
+    }
   }
-  open_block(std::max(s.size(), std::clamp(size(), first_block_bytes, largest_block_bytes)));
-  std::memcpy(next_, s.data(), s.size());
-  next_ += s.size();
 }
 
 void TextBuffer::append(TextBuffer&& other) {

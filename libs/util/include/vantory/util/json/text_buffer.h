@@ -72,7 +72,10 @@ class TextBuffer {
     ~Block() { release(); }
 
     char* bytes() const noexcept { return bytes_; }
-    std::size_t capacity() const noexcept { return capacity_; }
+    char* end() const noexcept { return bytes_ + capacity_; }
+    // Makes the bytes from `from` on ready to be written, a stretch at a
+    // time; gives the end of the stretch.
+    char* ready(char* from) const noexcept;
     void release() noexcept;
 
     std::size_t size = 0;  // of the bytes written; of the last block, next_ tells
@@ -89,7 +92,7 @@ class TextBuffer {
   void open_block(std::size_t capacity);
   std::size_t last_size() const noexcept;
 
-  std::vector<Block> blocks_;  // the last is written at next_, up to end_
+  std::vector<Block> blocks_;  // the last is written at next_, up to end_ (made ready)
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::size_t closed_ = 0;  // the bytes of the blocks before the last
