@@ -157,7 +157,7 @@ TEST(Transformer, UnmatchedSlicesBecomeOneRecordPerServiceAsTheRegistryResolvesT
       unmatched(domain_hint("elsewhere.example", false), "d"),
   };
   const auto manager = preferences_manager();
-  const Transformed t = transform_discovery(std::move(result), registry(), manager, {}).value();
+  const Transformed t = transform_discovery(result, registry(), manager, {}).value();
   EXPECT_EQ(t.answer.str(),
             R"~({"accounts":[],"unmatched_slices":[{"service":{"name":"Plain","color":"rgb(12, 34, 255)",)~"
             R"~("website":null,"description":null,"account_deletion":"Write to support."},"sources":[)~" +
@@ -213,7 +213,8 @@ TEST(Transformer, TheAnswerIsTheCompactJsonOfTheResultWithTheOriginsInTheirOwnFo
   };
   const auto manager = preferences_manager();
   for (const auto& c : cases) {
-    const auto t = transform_discovery(c.result, registry(), manager, {});
+    core::VantoryDiscovery result = c.result;
+    const auto t = transform_discovery(result, registry(), manager, {});
     ASSERT_TRUE(t) << c.name << ": " << t.error().message;
     const std::string answer = t->answer.str();
     EXPECT_EQ(answer, c.expected) << c.name;
@@ -274,7 +275,7 @@ TEST(Transformer, ALargeResultIsWrittenInChunksAsTheSameBytesAsOnePass) {
   expected += "]}";
 
   const auto manager = preferences_manager();
-  const auto t = transform_discovery(std::move(result), registry(), manager, {}, [] { return at(86'400); });
+  const auto t = transform_discovery(result, registry(), manager, {}, [] { return at(86'400); });
   ASSERT_TRUE(t) << t.error().message;
   EXPECT_GT(t->answer.blocks().size(), 1u);
   EXPECT_TRUE(t->answer.str() == expected);
@@ -302,7 +303,7 @@ TEST(Transformer, ResultsTheCoreNeverGivesAreBrokenInvariants) {
   core::VantoryDiscovery result;
   result.collect_errors.push_back(core::Join{{5, "task was cancelled"}});
   const auto manager = preferences_manager();
-  EXPECT_EQ(invariant_of([&] { (void)transform_discovery(std::move(result), registry(), manager, {}); }),
+  EXPECT_EQ(invariant_of([&] { (void)transform_discovery(result, registry(), manager, {}); }),
             "Expected valid resolveable source id");
 }
 
@@ -337,7 +338,7 @@ TEST(DiscoveryErrors, ErrorsAreGroupedPerSourceInTheRunsOrderWithTheImapPassword
   result.element_errors.push_back(email_element_error(1, 9));
   result.collect_errors.push_back(core::Join{{1, "task was cancelled"}});
   const auto manager = preferences_manager();
-  Transformed t = transform_discovery(std::move(result), registry(), manager,
+  Transformed t = transform_discovery(result, registry(), manager,
                                       {source(1, email_source_json(planted_password)), source(2, browser_source_json),
                                        source(3, email_source_json("never-in-error"))})
                       .value();

@@ -257,8 +257,7 @@ json::Value discovery_answer() {
   result.unmatched_slices = {{core::ServiceHint::name("Plain Service"), result.slice_metas[3], std::nullopt}};
 
   const app::preferences::PreferencesManager preferences("unused/preferences.json", app::preferences::Preferences{});
-  auto t = app::discovery::transform_discovery(std::move(result), small_registry(), preferences, {},
-                                               [] { return day(1000); });
+  auto t = app::discovery::transform_discovery(result, small_registry(), preferences, {}, [] { return day(1000); });
   if (!t) throw std::runtime_error(t.error().message);
   return read_back(std::move(t->answer));
 }

@@ -80,18 +80,23 @@ CommandResult discover(Invocation& call) {
   }
   if (!forwarded) throw BrokenInvariant("Expected progress emitter to finish without panicking");
 
+  auto spent = std::make_shared<core::VantoryDiscovery>(std::move(result).value());
   auto answer = [&]() -> util::Result<util::json::TextBuffer, std::string> {
-    auto transformed = transform_discovery(std::move(result).value(), registry, *preferences, kept);
+    auto transformed = transform_discovery(*spent, registry, *preferences, kept);
     if (!transformed) return Err{std::move(transformed).error().message};
     errors_store->set_errors(std::move(transformed->errors));
     return std::move(transformed->answer);
   }();
-  // The run and its result are gone: what their threads freed goes back to
-  // the system, or a program left open holds on to the largest run's memory
-  // in every arena it touched. Handing it back takes a while (a flush of the
-  // address translations on every processor for each free stretch), so it
-  // runs beside the answer's delivery instead of before it.
-  call.app().spawn(util::release_free_memory);
+  // The run's result is released, and what the run freed goes back to the
+  // system (or a program left open holds on to the largest run's memory in
+  // every arena it touched), beside the answer's delivery instead of before
+  // it: hundreds of thousands of records take a while to free, and handing
+  // memory back a while more (a flush of the address translations on every
+  // processor for each free stretch).
+  call.app().spawn([spent = std::move(spent)]() mutable {
+    spent.reset();
+    util::release_free_memory();
+  });
   if (!answer) return Err{reject_text(answer.error())};
   call.app().shell().request_attention(call.window());
   return std::move(answer).value();

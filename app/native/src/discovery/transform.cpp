@@ -8,7 +8,7 @@
 namespace vantory::app::discovery {
 
 util::Result<Transformed, util::json::WriteError> transform_discovery(
-    core::VantoryDiscovery result, std::shared_ptr<const core::ServiceRegistry> registry,
+    core::VantoryDiscovery& result, std::shared_ptr<const core::ServiceRegistry> registry,
     const preferences::PreferencesManager& preferences, const std::vector<core::BootstrappedDataSource>& sources,
     transformer::Now now) {
   transformer::HintMap hints;

@@ -23,11 +23,11 @@ struct Transformed {
 
 // Resolves each distinct hint of the unmatched slices once, copies the
 // preferences (now, after the run), keeps the sources with their passwords
-// emptied, then takes the errors over and writes the answer straight from
-// the result, which is released when it is written. Fails only for an
+// emptied, then takes the run's errors out of the result and writes the
+// answer straight from the rest of it, which is only read. Fails only for an
 // origin that has no JSON form (an export path that is not UTF-8).
 util::Result<Transformed, util::json::WriteError> transform_discovery(
-    core::VantoryDiscovery result, std::shared_ptr<const core::ServiceRegistry> registry,
+    core::VantoryDiscovery& result, std::shared_ptr<const core::ServiceRegistry> registry,
     const preferences::PreferencesManager& preferences, const std::vector<core::BootstrappedDataSource>& sources,
     transformer::Now now = transformer::system_now);
 
