@@ -74,7 +74,7 @@ void Dialogs::run_dialog(GtkWidget* dialog, ShownDialog shown, std::function<voi
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
-  if (on_shown) on_shown(shown, GTK_DIALOG(dialog));
+  if (shell_.test.on_dialog_shown) shell_.test.on_dialog_shown(shown, GTK_DIALOG(dialog));
 }
 
 GtkWindow* Dialogs::parent_of(const std::string& label) {
@@ -173,8 +173,10 @@ void Dialogs::show_about(Window& w, const AboutMetadata& about) {
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
-  if (on_shown)
-    on_shown(ShownDialog{ShownDialog::Kind::about, w.config.label, about.name, about.version, {}}, GTK_DIALOG(dialog));
+  if (shell_.test.on_dialog_shown) {
+    shell_.test.on_dialog_shown(ShownDialog{ShownDialog::Kind::about, w.config.label, about.name, about.version, {}},
+                                GTK_DIALOG(dialog));
+  }
 }
 
 }  // namespace vantory::shell::gtk
