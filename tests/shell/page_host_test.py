@@ -3,11 +3,13 @@ test host: the bridge, channels and events, origins, navigation, windows,
 dialogs, menus and screenshots."""
 import json
 import os
+import pathlib
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -351,6 +353,60 @@ class FileChooserTest(unittest.TestCase):
                                  [("file_chooser", "main", "Select export")] * 2)
             finally:
                 host.stop()
+
+
+    def test_a_chosen_file_stays_out_of_the_desktops_recent_files(self):
+        # The desktop's list of recently used files, which every program
+        # shares: a chosen export (deleted once a discovery has read it) must
+        # not be listed there, and what other programs listed stays.
+        other = "file:///home/someone/report.odt"
+        with tempfile.TemporaryDirectory() as scratch:
+            data = os.path.join(scratch, "data")
+            os.makedirs(data)
+            recent = os.path.join(data, "recently-used.xbel")
+            now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+            with open(recent, "w") as f:
+                f.write(RECENT_FILES.format(uri=other, time=now))
+            export = os.path.join(scratch, "vault.csv")
+            with open(export, "w") as f:
+                f.write("Title,URL,Username,Password,Notes,OTPAuth\n")
+            fixture = {"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
+                       "commands": {"pick": {"chooseFiles": {"title": "Select export", "multiple": False}}},
+                       "dialogs": [[export]]}
+            host = d.PageHost(display.name, fixture, env={"XDG_DATA_HOME": data})
+            try:
+                host.wait_for("return await window.pageReady()")
+                self.assertEqual(host.eval("return await vantoryShell.invoke('pick')"), [export])
+            finally:
+                host.stop()
+            # The end of the main loop writes out the list as the toolkit holds
+            # it: an entry added on the way would be there now.
+            self.assertEqual(host.process.returncode, 0, "the host ended otherwise than through its main loop")
+            with open(recent) as f:
+                listed = f.read()
+            self.assertIn(other, listed)
+            self.assertNotIn(pathlib.Path(export).as_uri(), listed)
+
+
+# A list of recently used files as the desktop's toolkit writes it, with one
+# entry of another program.
+RECENT_FILES = """<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0"
+      xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
+      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info"
+>
+  <bookmark href="{uri}" added="{time}" modified="{time}" visited="{time}">
+    <info>
+      <metadata owner="http://freedesktop.org">
+        <mime:mime-type type="application/vnd.oasis.opendocument.text"/>
+        <bookmark:applications>
+          <bookmark:application name="writer" exec="&apos;writer %u&apos;" modified="{time}" count="1"/>
+        </bookmark:applications>
+      </metadata>
+    </info>
+  </bookmark>
+</xbel>
+"""
 
 
 class PageProcessTest(unittest.TestCase):

@@ -45,7 +45,7 @@ int run_application(Application app, int& argc, char**& argv) {
   // running on their own threads may call it until the process ends.
   auto* shell = new GtkShell(app.config, app.assets);
   if (app.prepare) app.prepare(*shell);
-  const bool on_request = shell->impl().windows.start_windows_on_request;
+  const bool on_request = ImplAccess::of(*shell).test.automation;
   if (app.commands) shell->set_command_handler(app.commands(*shell));
   shell->on_last_window_closed([] { gtk_main_quit(); });
   g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
