@@ -12,13 +12,17 @@ every run, one after the other under the same load:
     line, the answer's bytes, the driver's peak resident memory (VmHWM);
   - page: that very answer in the page test host (the real shell and
     WebKitGTK under an Xvfb of its own, a fresh host per run), which answers
-    the page's `vantory_discover` with it through the real script bridge:
-    the page's call to the answer parsed in the page, the answer to the
-    results view (less the 2 s the page holds the results back on purpose:
-    the view's arrival minus the answer's minus 2000 ms, so what remains is
-    the page's own time, a late timer included), the answer to the first
-    painted cards, and the peak resident memory (VmHWM) of the page's web
-    process (WebKitWebProcess, sampled while the run lasts).
+    the page's `vantory_discover` with the driver's bytes through the real
+    script bridge, with the application's preferences: the page's call to
+    the answer parsed in the page; the answer to the results view in the
+    document and to the frame that shows its first cards, each less the
+    2 s the page holds the results back on purpose (the time from the
+    answer minus 2000 ms: what remains is the page's own, a late timer
+    included); and the peak resident memory (VmHWM) of the page's web
+    process (WebKitWebProcess, sampled while the run lasts). A history
+    alone finds services and no accounts: at the default minimum confidence
+    the view shows no card, and its first results are its empty grid with
+    "Show N uncertain values".
 
 Prints a conditions line first, each run, then the medians (with the smallest
 and largest figure) of every input in one table. Asserts nothing.
@@ -48,6 +52,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_BUILD = os.path.join(ROOT, "build", "release")
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import page_driver as h  # noqa: E402
+
+# A host that reads an answer of hundreds of megabytes at its start needs
+# longer than a test's wait for its control connection.
+h.WAIT = max(h.WAIT, 600)
 
 WIDTH, HEIGHT = 1400, 900
 # The page holds a discovery's results back this long after its answer
@@ -211,28 +219,56 @@ class WebProcessSampler(threading.Thread):
 
 
 class Lines:
-    """Lines of a pipe as bytes, read in large chunks. Only the newest chunk
-    is searched for the line's end and a line is joined once, so a line of
-    hundreds of megabytes costs its length, not its square."""
+    """Lines of a pipe as bytes, read in large chunks: only the newest chunk
+    is searched for the line's end, and a line is joined once."""
 
     def __init__(self, stream):
         self.fd = stream.fileno()
         self.rest = b""
 
-    def read(self, timeout=TIMEOUT):
-        chunks = [self.rest]
-        end = self.rest.find(b"\n")
+    def chunk(self):
+        ready, _, _ = select.select([self.fd], [], [], TIMEOUT)
+        chunk = os.read(self.fd, 1 << 20) if ready else b""
+        if not chunk:
+            raise RuntimeError("the driver ended or fell silent")
+        return chunk
+
+    def read(self, stream_prefix=None, out=None):
+        """The next line, and None; or, for a line that starts with
+        `stream_prefix`, the prefix and the number of bytes of the line's
+        rest, which went to `out` as they arrived: this process never holds
+        an answer, so that its size stays small (a program it starts inherits
+        its peak memory in the peak the kernel reports for that program)."""
+        chunks, size, end = [self.rest], len(self.rest), self.rest.find(b"\n")
+        written = None
         while end < 0:
-            ready, _, _ = select.select([self.fd], [], [], timeout)
-            chunk = os.read(self.fd, 1 << 20) if ready else b""
-            if not chunk:
-                raise RuntimeError("the driver ended or fell silent")
-            chunks.append(chunk)
+            if stream_prefix and written is None and size >= len(stream_prefix):
+                head = b"".join(chunks)
+                chunks = [head]
+                if head.startswith(stream_prefix):
+                    out.write(head[len(stream_prefix):])
+                    written, chunks = len(head) - len(stream_prefix), []
+                else:
+                    stream_prefix = None
+            chunk = self.chunk()
             end = chunk.find(b"\n")
+            if written is None:
+                chunks.append(chunk)
+                size += len(chunk)
+            else:
+                part = chunk if end < 0 else chunk[:end]
+                out.write(part)
+                written += len(part)
+                chunks = [chunk]
         last = chunks.pop()
-        line = b"".join(chunks) + last[:end]
         self.rest = last[end + 1:]
-        return line
+        if written is not None:
+            return stream_prefix, written
+        line = b"".join(chunks) + last[:end]
+        if stream_prefix and line.startswith(stream_prefix):
+            out.write(line[len(stream_prefix):])
+            return stream_prefix, len(line) - len(stream_prefix)
+        return line, None
 
 
 class Input:
@@ -286,76 +322,74 @@ class Driver:
         self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=open(os.path.join(scratch, "driver.stderr"), "wb"), env=env)
         self.lines = Lines(self.process.stdout)
-        while json.loads(self.lines.read()).get("kind") != "ready":
+        while json.loads(self.lines.read()[0]).get("kind") != "ready":
             pass
 
     def send(self, command, args):
         self.process.stdin.write((json.dumps({"window": "main", "command": command, "args": args}) + "\n").encode())
         self.process.stdin.flush()
 
-    def answer_line(self):
-        """The call's last line, as bytes, and the number of lines before it."""
-        before = 0
+    def answer(self, stream_to=None):
+        """The call's last line; with `stream_to`, a successful answer's
+        value and the line's closing brace go there, and the answer is the
+        line's start and their bytes."""
         while True:
-            line = self.lines.read()
+            line, written = self.lines.read(ANSWER_PREFIX if stream_to else None, stream_to)
             if line.startswith((b'{"kind":"answer"', b'{"kind":"unanswered"', b'{"kind":"error"')):
-                return line, before
-            before += 1
+                return line, written
 
     def stop(self):
         self.process.stdin.close()
         self.process.wait(timeout=120)
 
 
-def driver_answer(build, item, scratch):
-    """The application's answer for the input: (seconds, answer bytes, peak
-    MiB, the answer's value as bytes, the source the page is to send, the
-    application's preferences)."""
-    env = driver_environment(item.home or scratch, scratch)
-    driver = Driver(os.path.join(build, "tests", "tools", "vantory_app_driver"), env, scratch)
-    try:
-        driver.send("app_preferences_get_preferences", {})
-        preferences = json.loads(driver.answer_line()[0])["value"]
-        source = item.source
-        if source is None:  # as the page asks first: the profiles of the browser
-            driver.send("vantory_browser_history_get_profiles", {"browser": {"type": "chromium"}})
-            line, _ = driver.answer_line()
-            profiles = json.loads(line)
-            if not profiles.get("ok") or len(profiles["value"]) != 1:
-                raise RuntimeError(f"the profile was not found: {line[:300]!r}")
-            source = {"source_id": 1, "data_source": {"type": "browser_history", "config": {
-                "browser_profiles": profiles["value"]}}}
-        started = time.monotonic()
-        driver.send("vantory_discover", {"bootstrappedDataSources": [source], "onProgress": {"__channel": 1}})
-        line, progress_lines = driver.answer_line()
-        seconds = time.monotonic() - started
-        if not line.startswith(ANSWER_PREFIX):
-            raise RuntimeError(f"the discovery failed: {line[:300]!r}")
-        peak = status(driver.process.pid, "VmHWM")["VmHWM"] / 1024
-        driver.stop()
-    except BaseException:
-        driver.process.kill()
-        raise
-    value = memoryview(line)[len(ANSWER_PREFIX):-1]
-    return seconds, len(value), peak, value, source, preferences
-
-
-def write_fixture(path, value, preferences):
-    """The page host's fixture: the main window, the application's
-    preferences, and the driver's answer (its bytes as they are) as the one
-    answer of the page's discovery."""
+def fixture_head(preferences):
+    """The page host's fixture up to the answer of the page's discovery: the
+    main window and the application's preferences."""
     head = {"productName": "Vantory",
             "windows": [{"label": "main", "page": "screen/main.html", "title": "Vantory", "width": WIDTH,
                          "height": HEIGHT, "createAtStart": True}],
             "commands": {"app_preferences_get_preferences": {"resolve": preferences},
                          "app_window_set_background_color": {}, "vantory_clear_discovery_errors": {}}}
-    text = json.dumps(head)
-    with open(path, "wb") as f:
-        f.write(text[:-2].encode())  # open: the commands, then the document
-        # Used once and handed over, not copied; a second call would wait.
-        f.write(b', "vantory_discover": [{"resolve": ')
-        f.write(value)
-        f.write(b'}, {"pending": true}]}}')
+    # Left open after the commands: the discovery's answers follow. The
+    # first is handed over once, not copied; a second call would wait.
+    return json.dumps(head)[:-2].encode() + b', "vantory_discover": [{"resolve": '
+
+
+def driver_answer(build, item, scratch, fixture):
+    """The application's answer for the input, its bytes as they are written
+    into the page host's fixture: (seconds, answer bytes, peak MiB, the
+    source the page is to send)."""
+    env = driver_environment(item.home or scratch, scratch)
+    driver = Driver(os.path.join(build, "tests", "tools", "vantory_app_driver"), env, scratch)
+    try:
+        driver.send("app_preferences_get_preferences", {})
+        preferences = json.loads(driver.answer()[0])["value"]
+        source = item.source
+        if source is None:  # as the page asks first: the profiles of the browser
+            driver.send("vantory_browser_history_get_profiles", {"browser": {"type": "chromium"}})
+            line = driver.answer()[0]
+            profiles = json.loads(line)
+            if not profiles.get("ok") or len(profiles["value"]) != 1:
+                raise RuntimeError(f"the profile was not found: {line[:300]!r}")
+            source = {"source_id": 1, "data_source": {"type": "browser_history", "config": {
+                "browser_profiles": profiles["value"]}}}
+        with open(fixture, "wb") as out:
+            out.write(fixture_head(preferences))
+            started = time.monotonic()
+            driver.send("vantory_discover", {"bootstrappedDataSources": [source], "onProgress": {"__channel": 1}})
+            line, written = driver.answer(stream_to=out)
+            seconds = time.monotonic() - started
+            if written is None:
+                raise RuntimeError(f"the discovery failed: {line[:300]!r}")
+            # The answer line's closing brace closes the answer's reaction.
+            out.write(b', {"pending": true}]}}')
+        peak = status(driver.process.pid, "VmHWM")["VmHWM"] / 1024
+        driver.stop()
+    except BaseException:
+        driver.process.kill()
+        raise
+    return seconds, written - 1, peak, source, preferences
 
 
 def page_figures(args, display, fixture, source):
@@ -367,7 +401,7 @@ def page_figures(args, display, fixture, source):
         # The page may be busy for minutes: a control request waits as long.
         host.sock.settimeout(TIMEOUT)
         host.wait_for("return !!document.querySelector('vantory-main')?.shadowRoot"
-                      "?.querySelector('ui-layout app-view-bootstrap')", timeout=120)
+                      "?.querySelector('ui-layout app-view-bootstrap')", timeout=600)
         sampler = WebProcessSampler(host.process.pid)
         sampler.start()
         host.eval(MEASURE.replace("SOURCE", json.dumps(source)))
@@ -387,7 +421,7 @@ def spread(values, form):
     """The median, and the smallest and largest value when they differ."""
     low, high = min(values), max(values)
     text = form(statistics.median(values))
-    return text if len(values) == 1 else f"{text} ({form(low)}–{form(high)})"
+    return text if form(low) == form(high) else f"{text} ({form(low)}–{form(high)})"
 
 
 def main():
@@ -429,11 +463,9 @@ def main():
             for item in inputs:
                 with tempfile.TemporaryDirectory(prefix="vantory-whole-bench-") as scratch:
                     core_s, core_mib, found[item.key] = core_discovery(args.build, item)
-                    answer_s, answer_bytes, driver_mib, value, source, preferences = driver_answer(
-                        args.build, item, scratch)
                     fixture = os.path.join(scratch, "fixture.json")
-                    write_fixture(fixture, value, preferences)
-                    del value
+                    answer_s, answer_bytes, driver_mib, source, preferences = driver_answer(
+                        args.build, item, scratch, fixture)
                     page = page_figures(args, display, fixture, source)
                 r = {"core_s": core_s, "core_mib": core_mib, "answer_s": answer_s, "answer_mb": answer_bytes / 1e6,
                      "driver_mib": driver_mib, "call_s": page["callToAnswerMs"] / 1000,
