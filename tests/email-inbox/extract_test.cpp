@@ -362,6 +362,18 @@ TEST(Extract, BodyIsADirectTextSubpart) {
     EXPECT_EQ(r->body, c.body) << c.file;
   }
 
+  // A longer text is kept to the limit, whole characters only.
+  std::string text(max_body_bytes - 1, 'a');
+  for (int i = 0; i < 1000; ++i) text += "\xE2\x82\xAC";
+  const auto long_text = extract(
+      crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\nMIME-Version: 1.0\n"
+           "Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: text/plain; charset=utf-8\n\n") +
+      text + "\r\n--b--\r\n");
+  ASSERT_TRUE(long_text) << error_json(long_text);
+  ASSERT_TRUE(long_text->body);
+  EXPECT_EQ(long_text->body->size(), max_body_bytes - 1);
+  EXPECT_TRUE(*long_text->body == text.substr(0, max_body_bytes - 1));
+
   const auto single =
       extract(crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\n"
                    "Content-Type: text/plain\n\nA single-part message.\n"));

@@ -108,16 +108,6 @@ bool is_field_name(std::string_view name) {
   return true;
 }
 
-// Cuts `text` to at most `limit` bytes, backing off over the continuation
-// bytes of a UTF-8 character the cut would split (a character has at most
-// three).
-void cut_at_character(std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return;
-  std::size_t end = limit;
-  for (int i = 0; i < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++i) --end;
-  text.resize(end);
-}
-
 // Appends what fits of `part` to a raw value held up to one byte past the
 // value limit: the byte past it tells the cut where a character ends. A
 // value is never read further, so a long one costs no more than the limit.
@@ -139,10 +129,10 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
     if (!current) return;
     const HeaderField field = *current;
     current.reset();
-    cut_at_character(raw, max_header_value_bytes);
+    util::cut_utf8(raw, max_header_value_bytes);
     std::string decoded = decode_header_value(raw);
     // Latin-1 takes up to two bytes a character in UTF-8.
-    cut_at_character(decoded, max_header_value_bytes);
+    util::cut_utf8(decoded, max_header_value_bytes);
     if (max_header_bytes - kept < decoded.size() + header_value_cost) {
       full = true;
       return;

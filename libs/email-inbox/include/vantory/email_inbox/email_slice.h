@@ -79,6 +79,11 @@ inline constexpr std::size_t max_header_value_bytes = std::size_t{64} << 10;
 // million values either.
 inline constexpr std::size_t max_header_bytes = std::size_t{1} << 20;
 inline constexpr std::size_t header_value_cost = 64;
+// The body, read only by the language model, is kept to as many bytes of
+// UTF-8, cut at a character boundary: more than the longest newsletter's
+// HTML, far more than a model reads, and a few dozen messages waiting on
+// the fetch queue stay within some tens of MiB.
+inline constexpr std::size_t max_body_bytes = std::size_t{1} << 20;
 
 enum class MessageFlag : std::uint8_t { draft, deleted, answered };
 
@@ -116,7 +121,7 @@ struct EmailSlice {
   util::DateTime date;  // the first Date value, in UTC
   std::vector<AddressInfo> from;
   std::optional<std::vector<AddressInfo>> to;  // absent without a To header
-  std::optional<std::string> body;
+  std::optional<std::string> body;             // at most max_body_bytes
   MessageFlags flags;
   // Every kept header that occurs, with all its decoded values in order
   // (within the limits above).

@@ -52,7 +52,8 @@ std::optional<MessageFlag> message_flag(std::string_view imap_flag);
 // message (`parse`), no Date, a Date that is not an RFC 5322 date
 // (`date_parse`), no From, a From value that is no address list, a To value
 // that is none. The body is the first text/plain, else the first text/html,
-// direct subpart that decodes; a message without subparts has none.
+// direct subpart that decodes, cut to `max_body_bytes`; a message without
+// subparts has none.
 Result<EmailSlice, imap::fetch::ExtractSliceError> extract_slice(const FetchedMessage& fetched, std::string mailbox);
 
 }  // namespace vantory::email_inbox::message
