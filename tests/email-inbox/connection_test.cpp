@@ -328,9 +328,10 @@ TEST(ImapConnection, TheCutOfALongTextNeverCompletesThePassword) {
       {"split by a literal", before + "Pw-S3{10}\r\ncr3t-XYZZY and more text"},
   };
   for (const auto& [form, echo] : echoes) {
+    const std::string answer = "BAD " + echo;
     ScriptedServer server([&](Peer& p) {
       p.send(greeting);
-      p.answer("BAD " + echo);
+      p.answer(answer);
     });
     auto c = ImapConnection::connect_and_login(config_for(server.port(), password), quick);
     ASSERT_FALSE(c) << form;
