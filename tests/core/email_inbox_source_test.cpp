@@ -200,6 +200,20 @@ TEST(EmailSource, AcceptedMessagesMakeASlicePerRecipientAndSenderDomain) {
   }
 }
 
+TEST(EmailSource, TheSlicesOfAMessageShareItsOrigin) {
+  // Its subject may be long: a message to many recipients from several
+  // domains keeps it once, not once a slice.
+  Message message =
+      bulk(reply_to(Message{}.from({"account@a.example", "info@b.example"}).to({a("me@x.org"), a("you@x.org")})), 1);
+  message.header(HeaderField::subject, std::string(ei::max_header_value_bytes, 's'));
+  const auto out = ds::email_inbox::extract_elements(message.slice, config);
+  ASSERT_EQ(out.size(), 4u);
+  for (const auto& slice : out) {
+    ASSERT_TRUE(slice);
+    EXPECT_EQ(&slice->meta.record(), &out.front()->meta.record());
+  }
+}
+
 TEST(EmailSource, ConfidencesFollowTheScoreAlone) {
   const struct {
     std::uint8_t score;

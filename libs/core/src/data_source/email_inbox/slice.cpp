@@ -57,8 +57,9 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8
   }
   std::optional<ConfidentValue<util::DateTime>> last_use;
   if (!is_newsletter(message)) last_use = ConfidentValue<util::DateTime>{message.date, last_use_confidence(score)};
-  const Meta meta{config.imap_config.host, config.imap_config.username, message.mailbox, first_subject(message),
-                  evaluation.has_value()};
+  // Made once: every slice of the message shares it.
+  const AccountSliceMeta meta(Meta{config.imap_config.host, config.imap_config.username, message.mailbox,
+                                   first_subject(message), evaluation.has_value()});
 
   out.reserve(recipients.size() * domains.size());
   for (const std::optional<std::string_view>& recipient : recipients) {
