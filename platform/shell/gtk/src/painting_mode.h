@@ -1,10 +1,10 @@
 // How the web engine paints pages: on the GPU (its default) or on the CPU.
 // Where the only GL is a software one (a virtual display without a graphics
 // card, a virtual machine without 3D, no graphics driver), painting on the
-// GPU goes through Mesa's software rasterizer and the page process aborts
-// now and then as it ends: its GPU painting threads end while the GL
-// dispatch library is being torn down, and its count of current contexts
-// goes below zero. Painting on the CPU has no such threads. Hardware GL
+// GPU goes through Mesa's software rasterizer and the page process crashes
+// now and then as it ends: its GPU painting threads, ending, trip the GL
+// dispatch library's count of current contexts (it goes below zero and the
+// library aborts). Painting on the CPU has no such threads. Hardware GL
 // keeps painting on the GPU.
 #pragma once
 
