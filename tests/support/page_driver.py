@@ -132,10 +132,6 @@ def environment(display):
     env.pop("WAYLAND_DISPLAY", None)
     env["NO_AT_BRIDGE"] = "1"  # no accessibility bus on a virtual display
     env["GDK_BACKEND"] = "x11"
-    # A virtual display has no graphics card: the engine's painting on the
-    # GPU through Mesa's software GL crashes its page process now and then
-    # (a worker thread in swrast); painting on the CPU does not.
-    env.setdefault("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1")
     return env
 
 

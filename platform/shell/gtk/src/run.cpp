@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gtk_shell_impl.h"
+#include "painting_mode.h"
 #include "vantory/shell/gtk_shell.h"
 
 namespace vantory::shell {
@@ -29,6 +30,7 @@ std::string setup_failure_message(std::string_view error) {
 }
 
 int run_application(Application app, int& argc, char**& argv) {
+  gtk::choose_page_painting();
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = g_getenv("DISPLAY");
     std::fprintf(stderr,
