@@ -3,7 +3,6 @@ test host: the bridge, channels and events, origins, navigation, windows,
 dialogs, menus and screenshots."""
 import json
 import os
-import pathlib
 import shutil
 import socket
 import subprocess
@@ -358,34 +357,43 @@ class FileChooserTest(unittest.TestCase):
     def test_a_chosen_file_stays_out_of_the_desktops_recent_files(self):
         # The desktop's list of recently used files, which every program
         # shares: a chosen export (deleted once a discovery has read it) must
-        # not be listed there, and what other programs listed stays.
+        # not be listed there, and the program writes nothing there at all:
+        # what other programs listed stays as it was, and a list that did not
+        # exist is not made.
         other = "file:///home/someone/report.odt"
-        with tempfile.TemporaryDirectory() as scratch:
-            data = os.path.join(scratch, "data")
-            os.makedirs(data)
-            recent = os.path.join(data, "recently-used.xbel")
-            now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
-            with open(recent, "w") as f:
-                f.write(RECENT_FILES.format(uri=other, time=now))
-            export = os.path.join(scratch, "vault.csv")
-            with open(export, "w") as f:
-                f.write("Title,URL,Username,Password,Notes,OTPAuth\n")
-            fixture = {"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
-                       "commands": {"pick": {"chooseFiles": {"title": "Select export", "multiple": False}}},
-                       "dialogs": [[export]]}
-            host = d.PageHost(display.name, fixture, env={"XDG_DATA_HOME": data})
-            try:
-                host.wait_for("return await window.pageReady()")
-                self.assertEqual(host.eval("return await vantoryShell.invoke('pick')"), [export])
-            finally:
-                host.stop()
-            # The end of the main loop writes out the list as the toolkit holds
-            # it: an entry added on the way would be there now.
-            self.assertEqual(host.process.returncode, 0, "the host ended otherwise than through its main loop")
-            with open(recent) as f:
-                listed = f.read()
-            self.assertIn(other, listed)
-            self.assertNotIn(pathlib.Path(export).as_uri(), listed)
+        now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+        for listed_before in [RECENT_FILES.format(uri=other, time=now), None]:
+            with self.subTest(list_existed=listed_before is not None), tempfile.TemporaryDirectory() as scratch:
+                data = os.path.join(scratch, "data")
+                os.makedirs(data)
+                recent = os.path.join(data, "recently-used.xbel")
+                if listed_before is not None:
+                    with open(recent, "w") as f:
+                        f.write(listed_before)
+                    # Older than the run, so that a rewrite shows in its time.
+                    os.utime(recent, ns=(1_000_000_000, 1_000_000_000))
+                export = os.path.join(scratch, "vault.csv")
+                with open(export, "w") as f:
+                    f.write("Title,URL,Username,Password,Notes,OTPAuth\n")
+                fixture = {"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
+                           "commands": {"pick": {"chooseFiles": {"title": "Select export", "multiple": False}}},
+                           "dialogs": [[export]]}
+                host = d.PageHost(display.name, fixture, env={"XDG_DATA_HOME": data})
+                try:
+                    host.wait_for("return await window.pageReady()")
+                    self.assertEqual(host.eval("return await vantoryShell.invoke('pick')"), [export])
+                finally:
+                    host.stop()
+                # The toolkit would write the list out as it holds it by the end
+                # of the program at the latest: an entry added on the way, or the
+                # write itself, would show now.
+                self.assertEqual(host.process.returncode, 0, "the host ended otherwise than through its main loop")
+                if listed_before is None:
+                    self.assertFalse(os.path.exists(recent), "a list of recent files was made")
+                    continue
+                with open(recent) as f:
+                    self.assertEqual(f.read(), listed_before)
+                self.assertEqual(os.stat(recent).st_mtime_ns, 1_000_000_000, "the list of recent files was written")
 
 
 # A list of recently used files as the desktop's toolkit writes it, with one

@@ -18,8 +18,8 @@ namespace {
 // that what it cleans up at the end happens. The handler goes with the
 // first signal the loop takes: should the end itself hang, a second one
 // ends the process at once.
-gboolean quit_on_signal(gpointer) {
-  gtk_main_quit();
+gboolean quit_on_signal(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
 }
 
@@ -49,9 +49,13 @@ int run_application(Application app, int& argc, char**& argv) {
   if (app.prepare) app.prepare(*shell);
   const bool on_request = ImplAccess::of(*shell).test.automation;
   if (app.commands) shell->set_command_handler(app.commands(*shell));
-  shell->on_last_window_closed([] { gtk_main_quit(); });
-  g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
-  g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
+  // The program's own loop, not gtk_main(): at its end gtk_main() writes the
+  // desktop's list of recently used files, which the file chooser loaded,
+  // and the program writes nothing but its own files.
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  shell->on_last_window_closed([loop] { g_main_loop_quit(loop); });
+  g_unix_signal_add(SIGTERM, quit_on_signal, loop);
+  g_unix_signal_add(SIGINT, quit_on_signal, loop);
 
   for (const WindowConfig& window : app.config.windows) {
     if (!window.create_at_start || on_request) continue;  // a WebDriver session asks for them
@@ -66,7 +70,10 @@ int run_application(Application app, int& argc, char**& argv) {
       return EXIT_FAILURE;
     }
   }
-  gtk_main();
+  g_main_loop_run(loop);
+  // What gtk_main() does besides at its end: a text copied in a page stays
+  // on the clipboard once the program has gone, where the desktop keeps it.
+  gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
   shell->stop();
   return EXIT_SUCCESS;
 }
