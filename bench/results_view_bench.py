@@ -350,6 +350,9 @@ def main():
     print(f"  cards in the document at most:         {max(f['cardsAtMost'] for f in runs)}")
     print("  interactions, input -> the frame after the one that shows the outcome (beyond an intended wait):")
     for key, label in INTERACTIONS:
+        if any(f["interactions"][key] is None for f in runs):
+            print(f"    {label:<46} (nothing to click: no value is uncertain)")
+            continue
         print(f"    {label:<46} {median(lambda f: f['interactions'][key])} ms "
               f"(runs: {', '.join(str(f['interactions'][key]) for f in runs)})")
 
