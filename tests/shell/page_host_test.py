@@ -101,7 +101,7 @@ class BridgeTest(unittest.TestCase):
             }
             await new Promise(r => setTimeout(r, 500));
             document.removeEventListener('vantory-shell-reply', listener);
-            return replies.map(([id, text]) => [id, JSON.parse(text)]);
+            return replies;
         """
         replies = dict((id, reply) for id, reply in self.host.eval(script))
         self.assertEqual(sorted(replies), [9001, 9002, 9003, 9004])
@@ -109,6 +109,18 @@ class BridgeTest(unittest.TestCase):
             self.assertFalse(reply["ok"])
         self.assertTrue(replies[9001]["value"].startswith("Unreadable message"))
         self.assertEqual(replies[9004]["value"], "invalid args for command `record`: expected an object")
+
+    def test_large_answers_arrive_whole(self):
+        # Large enough to cross compressed, with every kind of character a text may hold.
+        texts = [f"account {i} ü€😀 \"quoted\" \\ back\n\u2028 </script> \x01" for i in range(20000)]
+        self.assertGreater(len(json.dumps(texts)), 1 << 20)
+        self.host.value("answers", commands={"large": [{"resolve": {"accounts": texts}},
+                                                       {"reject": {"type": "io", "details": texts}}]})
+        script = """
+            const call = () => vantoryShell.invoke('large', {}).catch((e) => ({rejected: e}));
+            return [await call(), await call()];
+        """
+        self.assertEqual(self.host.eval(script), [{"accounts": texts}, {"rejected": {"type": "io", "details": texts}}])
 
     def test_channel_messages_arrive_in_order_before_the_answer(self):
         script = """

@@ -444,8 +444,9 @@ const watched = window.__watched ??= (() => {
       state.sent.push(command);
     } catch {}
   }, true);
+  // The reply's detail is "[id,reply]": the id is read without parsing the reply.
   document.addEventListener('vantory-shell-reply', (e) => {
-    try { state.calls.delete(JSON.parse(e.detail)[0]); } catch {}
+    state.calls.delete(Number(/^\\[(\\d+),/.exec(e.detail)?.[1]));
   }, true);
   for (const type of ['pointermove', 'pointerdown', 'pointerup', 'click', 'dragover', 'drop', 'dragend']) {
     window.addEventListener(type, (e) => state.inputs.push({type, x: e.clientX, y: e.clientY, n: ++state.seen}),
