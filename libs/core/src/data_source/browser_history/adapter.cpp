@@ -156,24 +156,20 @@ std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::His
 namespace vantory::core::data_source::browser_history {
 
 const VisitConverter::Page* VisitConverter::find(std::int64_t id) const {
-  if (id >= 0 && id < max_indexed_id) {
+  if (indexed(id)) {
     const auto at = static_cast<std::size_t>(id);
-    if (at >= page_of_id_.size() || page_of_id_[at] == 0) return nullptr;
-    return &pages_[page_of_id_[at] - 1];
+    if (at < page_of_id_.size() && page_of_id_[at] != 0) return &pages_[page_of_id_[at] - 1];
+    // Where an early number went when it came before its visits.
+    if (page_of_large_id_.empty()) return nullptr;
   }
   const auto it = page_of_large_id_.find(id);
   return it == page_of_large_id_.end() ? nullptr : &pages_[it->second - 1];
 }
 
 void VisitConverter::remember(std::int64_t id, Page page) {
-  if (pages_.size() >= max_pages) {
-    pages_.clear();
-    std::fill(page_of_id_.begin(), page_of_id_.end(), 0);
-    page_of_large_id_.clear();
-  }
   pages_.push_back(std::move(page));
   const auto position = static_cast<std::uint32_t>(pages_.size());
-  if (id >= 0 && id < max_indexed_id) {
+  if (indexed(id)) {
     const auto at = static_cast<std::size_t>(id);
     if (at >= page_of_id_.size()) page_of_id_.resize(std::max(at + 1, 2 * page_of_id_.size()), 0);
     page_of_id_[at] = position;
@@ -184,6 +180,7 @@ void VisitConverter::remember(std::int64_t id, Page page) {
 
 std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert(bh::HistoryEntry entry) {
   const std::int64_t id = entry.address_id;
+  ++visits_;
   if (const Page* page = find(id)) {
     return Result<AccountSlice, CollectElementError>(
         AccountSlice{std::nullopt, std::nullopt, page->hint, page->meta,
@@ -195,7 +192,6 @@ std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert
   if (result && *result) {
     AccountSlice& slice = **result;
     const std::string& domain = slice.service_hint.domain().name;
-    if (hints_.size() >= max_pages) hints_.clear();
     slice.service_hint = hints_.try_emplace(domain, slice.service_hint).first->second;
     remember(id, Page{slice.meta, slice.service_hint, slice.last_use->confidence});
   }
