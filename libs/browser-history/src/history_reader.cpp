@@ -83,10 +83,38 @@ bool read_row(const sqlite::Statement& statement, VisitEpoch epoch, RawRows& out
   return true;
 }
 
+Result<std::int64_t, sqlite::AccessError> read_count(const sqlite::Connection& db, std::string_view sql) {
+  sqlite::Statement statement = TRY(db.prepare(sql));
+  if (!TRY(statement.step())) return Err{sqlite::AccessError{0, "the count returned no row"}};
+  return TRY(statement.column_int64(0));
+}
+
+// The join looks each visit's address up by id, in the order of the visits:
+// a page cache that holds the address table reads each of its pages once,
+// while one that holds only part of it reads a page for nearly every visit,
+// the more the larger the history. So the cache takes the table's size (as
+// the database counts its pages) and some room for the visits' pages, never
+// less than every connection has and never more than max_page_cache_kib.
+// Only the pages the walk reads take memory. A database that cannot tell
+// keeps the connection's cache.
+constexpr std::int64_t max_page_cache_kib = std::int64_t{256} << 10;
+constexpr std::int64_t visits_page_cache_kib = 2048;
+
+void size_page_cache(const sqlite::Connection& db, std::string_view address_table) {
+  const std::string table_bytes =
+      "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name = '" + std::string(address_table) + "'";
+  auto bytes = read_count(db, table_bytes);
+  if (!bytes) return;
+  const std::int64_t kib =
+      std::clamp(*bytes / 1024 + visits_page_cache_kib, sqlite::page_cache_kib, max_page_cache_kib);
+  if (kib != sqlite::page_cache_kib) (void)db.execute("PRAGMA cache_size = -" + std::to_string(kib));
+}
+
 // The whole walk, on the connection thread: the statement never leaves it,
 // and the rows go to the reader a batch at a time.
 Result<void, sqlite::Error> walk_visits(const sqlite::Connection& db, const HistorySchema& schema,
                                         const runtime::Sender<RawRows>& reader, const std::stop_token& stop) {
+  size_page_cache(db, schema.address_table);
   auto prepared = db.prepare(schema.visits_sql);
   if (!prepared) return Err{database_error(prepared.error())};
   sqlite::Statement statement = std::move(prepared).value();
@@ -211,12 +239,6 @@ class AddressBook {
   std::vector<std::uint32_t> by_small_row_id_;  // the number, or unknown
   std::unordered_map<std::int64_t, std::uint32_t> by_row_id_;
 };
-
-Result<std::int64_t, sqlite::AccessError> read_count(const sqlite::Connection& db, std::string_view sql) {
-  sqlite::Statement statement = TRY(db.prepare(sql));
-  if (!TRY(statement.step())) return Err{sqlite::AccessError{0, "the count returned no row"}};
-  return TRY(statement.column_int64(0));
-}
 
 }  // namespace
 

@@ -19,8 +19,9 @@ enum class VisitEpoch {
 };
 
 struct HistorySchema {
-  std::string_view count_sql;   // one row, one integer column
-  std::string_view visits_sql;  // rows of (address text, visit time integer, address row id)
+  std::string_view count_sql;      // one row, one integer column
+  std::string_view visits_sql;     // rows of (address text, visit time integer, address row id)
+  std::string_view address_table;  // where visits_sql looks each visit's address up by id
   VisitEpoch epoch;
 };
 
