@@ -159,11 +159,11 @@ const VisitConverter::Page* VisitConverter::find(std::int64_t id) const {
   if (indexed(id)) {
     const auto at = static_cast<std::size_t>(id);
     if (at < page_of_id_.size() && page_of_id_[at] != 0) return &pages_[page_of_id_[at] - 1];
-    // Where an early number went when it came before its visits.
-    if (page_of_large_id_.empty()) return nullptr;
+    // A number remembered before as many visits were converted is in the map.
+    if (page_of_other_id_.empty()) return nullptr;
   }
-  const auto it = page_of_large_id_.find(id);
-  return it == page_of_large_id_.end() ? nullptr : &pages_[it->second - 1];
+  const auto it = page_of_other_id_.find(id);
+  return it == page_of_other_id_.end() ? nullptr : &pages_[it->second - 1];
 }
 
 void VisitConverter::remember(std::int64_t id, Page page) {
@@ -174,7 +174,7 @@ void VisitConverter::remember(std::int64_t id, Page page) {
     if (at >= page_of_id_.size()) page_of_id_.resize(std::max(at + 1, 2 * page_of_id_.size()), 0);
     page_of_id_[at] = position;
   } else {
-    page_of_large_id_.insert_or_assign(id, position);
+    page_of_other_id_.insert_or_assign(id, position);
   }
 }
 
@@ -183,7 +183,7 @@ std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert
   ++visits_;
   if (const Page* page = find(id)) {
     return Result<AccountSlice, CollectElementError>(
-        AccountSlice{std::nullopt, std::nullopt, page->hint, page->meta,
+        AccountSlice{std::nullopt, std::nullopt, hints_[page->hint], page->meta,
                      ConfidentValue<util::DateTime>{entry.date, page->confidence}});
   }
   auto result = extract_element(std::move(entry), profile_);
@@ -191,9 +191,14 @@ std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert
   // rare in a history, and their errors name the profile anew each time.
   if (result && *result) {
     AccountSlice& slice = **result;
-    const std::string& domain = slice.service_hint.domain().name;
-    slice.service_hint = hints_.try_emplace(domain, slice.service_hint).first->second;
-    remember(id, Page{slice.meta, slice.service_hint, slice.last_use->confidence});
+    const auto [known, added] =
+        hint_of_domain_.try_emplace(slice.service_hint.domain().name, static_cast<std::uint32_t>(hints_.size()));
+    if (added) {
+      hints_.push_back(slice.service_hint);
+    } else {
+      slice.service_hint = hints_[known->second];
+    }
+    remember(id, Page{slice.meta, known->second, slice.last_use->confidence});
   }
   return result;
 }
