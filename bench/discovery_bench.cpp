@@ -1,17 +1,23 @@
-// Whole discovery runs over one source, each in a fresh child process, paired
-// with an anchor program doing the same reading in the same run:
+// Whole discovery runs over one source, each a program of its own (this one,
+// `process`), paired with anchor programs doing the same reading in the same
+// run, whole processes both:
 //
 //   discovery_bench history <home dir> [pairs]   a generated Chromium profile
 //                       (gen_chromium_profile) vs the sqlite3 command-line
 //                       tool printing the same join to /dev/null
 //   discovery_bench export <export.csv> [pairs]  a KeePassXC export
-//                       (gen_keepassxc_export.py) vs `wc -l`
+//                       (gen_keepassxc_export.py) vs `wc -l`, Python's
+//                       csv.reader and the sqlite3 tool's CSV .import into
+//                       an in-memory database
 //   discovery_bench stages history|export <path> one run in this process,
 //                       with the time from each stage's first event to the
 //                       next stage's
 //   discovery_bench scaling [--runs N] <home dir>...
 //                       N history runs per profile (1), the profiles taking
 //                       turns: median time, peak memory and memory per visit
+//   discovery_bench process history|export <path> one discovery as a program
+//                       that starts, loads the registry, discovers and ends;
+//                       prints the seconds of its discovery call
 //
 // Prints figures and never judges them. Pin it to a few CPUs (taskset) on a
 // shared machine; history_bench.sh and export_bench.sh do.
@@ -28,6 +34,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "export_anchors.h"
 #include "paired_run.h"
 #include "vantory/browser_history/listing.h"
 #include "vantory/core/discover.h"
@@ -63,6 +70,10 @@ std::vector<core::BootstrappedDataSource> export_source(const fs::path& file) {
     std::exit(1);
   }
   return {{core::DataSource{core::data_source::password_manager::Config{*detected, false}}, 1}};
+}
+
+std::vector<core::BootstrappedDataSource> sources_of(const std::string& kind, const fs::path& path) {
+  return kind == "history" ? history_source(path) : export_source(path);
 }
 
 // One discovery as the application's command runs it, with the registry
@@ -133,7 +144,7 @@ std::uint64_t count_visits(const fs::path& database) {
 }
 
 int stages(const std::string& kind, const fs::path& path) {
-  auto sources = kind == "history" ? history_source(path) : export_source(path);
+  auto sources = sources_of(kind, path);
   std::array<double, core::task_type_names.size()> stage_start{};
   double seconds = 0;
   const auto outcome = discover(std::move(sources), &seconds, &stage_start);
@@ -149,28 +160,41 @@ int stages(const std::string& kind, const fs::path& path) {
   return 0;
 }
 
+// One discovery in this process, which then ends as a program that is done.
+int process(const std::string& kind, const fs::path& path) {
+  double seconds = 0;
+  if (!discover(sources_of(kind, path), &seconds)) return 1;
+  std::printf("%.6f\n", seconds);
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+// The anchors read the same file or database as the discovery, each a
+// program of its own.
+std::vector<bench::Anchor> anchors_of(const std::string& kind, const fs::path& path) {
+  if (kind == "history") {
+    return {{"sqlite3", [database = history_database(path).string()] {
+               return bench::run_program({"sqlite3", "-readonly", database, history_join});
+             }}};
+  }
+  return bench::export_anchors(path.string());
+}
+
 int paired(const std::string& kind, const fs::path& path, int pairs) {
   std::printf("%s %s:\n", kind.c_str(), path.c_str());
   // A first run, not timed: the file in the page cache, the counts shown.
-  if (!discovery_in_child([&] { return kind == "history" ? history_source(path) : export_source(path); }, true).ok) {
-    return 1;
-  }
-  if (kind == "history") {
-    const fs::path database = history_database(path);
-    bench::run_pairs(
-        pairs, [&] { return discovery_in_child([&] { return history_source(path); }); },
-        [&] {
-          return bench::run_program({"sqlite3", "-readonly", database.string(), history_join});
-        },
-        "discovery", "sqlite3");
-  } else {
-    bench::run_pairs(
-        pairs, [&] { return discovery_in_child([&] { return export_source(path); }); },
-        [&] {
-          return bench::run_program({"wc", "-l"}, path.string());
-        },
-        "discovery", "wc -l");
-  }
+  if (!discovery_in_child([&] { return sources_of(kind, path); }, true).ok) return 1;
+  // Ours is this program's `process` mode: a whole process, as the anchors'.
+  std::vector<double> calls;
+  const auto ours = [&] {
+    std::string output;
+    bench::ChildRun run = bench::run_program({"/proc/self/exe", "process", kind, path.string()}, "", &output);
+    run.ok = run.ok && !output.empty();
+    if (run.ok) calls.push_back(std::atof(output.c_str()));
+    return run;
+  };
+  bench::run_pairs(pairs, ours, "discovery process", anchors_of(kind, path));
+  std::printf("the discovery call alone, inside its process: median %.3f s\n", bench::median(calls));
   std::printf("peak RSS of a run that discovers nothing (registry, threads): %.1f MiB\n", baseline_mib());
   return 0;
 }
@@ -208,7 +232,8 @@ int usage() {
                "usage: discovery_bench history <home dir> [pairs]\n"
                "       discovery_bench export <export.csv> [pairs]\n"
                "       discovery_bench stages history|export <path>\n"
-               "       discovery_bench scaling [--runs N] <home dir>...\n");
+               "       discovery_bench scaling [--runs N] <home dir>...\n"
+               "       discovery_bench process history|export <path>\n");
   return 2;
 }
 
@@ -219,6 +244,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "history" || mode == "export") return paired(mode, argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (mode == "stages" && argc == 4) return stages(argv[2], argv[3]);
+  if (mode == "process" && argc == 4) return process(argv[2], argv[3]);
   if (mode == "scaling") {
     int runs = 1;
     int first = 2;
