@@ -89,32 +89,42 @@ Result<std::int64_t, sqlite::AccessError> read_count(const sqlite::Connection& d
   return TRY(statement.column_int64(0));
 }
 
-// The join looks each visit's address up by id, in the order of the visits:
-// a page cache that holds the address table reads each of its pages once,
-// while one that holds only part of it reads a page for nearly every visit,
-// the more the larger the history. So the cache takes the table's size (as
-// the database counts its pages) and some room for the visits' pages, never
-// less than every connection has and never more than max_page_cache_kib.
-// Only the pages the walk reads take memory. A database that cannot tell
-// keeps the connection's cache.
+// The join looks each visit's address up by id, in the order of the visits.
+// Where earlier addresses come back in no order, a page cache that holds the
+// address table reads each of its pages once, while one that holds only
+// part of it reads a page for nearly every visit, the more the larger the
+// history. So the cache grows to the table's size (as the database counts
+// its pages) and some room for the visits' pages; only the pages read take
+// memory. It stays within a small share of what the visits expected cost a
+// discovery anyway (64 visits per KiB: the table of a history of ever new
+// addresses is as large as the history, and its cache would gain little),
+// and never goes below every connection's cache nor above
+// max_page_cache_kib. A database that cannot tell keeps the connection's.
 constexpr std::int64_t max_page_cache_kib = std::int64_t{256} << 10;
 constexpr std::int64_t visits_page_cache_kib = 2048;
+constexpr std::uint64_t visits_per_page_cache_kib = 64;
 
-void size_page_cache(const sqlite::Connection& db, std::string_view address_table) {
+void size_page_cache(const sqlite::Connection& db, std::string_view address_table, std::uint64_t expected_visits) {
+  std::int64_t most = max_page_cache_kib;
+  if (expected_visits != 0) {
+    most = static_cast<std::int64_t>(
+        std::min(expected_visits / visits_per_page_cache_kib, static_cast<std::uint64_t>(most)));
+  }
+  if (most <= sqlite::page_cache_kib) return;  // most histories: the table need not be measured
   const std::string table_bytes =
       "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name = '" + std::string(address_table) + "'";
   auto bytes = read_count(db, table_bytes);
   if (!bytes) return;
-  const std::int64_t kib =
-      std::clamp(*bytes / 1024 + visits_page_cache_kib, sqlite::page_cache_kib, max_page_cache_kib);
+  const std::int64_t kib = std::clamp(*bytes / 1024 + visits_page_cache_kib, sqlite::page_cache_kib, most);
   if (kib != sqlite::page_cache_kib) (void)db.execute("PRAGMA cache_size = -" + std::to_string(kib));
 }
 
 // The whole walk, on the connection thread: the statement never leaves it,
 // and the rows go to the reader a batch at a time.
 Result<void, sqlite::Error> walk_visits(const sqlite::Connection& db, const HistorySchema& schema,
-                                        const runtime::Sender<RawRows>& reader, const std::stop_token& stop) {
-  size_page_cache(db, schema.address_table);
+                                        std::uint64_t expected_visits, const runtime::Sender<RawRows>& reader,
+                                        const std::stop_token& stop) {
+  size_page_cache(db, schema.address_table, expected_visits);
   auto prepared = db.prepare(schema.visits_sql);
   if (!prepared) return Err{database_error(prepared.error())};
   sqlite::Statement statement = std::move(prepared).value();
@@ -259,15 +269,15 @@ Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& databas
 }
 
 Result<void, sqlite::Error> query_history(const fs::path& database, const HistorySchema& schema, Browser browser,
-                                          HistorySink sink, std::stop_token stop) {
+                                          HistorySink sink, std::stop_token stop, std::uint64_t expected_visits) {
   const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
   auto [raw_sender, raw_rows] = runtime::Channel<RawRows>::bounded(raw_batch_queue);
   // The connection thread steps through the rows while this thread parses
   // the last batch's addresses and hands the entries on. The walk ends
   // before the connection goes: the handle is joined first.
-  auto walk = runtime::spawn([&connection, schema, stop, sender = std::move(raw_sender)]() mutable {
-    return connection.call([schema, stop, sender = std::move(sender)](sqlite::Connection& db) {
-      return walk_visits(db, schema, sender, stop);
+  auto walk = runtime::spawn([&connection, schema, stop, expected_visits, sender = std::move(raw_sender)]() mutable {
+    return connection.call([schema, stop, expected_visits, sender = std::move(sender)](sqlite::Connection& db) {
+      return walk_visits(db, schema, expected_visits, sender, stop);
     });
   });
   AddressBook addresses;

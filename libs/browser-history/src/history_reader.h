@@ -39,8 +39,10 @@ using HistorySink = std::function<bool(HistoryBatch&&)>;
 // `history_batch_size` rows after another (the last one may be shorter; none
 // is empty). A row that cannot be read is an entry error of `browser`; a
 // failure of the whole query is the result. Stops with success when the
-// sink refuses a batch or `stop` is requested.
+// sink refuses a batch or `stop` is requested. `expected_visits` (0:
+// unknown) bounds its page cache.
 Result<void, sqlite::Error> query_history(const std::filesystem::path& database, const HistorySchema& schema,
-                                          Browser browser, HistorySink sink, std::stop_token stop);
+                                          Browser browser, HistorySink sink, std::stop_token stop,
+                                          std::uint64_t expected_visits);
 
 }  // namespace vantory::browser_history

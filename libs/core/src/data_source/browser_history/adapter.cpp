@@ -82,9 +82,12 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
       config.browser_profiles,
       [provider](std::stop_token stop, const bh::Profile& profile) -> Result<void, CollectError> {
         auto [sender, rows] = runtime::Channel<bh::HistoryBatch>::bounded(row_batch_queue);
+        // The visits of all profiles: no profile has more. They size the
+        // reader's page cache.
+        const std::uint64_t expected = provider.expected_elements();
         // The reader stops with the profile's task.
-        auto reader = runtime::spawn([profile, stop, sender = std::move(sender)]() mutable {
-          return bh::collect_history_batches(profile, std::move(sender), stop);
+        auto reader = runtime::spawn([profile, stop, expected, sender = std::move(sender)]() mutable {
+          return bh::collect_history_batches(profile, std::move(sender), stop, expected);
         });
         VisitConverter visits(profile);
         auto convert = [&](bh::HistoryEntry entry, ElementSink<Adapter>& out) {
