@@ -21,6 +21,10 @@
 //
 // Prints figures and never judges them. Pin it to a few CPUs (taskset) on a
 // shared machine; history_bench.sh and export_bench.sh do.
+// VANTORY_BENCH_APP_MALLOC=1 gives every run the allocator settings the
+// application starts with (util::limit_retained_memory); without them the
+// allocator raises its mapping threshold to the largest block freed so far,
+// and peak memory depends on the order in which large blocks come and go.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -39,6 +43,7 @@
 #include "vantory/browser_history/listing.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
+#include "vantory/util/free_memory.h"
 
 using namespace vantory;
 namespace fs = std::filesystem;
@@ -241,6 +246,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
+  // Before any thread or child: both inherit the settings.
+  if (const char* app = std::getenv("VANTORY_BENCH_APP_MALLOC"); app && std::string(app) == "1") {
+    util::limit_retained_memory();
+  }
   const std::string mode = argv[1];
   if (mode == "history" || mode == "export") return paired(mode, argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (mode == "stages" && argc == 4) return stages(argv[2], argv[3]);

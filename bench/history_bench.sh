@@ -9,7 +9,8 @@
 #                         numbers given), 20 visits per address: time and
 #                         memory per visit, medians of VANTORY_BENCH_RUNS
 #                         runs (3) taken in turns
-# VANTORY_BENCH_CPUS=4-7 pins every run to those CPUs.
+# VANTORY_BENCH_CPUS=4-7 pins every run to those CPUs; VANTORY_BENCH_APP_MALLOC=1
+# gives the discoveries the application's allocator settings.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/pin.sh"
