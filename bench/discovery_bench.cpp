@@ -12,16 +12,22 @@
 //   discovery_bench stages history|export <path> one run in this process,
 //                       with the time from each stage's first event to the
 //                       next stage's
-//   discovery_bench scaling <home dir>...        one history run per profile:
-//                       time, peak memory and memory per visit
+//   discovery_bench scaling [--runs N] <home dir>...
+//                       N history runs per profile (1), the profiles taking
+//                       turns: median time, peak memory and memory per visit
 //   discovery_bench process history|export <path> one discovery as a program
 //                       that starts, loads the registry, discovers and ends;
 //                       prints the seconds of its discovery call
 //
 // Prints figures and never judges them. Pin it to a few CPUs (taskset) on a
 // shared machine; history_bench.sh and export_bench.sh do.
+// VANTORY_BENCH_APP_MALLOC=1 gives every run the allocator settings the
+// application starts with (util::limit_retained_memory); without them the
+// allocator raises its mapping threshold to the largest block freed so far,
+// and peak memory depends on the order in which large blocks come and go.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +35,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_util.h"
 #include "export_anchors.h"
@@ -36,6 +43,7 @@
 #include "vantory/browser_history/listing.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
+#include "vantory/util/free_memory.h"
 
 using namespace vantory;
 namespace fs = std::filesystem;
@@ -196,20 +204,30 @@ int paired(const std::string& kind, const fs::path& path, int pairs) {
   return 0;
 }
 
-int scaling(int argc, char** argv) {
+// Each profile `runs` times, the profiles taking turns so that a change in
+// the machine's load falls on all of them alike; medians.
+int scaling(int runs, const std::vector<fs::path>& homes) {
   const double baseline = baseline_mib();
-  std::printf("baseline (a run that discovers nothing): %.1f MiB\n", baseline);
+  std::printf("baseline (a run that discovers nothing): %.1f MiB; medians of %d runs\n", baseline, runs);
+  std::vector<std::uint64_t> visits;
+  for (const fs::path& home : homes) visits.push_back(count_visits(history_database(home)));
+  std::vector<std::vector<double>> seconds(homes.size()), peaks(homes.size());
+  for (int run = 0; run < runs; ++run) {
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+      const bench::ChildRun child = discovery_in_child([&] { return history_source(homes[i]); });
+      if (!child.ok || visits[i] == 0) return 1;
+      seconds[i].push_back(child.seconds);
+      peaks[i].push_back(child.peak_mib);
+    }
+  }
   std::printf("%10s %9s %12s %11s %14s %16s\n", "visits", "time s", "us / visit", "peak MiB", "bytes / visit",
               "above baseline");
-  for (int i = 0; i < argc; ++i) {
-    const fs::path home = argv[i];
-    const std::uint64_t visits = count_visits(history_database(home));
-    const bench::ChildRun run = discovery_in_child([&] { return history_source(home); });
-    if (!run.ok || visits == 0) return 1;
-    const double bytes = run.peak_mib * 1024 * 1024 / static_cast<double>(visits);
-    const double above = (run.peak_mib - baseline) * 1024 * 1024 / static_cast<double>(visits);
-    std::printf("%10llu %9.3f %12.2f %11.1f %14.0f %16.0f\n", static_cast<unsigned long long>(visits), run.seconds,
-                run.seconds * 1e6 / static_cast<double>(visits), run.peak_mib, bytes, above);
+  for (std::size_t i = 0; i < homes.size(); ++i) {
+    const double n = static_cast<double>(visits[i]);
+    const double time = bench::median(seconds[i]);
+    const double peak = bench::median(peaks[i]);
+    std::printf("%10llu %9.3f %12.2f %11.1f %14.0f %16.0f\n", static_cast<unsigned long long>(visits[i]), time,
+                time * 1e6 / n, peak, peak * 1024 * 1024 / n, (peak - baseline) * 1024 * 1024 / n);
   }
   return 0;
 }
@@ -219,7 +237,7 @@ int usage() {
                "usage: discovery_bench history <home dir> [pairs]\n"
                "       discovery_bench export <export.csv> [pairs]\n"
                "       discovery_bench stages history|export <path>\n"
-               "       discovery_bench scaling <home dir>...\n"
+               "       discovery_bench scaling [--runs N] <home dir>...\n"
                "       discovery_bench process history|export <path>\n");
   return 2;
 }
@@ -228,10 +246,22 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
+  // Before any thread or child: both inherit the settings.
+  if (const char* app = std::getenv("VANTORY_BENCH_APP_MALLOC"); app && std::string(app) == "1") {
+    util::limit_retained_memory();
+  }
   const std::string mode = argv[1];
   if (mode == "history" || mode == "export") return paired(mode, argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (mode == "stages" && argc == 4) return stages(argv[2], argv[3]);
   if (mode == "process" && argc == 4) return process(argv[2], argv[3]);
-  if (mode == "scaling") return scaling(argc - 2, argv + 2);
+  if (mode == "scaling") {
+    int runs = 1;
+    int first = 2;
+    if (std::string(argv[2]) == "--runs" && argc > 4) {
+      runs = std::max(1, std::atoi(argv[3]));
+      first = 4;
+    }
+    return scaling(runs, std::vector<fs::path>(argv + first, argv + argc));
+  }
   return usage();
 }
