@@ -162,9 +162,15 @@ def shown_windows(display):
     x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XGrabServer.argtypes = [ctypes.c_void_p]
+    x11.XUngrabServer.argtypes = [ctypes.c_void_p]
     connection = x11.XOpenDisplay(display.encode())
     if not connection:
         raise RuntimeError(f"cannot open display {display}")
+    # The server is held for the walk: a window that a program destroys
+    # between the listing and the question about it would otherwise end this
+    # process through Xlib's default error handler (BadWindow).
+    x11.XGrabServer(connection)
     try:
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
@@ -187,6 +193,7 @@ def shown_windows(display):
             x11.XFree(children)
         return shown
     finally:
+        x11.XUngrabServer(connection)
         x11.XCloseDisplay(connection)
 
 
