@@ -1,21 +1,33 @@
-// Whole discovery runs over one source, each in a fresh child process, paired
-// with an anchor program doing the same reading in the same run:
+// Whole discovery runs over one source, each a program of its own (this one,
+// `process`), paired with anchor programs doing the same reading in the same
+// run, whole processes both:
 //
 //   discovery_bench history <home dir> [pairs]   a generated Chromium profile
 //                       (gen_chromium_profile) vs the sqlite3 command-line
 //                       tool printing the same join to /dev/null
 //   discovery_bench export <export.csv> [pairs]  a KeePassXC export
-//                       (gen_keepassxc_export.py) vs `wc -l`
+//                       (gen_keepassxc_export.py) vs `wc -l`, Python's
+//                       csv.reader and the sqlite3 tool's CSV .import into
+//                       an in-memory database
 //   discovery_bench stages history|export <path> one run in this process,
 //                       with the time from each stage's first event to the
 //                       next stage's
-//   discovery_bench scaling <home dir>...        one history run per profile:
-//                       time, peak memory and memory per visit
+//   discovery_bench scaling [--runs N] <home dir>...
+//                       N history runs per profile (1), the profiles taking
+//                       turns: median time, peak memory and memory per visit
+//   discovery_bench process history|export <path> one discovery as a program
+//                       that starts, loads the registry, discovers and ends;
+//                       prints the seconds of its discovery call
 //
 // Prints figures and never judges them. Pin it to a few CPUs (taskset) on a
 // shared machine; history_bench.sh and export_bench.sh do.
+// VANTORY_BENCH_APP_MALLOC=1 gives every run the allocator settings the
+// application starts with (util::limit_retained_memory); without them the
+// allocator raises its mapping threshold to the largest block freed so far,
+// and peak memory depends on the order in which large blocks come and go.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +35,15 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_util.h"
+#include "export_anchors.h"
 #include "paired_run.h"
 #include "vantory/browser_history/listing.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
+#include "vantory/util/free_memory.h"
 
 using namespace vantory;
 namespace fs = std::filesystem;
@@ -60,6 +75,10 @@ std::vector<core::BootstrappedDataSource> export_source(const fs::path& file) {
     std::exit(1);
   }
   return {{core::DataSource{core::data_source::password_manager::Config{*detected, false}}, 1}};
+}
+
+std::vector<core::BootstrappedDataSource> sources_of(const std::string& kind, const fs::path& path) {
+  return kind == "history" ? history_source(path) : export_source(path);
 }
 
 // One discovery as the application's command runs it, with the registry
@@ -130,7 +149,7 @@ std::uint64_t count_visits(const fs::path& database) {
 }
 
 int stages(const std::string& kind, const fs::path& path) {
-  auto sources = kind == "history" ? history_source(path) : export_source(path);
+  auto sources = sources_of(kind, path);
   std::array<double, core::task_type_names.size()> stage_start{};
   double seconds = 0;
   const auto outcome = discover(std::move(sources), &seconds, &stage_start);
@@ -146,46 +165,69 @@ int stages(const std::string& kind, const fs::path& path) {
   return 0;
 }
 
+// One discovery in this process, which then ends as a program that is done.
+int process(const std::string& kind, const fs::path& path) {
+  double seconds = 0;
+  if (!discover(sources_of(kind, path), &seconds)) return 1;
+  std::printf("%.6f\n", seconds);
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+// The anchors read the same file or database as the discovery, each a
+// program of its own.
+std::vector<bench::Anchor> anchors_of(const std::string& kind, const fs::path& path) {
+  if (kind == "history") {
+    return {{"sqlite3", [database = history_database(path).string()] {
+               return bench::run_program({"sqlite3", "-readonly", database, history_join});
+             }}};
+  }
+  return bench::export_anchors(path.string());
+}
+
 int paired(const std::string& kind, const fs::path& path, int pairs) {
   std::printf("%s %s:\n", kind.c_str(), path.c_str());
   // A first run, not timed: the file in the page cache, the counts shown.
-  if (!discovery_in_child([&] { return kind == "history" ? history_source(path) : export_source(path); }, true).ok) {
-    return 1;
-  }
-  if (kind == "history") {
-    const fs::path database = history_database(path);
-    bench::run_pairs(
-        pairs, [&] { return discovery_in_child([&] { return history_source(path); }); },
-        [&] {
-          return bench::run_program({"sqlite3", "-readonly", database.string(), history_join});
-        },
-        "discovery", "sqlite3");
-  } else {
-    bench::run_pairs(
-        pairs, [&] { return discovery_in_child([&] { return export_source(path); }); },
-        [&] {
-          return bench::run_program({"wc", "-l"}, path.string());
-        },
-        "discovery", "wc -l");
-  }
+  if (!discovery_in_child([&] { return sources_of(kind, path); }, true).ok) return 1;
+  // Ours is this program's `process` mode: a whole process, as the anchors'.
+  std::vector<double> calls;
+  const auto ours = [&] {
+    std::string output;
+    bench::ChildRun run = bench::run_program({"/proc/self/exe", "process", kind, path.string()}, "", &output);
+    run.ok = run.ok && !output.empty();
+    if (run.ok) calls.push_back(std::atof(output.c_str()));
+    return run;
+  };
+  bench::run_pairs(pairs, ours, "discovery process", anchors_of(kind, path));
+  std::printf("the discovery call alone, inside its process: median %.3f s\n", bench::median(calls));
   std::printf("peak RSS of a run that discovers nothing (registry, threads): %.1f MiB\n", baseline_mib());
   return 0;
 }
 
-int scaling(int argc, char** argv) {
+// Each profile `runs` times, the profiles taking turns so that a change in
+// the machine's load falls on all of them alike; medians.
+int scaling(int runs, const std::vector<fs::path>& homes) {
   const double baseline = baseline_mib();
-  std::printf("baseline (a run that discovers nothing): %.1f MiB\n", baseline);
+  std::printf("baseline (a run that discovers nothing): %.1f MiB; medians of %d runs\n", baseline, runs);
+  std::vector<std::uint64_t> visits;
+  for (const fs::path& home : homes) visits.push_back(count_visits(history_database(home)));
+  std::vector<std::vector<double>> seconds(homes.size()), peaks(homes.size());
+  for (int run = 0; run < runs; ++run) {
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+      const bench::ChildRun child = discovery_in_child([&] { return history_source(homes[i]); });
+      if (!child.ok || visits[i] == 0) return 1;
+      seconds[i].push_back(child.seconds);
+      peaks[i].push_back(child.peak_mib);
+    }
+  }
   std::printf("%10s %9s %12s %11s %14s %16s\n", "visits", "time s", "us / visit", "peak MiB", "bytes / visit",
               "above baseline");
-  for (int i = 0; i < argc; ++i) {
-    const fs::path home = argv[i];
-    const std::uint64_t visits = count_visits(history_database(home));
-    const bench::ChildRun run = discovery_in_child([&] { return history_source(home); });
-    if (!run.ok || visits == 0) return 1;
-    const double bytes = run.peak_mib * 1024 * 1024 / static_cast<double>(visits);
-    const double above = (run.peak_mib - baseline) * 1024 * 1024 / static_cast<double>(visits);
-    std::printf("%10llu %9.3f %12.2f %11.1f %14.0f %16.0f\n", static_cast<unsigned long long>(visits), run.seconds,
-                run.seconds * 1e6 / static_cast<double>(visits), run.peak_mib, bytes, above);
+  for (std::size_t i = 0; i < homes.size(); ++i) {
+    const double n = static_cast<double>(visits[i]);
+    const double time = bench::median(seconds[i]);
+    const double peak = bench::median(peaks[i]);
+    std::printf("%10llu %9.3f %12.2f %11.1f %14.0f %16.0f\n", static_cast<unsigned long long>(visits[i]), time,
+                time * 1e6 / n, peak, peak * 1024 * 1024 / n, (peak - baseline) * 1024 * 1024 / n);
   }
   return 0;
 }
@@ -195,7 +237,8 @@ int usage() {
                "usage: discovery_bench history <home dir> [pairs]\n"
                "       discovery_bench export <export.csv> [pairs]\n"
                "       discovery_bench stages history|export <path>\n"
-               "       discovery_bench scaling <home dir>...\n");
+               "       discovery_bench scaling [--runs N] <home dir>...\n"
+               "       discovery_bench process history|export <path>\n");
   return 2;
 }
 
@@ -203,9 +246,22 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
+  // Before any thread or child: both inherit the settings.
+  if (const char* app = std::getenv("VANTORY_BENCH_APP_MALLOC"); app && std::string(app) == "1") {
+    util::limit_retained_memory();
+  }
   const std::string mode = argv[1];
   if (mode == "history" || mode == "export") return paired(mode, argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
   if (mode == "stages" && argc == 4) return stages(argv[2], argv[3]);
-  if (mode == "scaling") return scaling(argc - 2, argv + 2);
+  if (mode == "process" && argc == 4) return process(argv[2], argv[3]);
+  if (mode == "scaling") {
+    int runs = 1;
+    int first = 2;
+    if (std::string(argv[2]) == "--runs" && argc > 4) {
+      runs = std::max(1, std::atoi(argv[3]));
+      first = 4;
+    }
+    return scaling(runs, std::vector<fs::path>(argv + first, argv + argc));
+  }
   return usage();
 }

@@ -1,19 +1,22 @@
 // Reads a KeePassXC export (see gen_keepassxc_export.py) through
 // ExportFile::parse, draining the row queue as the collect stage does, and
 // through a whole discovery run, and prints rows per second of each; beside
-// them, the time `wc -l` needs for the same file, so the ratio to a plain
-// line count can be read off one run.
+// them, the same span of the anchor programs over the same file (`wc -l`,
+// Python's csv.reader, the sqlite3 tool's CSV .import): their work alone,
+// without their start-up, so the ratios can be read off one run.
 //
 //   export_bench <export.csv> [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "export_anchors.h"
 #include "rate_reporter.h"
 #include "vantory/core/discover.h"
 #include "vantory/password_manager/export_file.h"
@@ -37,16 +40,36 @@ Drained read_all(const pm::ExportFile& file) {
   return out;
 }
 
-// The best of a few runs of `wc -l`, in seconds.
-double time_wc(const std::string& path) {
-  const std::string command = "wc -l < '" + path + "' > /dev/null";
+// The best of five runs of an anchor, in seconds.
+double best_run(const vantory::bench::Anchor& anchor) {
   double best = 1e9;
   for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("wc -l failed");
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const vantory::bench::ChildRun run = anchor.run();
+    if (!run.ok) throw std::runtime_error(anchor.name + " failed");
+    best = std::min(best, run.seconds);
   }
   return best;
+}
+
+// Each anchor's work on the file alone, in seconds: its best run over the
+// file less its best over the file's header line alone (the program's
+// start-up, which the in-process figures do not hold either).
+std::vector<double> anchor_work(const std::string& path) {
+  const std::string header = path + ".header-only.csv";
+  {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    std::ofstream(header) << line << "\n";
+  }
+  std::vector<double> work;
+  const auto on_file = vantory::bench::export_anchors(path);
+  const auto on_header = vantory::bench::export_anchors(header);
+  for (std::size_t i = 0; i < on_file.size(); ++i) {
+    work.push_back(std::max(0.0, best_run(on_file[i]) - best_run(on_header[i])));
+  }
+  std::filesystem::remove(header);
+  return work;
 }
 
 // Discovers the export's accounts, as the discover command would.
@@ -110,17 +133,23 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const double wc = time_wc(path);
   const auto parse = reporter.figures("export_parse");
   const auto discovery = reporter.figures("export_discovery");
   std::cout << "ExportFile::parse: " << static_cast<long long>(parse.rate) << " rows/s (" << parse.seconds * 1e3
             << " ms per read)\n";
   std::cout << "whole discovery: " << static_cast<long long>(discovery.rate) << " rows/s (" << discovery.seconds * 1e3
             << " ms per run)\n";
-  std::cout << "wc -l on the same file: " << wc * 1e3 << " ms\n";
-  if (wc > 0) {
-    std::cout << "ratio parse / wc -l: " << parse.seconds / wc << ", discovery / wc -l: " << discovery.seconds / wc
-              << "\n";
+  std::cout << "anchors on the same file, their work alone (best of 5 over the file less best of 5 over its header "
+               "line):\n";
+  const auto anchors = vantory::bench::export_anchors(path);
+  const std::vector<double> work = anchor_work(path);
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    std::cout << "  " << anchors[i].name << ": " << work[i] * 1e3 << " ms";
+    if (work[i] > 0) {
+      std::cout << "; ratio parse / it: " << parse.seconds / work[i]
+                << ", discovery / it: " << discovery.seconds / work[i];
+    }
+    std::cout << "\n";
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A generated 100,000-row KeePassXC export, read with export_bench (rows per
-# second of the reader alone and of whole discoveries, Google Benchmark) and
-# discovered end to end, each whole discovery paired with `wc -l` counting
-# the same file.
+# second of the reader alone and of whole discoveries, Google Benchmark,
+# beside the anchors' work on the same file) and discovered end to end, each
+# whole discovery process paired with whole processes of `wc -l` counting the
+# same file, Python's csv.reader reading it and the sqlite3 tool importing it
+# into an in-memory database.
 #   bench/export_bench.sh [build-dir] [pairs]     (default: build/release, 5)
 # VANTORY_BENCH_CPUS=4-7 pins every run to those CPUs.
 set -euo pipefail
@@ -18,6 +20,10 @@ for program in export_bench discovery_bench; do
     exit 1
   fi
 done
+if ! command -v sqlite3 >/dev/null; then
+  echo "export_bench.sh: the sqlite3 command-line tool is missing (scripts/install-deps --tests)" >&2
+  exit 1
+fi
 python3 "$root/bench/gen_keepassxc_export.py" --rows 100000 --out "$export_file"
 conditions
 pinned "$build/bench/export_bench" "$export_file" --benchmark_min_time=2

@@ -3,13 +3,15 @@
 //   <dir>/.config/chromium/Local State
 //   <dir>/.config/chromium/Default/History      (Chromium's urls/visits schema)
 //
-//   gen_chromium_profile <dir> [--visits N] [--urls N] [--hosts FILE]
+//   gen_chromium_profile <dir> [--visits N] [--urls N | --distinct] [--hosts FILE]
 //
-// Defaults: 1,000,000 visits over 50,000 addresses. With --hosts (one host
-// name per line, e.g. data/registry_hosts.txt) the addresses lie on those
-// hosts, so that a discovery over the profile finds registered services;
-// otherwise on synthetic hosts. Every tenth address is a sign-in page. The
-// output is the same for the same arguments (fixed seed).
+// Defaults: 1,000,000 visits over 50,000 addresses. With --distinct every
+// visit has an address of its own, no other visit's (a history whose
+// addresses are all different, the largest answer for its size). With
+// --hosts (one host name per line, e.g. data/registry_hosts.txt) the
+// addresses lie on those hosts, so that a discovery over the profile finds
+// registered services; otherwise on synthetic hosts. Every tenth address is
+// a sign-in page. The output is the same for the same arguments (fixed seed).
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -49,6 +51,7 @@ struct Options {
   fs::path home;
   std::uint64_t visits = 1'000'000;
   std::uint64_t urls = 50'000;
+  bool distinct = false;  // one address per visit
   fs::path hosts;
 };
 
@@ -62,12 +65,14 @@ Options parse(int argc, char** argv) {
     };
     if (arg == "--visits") o.visits = std::stoull(next());
     else if (arg == "--urls") o.urls = std::stoull(next());
+    else if (arg == "--distinct") o.distinct = true;
     else if (arg == "--hosts") o.hosts = next();
     else if (o.home.empty()) o.home = arg;
     else throw std::runtime_error("unexpected argument " + arg);
   }
+  if (o.distinct) o.urls = o.visits;
   if (o.home.empty() || o.urls == 0) {
-    throw std::runtime_error("usage: gen_chromium_profile <dir> [--visits N] [--urls N] [--hosts FILE]");
+    throw std::runtime_error("usage: gen_chromium_profile <dir> [--visits N] [--urls N | --distinct] [--hosts FILE]");
   }
   return o;
 }
@@ -120,6 +125,8 @@ int main(int argc, char** argv) try {
     const std::string& host = hosts[random() % hosts.size()];
     std::string url = "https://" + host + "/";
     url += id % 10 == 0 ? "account/signin" : "articles/" + std::to_string(random() % 100000);
+    // The path, not the query, tells addresses apart: a discovery drops the query.
+    if (o.distinct) url += "/" + std::to_string(id);
     if (id % 3 == 0) url += "?ref=" + std::to_string(random() % 1000) + "#top";
     sqlite3_bind_int64(add_url, 1, static_cast<sqlite3_int64>(id));
     sqlite3_bind_text(add_url, 2, url.c_str(), -1, SQLITE_TRANSIENT);
@@ -135,7 +142,7 @@ int main(int argc, char** argv) try {
         db);
   std::vector<std::int64_t> visit_counts(o.urls + 1, 0);
   for (std::uint64_t i = 0; i < o.visits; ++i) {
-    const std::uint64_t url = 1 + random() % o.urls;
+    const std::uint64_t url = o.distinct ? i + 1 : 1 + random() % o.urls;
     ++visit_counts[url];
     sqlite3_bind_int64(add_visit, 1, static_cast<sqlite3_int64>(url));
     sqlite3_bind_int64(add_visit, 2, first_visit + static_cast<std::int64_t>(random() % one_year_micros));

@@ -4,9 +4,13 @@
 # library and discovered end to end, each whole discovery paired with the
 # sqlite3 command-line tool printing the same join to /dev/null.
 #   bench/history_bench.sh [build-dir] [pairs]    (default: build/release, 5)
-#   bench/history_bench.sh --scaling [build-dir]  125k, 250k, 500k and 1M
-#                         visits: time and memory per visit
-# VANTORY_BENCH_CPUS=4-7 pins every run to those CPUs.
+#   bench/history_bench.sh --scaling [build-dir] [visits...]
+#                         125k, 250k, 500k, 1M, 2M and 3M visits (or the
+#                         numbers given), 20 visits per address: time and
+#                         memory per visit, medians of VANTORY_BENCH_RUNS
+#                         runs (3) taken in turns
+# VANTORY_BENCH_CPUS=4-7 pins every run to those CPUs; VANTORY_BENCH_APP_MALLOC=1
+# gives the discoveries the application's allocator settings.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/pin.sh"
@@ -15,8 +19,18 @@ if [ "${1:-}" = "--scaling" ]; then
   scaling=true
   shift
 fi
-build=${1:-$root/build/release}
-pairs=${2:-5}
+if [ -n "${1:-}" ] && ! [[ $1 =~ ^[0-9]+$ ]]; then
+  build=$1
+  shift
+else
+  build=$root/build/release
+fi
+if $scaling; then
+  sizes=("$@")
+  [ ${#sizes[@]} -gt 0 ] || sizes=(125000 250000 500000 1000000 2000000 3000000)
+else
+  pairs=${1:-5}
+fi
 
 for program in gen_chromium_profile history_bench discovery_bench; do
   if [ ! -x "$build/bench/$program" ]; then
@@ -43,8 +57,8 @@ profile() {
 conditions
 if $scaling; then
   homes=()
-  for visits in 125000 250000 500000 1000000; do homes+=("$(profile $visits)"); done
-  pinned "$build/bench/discovery_bench" scaling "${homes[@]}"
+  for visits in "${sizes[@]}"; do homes+=("$(profile "$visits")"); done
+  pinned "$build/bench/discovery_bench" scaling --runs "${VANTORY_BENCH_RUNS:-3}" "${homes[@]}"
   exit 0
 fi
 home=$(profile 1000000)

@@ -10,6 +10,10 @@
 //                                    "* OK still thinking" once a second, never completed
 //   imap_hostile_bench slow_steps    a check whose every step is completed
 //                                    just before its limit
+//   imap_hostile_bench huge_subjects [N]
+//                                    a discovery of an inbox of N messages
+//                                    (20 unless given) whose Subjects are
+//                                    50 MB each, all in one UID FETCH
 //
 // The server is a thread of this program on 127.0.0.1, sending as fast as
 // the client reads; it holds nothing of what it sends.
@@ -29,6 +33,7 @@
 
 #include "bench_util.h"
 #include "vantory/core/data_source/email_inbox/adapter.h"
+#include "vantory/core/discover.h"
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/email_inbox/imap/fetch.h"
 #include "vantory/util/json/mapping.h"
@@ -246,17 +251,93 @@ std::string slow_steps() {
   });
 }
 
+// An account of one mailbox, INBOX, of `count` messages whose Subject is
+// `subject_size` bytes of words, sent as it is read: the server never
+// holds a message whole.
+void serve_huge_subjects(Connection& c, std::size_t count, std::size_t subject_size) {
+  const std::string words = [] {
+    std::string text;
+    while (text.size() < (1 << 20)) text += "Your order has shipped ";
+    return text;
+  }();
+  const std::string before_subject =
+      "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: Shop <noreply@shop.example>\r\n"
+      "Reply-To: help@shop.example\r\nTo: me@example.org\r\nList-Unsubscribe: <https://shop.example/u>\r\n"
+      "Subject: ";
+  const std::string after_subject = "\r\n\r\n";
+  if (!c.send(greeting)) return;
+  while (const auto line = c.line()) {
+    const std::string tag = line->substr(0, line->find(' '));
+    const std::string command = line->substr(std::min(line->size(), tag.size() + 1));
+    std::string untagged;
+    if (command == "LIST \"\" *") {
+      untagged = "* LIST (\\HasNoChildren) \"/\" \"INBOX\"\r\n";
+    } else if (command.starts_with("EXAMINE")) {
+      untagged = "* " + std::to_string(count) + " EXISTS\r\n";
+    } else if (command == "UID SEARCH ALL") {
+      untagged = "* SEARCH";
+      for (std::size_t uid = 1; uid <= count; ++uid) untagged += " " + std::to_string(uid);
+      untagged += "\r\n";
+    } else if (command.starts_with("UID FETCH")) {
+      // Every UID of the account, whatever the set asked for: one batch.
+      const std::size_t size = before_subject.size() + subject_size + after_subject.size();
+      for (std::size_t uid = 1; uid <= count; ++uid) {
+        if (!c.send("* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " FLAGS () BODY[HEADER] {" +
+                    std::to_string(size) + "}\r\n" + before_subject)) {
+          return;
+        }
+        for (std::size_t sent = 0; sent < subject_size; sent += words.size()) {
+          if (!c.send(std::string_view(words).substr(0, std::min(words.size(), subject_size - sent)))) return;
+        }
+        if (!c.send(after_subject + ")\r\n")) return;
+      }
+    } else if (command == "LOGOUT") {
+      untagged = "* BYE logging out\r\n";
+    }
+    if (!c.send(untagged + tag + " OK done\r\n") || command == "LOGOUT") return;
+  }
+}
+
+// A whole discovery of that account, as the discover command runs it.
+std::string huge_subjects(std::size_t count) {
+  Server server([count](Connection& c) { serve_huge_subjects(c, count, 50'000'000); });
+  const core::data_source::email_inbox::Config config{config_for(server), false, false};
+  auto registry = core::load_service_registry(core::embedded_service_registry_document()).value();
+  auto [progress, events] = runtime::Channel<core::ProgressEvent>::bounded(20);
+  std::thread drain([events = std::move(events)]() mutable {
+    while (events.recv()) {
+    }
+  });
+  auto result = answered(
+      core::discover_online_accounts({{core::DataSource{config}, 1}}, {}, std::move(progress), std::move(registry)));
+  drain.join();
+  if (!result) return json_of(result.error());
+  std::size_t longest_subject = 0;
+  for (const auto& meta : result->slice_metas) {
+    if (const auto* email = meta.get_if<core::data_source::email_inbox::Meta>()) {
+      longest_subject = std::max(longest_subject, email->subject.value_or("").size());
+    }
+  }
+  return std::to_string(result->slice_metas.size()) + " slice origins, " +
+         std::to_string(result->element_errors.size()) + " element errors, longest subject kept " +
+         std::to_string(longest_subject) + " bytes";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string scenario = argc == 2 ? argv[1] : "";
+  const std::string scenario = argc >= 2 ? argv[1] : "";
   std::function<std::string()> run;
-  if (scenario == "literals") run = many_literals;
-  if (scenario == "unsolicited") run = unsolicited_fetch;
-  if (scenario == "trickle") run = trickle;
-  if (scenario == "slow_steps") run = slow_steps;
+  if (argc == 2 && scenario == "literals") run = many_literals;
+  if (argc == 2 && scenario == "unsolicited") run = unsolicited_fetch;
+  if (argc == 2 && scenario == "trickle") run = trickle;
+  if (argc == 2 && scenario == "slow_steps") run = slow_steps;
+  if (argc <= 3 && scenario == "huge_subjects") {
+    const std::size_t count = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 20;
+    run = [count] { return huge_subjects(count); };
+  }
   if (!run) {
-    std::fprintf(stderr, "usage: imap_hostile_bench literals|unsolicited|trickle|slow_steps\n");
+    std::fprintf(stderr, "usage: imap_hostile_bench literals|unsolicited|trickle|slow_steps|huge_subjects [count]\n");
     return 2;
   }
   clock_.restart();

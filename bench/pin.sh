@@ -9,5 +9,5 @@ pinned() {
   fi
 }
 conditions() {
-  echo "conditions: $(nproc) CPUs, pinned to ${VANTORY_BENCH_CPUS:-none}, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%FT%TZ)"
+  echo "conditions: $(nproc) CPUs, pinned to ${VANTORY_BENCH_CPUS:-none}, load average $(cut -d' ' -f1-3 /proc/loadavg)${VANTORY_BENCH_APP_MALLOC:+, allocator settings of the application}, $(date -u +%FT%TZ)"
 }

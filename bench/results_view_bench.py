@@ -124,20 +124,24 @@ async function measureInteractions(scroller) {
     shadow(toggle(), '#toggle-hidden').click();
     return at;
   };
-  out.showUncertainMs = await timed(clickToggle, showing(true));
-  out.hideUncertainMs = await timed(clickToggle, showing(false));
+  // Without uncertain values (nothing hidden) there is no button to click.
+  const hasToggle = () => !!shadow(toggle(), '#toggle-hidden');
+  out.showUncertainMs = hasToggle() ? await timed(clickToggle, showing(true)) : null;
+  out.hideUncertainMs = hasToggle() ? await timed(clickToggle, showing(false)) : null;
 
+  // Another minimum confidence, then the page's own again.
   const minimum = (value) => () => view().preferences?.minimumConfidence === value && gridShowsTop();
-  out.minimumConfidenceLowerMs = await timed(() => {
+  const other = MINIMUM === 100 ? 50 : 100;
+  out.minimumConfidenceChangedMs = await timed(() => {
     const at = performance.now();
-    announce(preferences(50));
+    announce(preferences(other));
     return at;
-  }, minimum(50));
-  out.minimumConfidenceHigherMs = await timed(() => {
+  }, minimum(other));
+  out.minimumConfidenceBackMs = await timed(() => {
     const at = performance.now();
-    announce(preferences(100));
+    announce(preferences(MINIMUM));
     return at;
-  }, minimum(100));
+  }, minimum(MINIMUM));
 
   // A search applies half a second after the last keystroke: that wait is
   // taken off, so what remains is the page's own time.
@@ -175,8 +179,9 @@ async function measure() {
   layout().dispatchEvent(new CustomEvent('discover', {detail: {sources: [source]}, bubbles: true, composed: true}));
   while (!view()) await frame();
   marks.view = performance.now();
-  while (cardCount() === 0) await frame();
-  await frame();  // the frame that shows the first cards
+  // The first cards, or the empty grid when the minimum confidence hides every element.
+  while (!(view().filtered?.visible?.length === 0 || cardCount() > 0) || updatePending(document)) await frame();
+  await frame();  // the frame that shows them
   marks.painted = performance.now();
 
   // Frames of the still grid for a second: what this display gives at all,
@@ -239,8 +244,8 @@ return true;
 INTERACTIONS = [
     ("showUncertainMs", '"Show N uncertain values"'),
     ("hideUncertainMs", '"Hide N uncertain values"'),
-    ("minimumConfidenceLowerMs", "minimum confidence 100 -> 50 from preferences"),
-    ("minimumConfidenceHigherMs", "minimum confidence 50 -> 100 from preferences"),
+    ("minimumConfidenceChangedMs", "another minimum confidence from preferences"),
+    ("minimumConfidenceBackMs", "the page's own minimum confidence again"),
     ("searchMs", 'search "mail" (after its 500 ms wait)'),
     ("searchClearedMs", "search cleared (after its 500 ms wait)"),
     ("openDetailsMs", "opening an account's details"),
@@ -248,10 +253,11 @@ INTERACTIONS = [
 ]
 
 
-def write_fixture(scratch, accounts, unmatched):
-    discovery = os.path.join(scratch, "discovery.json")
-    subprocess.run(["node", os.path.join(ROOT, "bench", "gen_discovery_fixture.mjs"), "--accounts", str(accounts),
-                    "--unmatched", str(unmatched), "--out", discovery], check=True)
+def write_fixture(scratch, accounts, unmatched, answer=None, minimum=100):
+    discovery = answer or os.path.join(scratch, "discovery.json")
+    if not answer:
+        subprocess.run(["node", os.path.join(ROOT, "bench", "gen_discovery_fixture.mjs"), "--accounts", str(accounts),
+                        "--unmatched", str(unmatched), "--out", discovery], check=True)
     with open(discovery) as f:
         result = json.load(f)
     fixture = {
@@ -260,7 +266,7 @@ def write_fixture(scratch, accounts, unmatched):
                      "height": HEIGHT, "createAtStart": True}],
         "commands": {
             "app_preferences_get_preferences": {"resolve": {
-                "minimumConfidence": 100, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
+                "minimumConfidence": minimum, "unusedAccountThresholdDays": 356, "rarelyUsedAccountMaxDifferentDays": 3,
                 "locale": "en", "advancedMode": False}},
             "app_window_set_background_color": {},
             "vantory_clear_discovery_errors": {},
@@ -273,12 +279,12 @@ def write_fixture(scratch, accounts, unmatched):
     return path, os.path.getsize(discovery)
 
 
-def run_once(host):
+def run_once(host, minimum):
     host.eval("window.leaving = true; setTimeout(() => location.reload(), 0); return true")
     host.wait_for("return !window.leaving && !!document.querySelector('vantory-main')?.shadowRoot"
                   "?.querySelector('ui-layout app-view-bootstrap')", timeout=60)
-    host.eval(MEASURE)
-    figures = host.wait_for("return window.benchFigures", timeout=120)
+    host.eval(MEASURE.replace("MINIMUM", str(minimum)))
+    figures = host.wait_for("return window.benchFigures", timeout=1800)
     if "error" in figures:
         raise RuntimeError(figures["error"])
     return figures
@@ -289,6 +295,10 @@ def main():
     parser.add_argument("--accounts", type=int, default=5000)
     parser.add_argument("--unmatched", type=int, default=500)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--minimum-confidence", type=int, default=100,
+                        help="the preferences' minimum confidence (0 shows a history's services at once)")
+    parser.add_argument("--answer", help="a discovery's answer (its JSON value, as the application wrote it) in place "
+                        "of a generated one: the bench/whole-discovery folder of the build keeps none, write one with the command driver")
     parser.add_argument("--host", default=os.path.join(ROOT, "build", "release", "tests", "shell", "vantory_page_host"))
     parser.add_argument("--pages", default=os.path.join(ROOT, "build", "release", "app", "web", "pages"))
     args = parser.parse_args()
@@ -297,7 +307,7 @@ def main():
             sys.exit(f"{path} is missing: build first (./test)")
 
     with tempfile.TemporaryDirectory(prefix="vantory-results-bench-") as scratch:
-        fixture, size = write_fixture(scratch, args.accounts, args.unmatched)
+        fixture, size = write_fixture(scratch, args.accounts, args.unmatched, args.answer, args.minimum_confidence)
         display = h.VirtualDisplay(size=f"{WIDTH}x{HEIGHT}x24")
         host = None
         try:
@@ -307,7 +317,7 @@ def main():
             runs = []
             for run in range(args.runs):
                 started = time.monotonic()
-                runs.append(run_once(host))
+                runs.append(run_once(host, args.minimum_confidence))
                 f = runs[-1]
                 print(f"run {run + 1}: answer in page {f['callToAnswerMs']} ms, answer -> painted grid "
                       f"{f['answerToPaintedMs']} ms, scroll p95 {f['scroll']['p95Ms']} ms "
@@ -319,8 +329,9 @@ def main():
 
     first = runs[0]
     median = lambda get: statistics.median(get(f) for f in runs)  # noqa: E731
-    print(f"results view, {first['elements']} elements ({args.accounts} accounts, {args.unmatched} services "
-          f"without one), answer {size / 1e6:.1f} MB, page test host ({first['engine']}), "
+    made = (f"the answer {os.path.basename(args.answer)}" if args.answer
+            else f"{args.accounts} accounts, {args.unmatched} services without one")
+    print(f"results view, {first['elements']} elements ({made}), answer {size / 1e6:.1f} MB, page test host ({first['engine']}), "
           f"window {WIDTH}x{HEIGHT}, median of {len(runs)} runs")
     print(f"  discovery call -> answer in the page:  {median(lambda f: f['callToAnswerMs'])} ms "
           f"(bridge transfer and JSON parse)")
@@ -339,6 +350,9 @@ def main():
     print(f"  cards in the document at most:         {max(f['cardsAtMost'] for f in runs)}")
     print("  interactions, input -> the frame after the one that shows the outcome (beyond an intended wait):")
     for key, label in INTERACTIONS:
+        if any(f["interactions"][key] is None for f in runs):
+            print(f"    {label:<46} (nothing to click: no value is uncertain)")
+            continue
         print(f"    {label:<46} {median(lambda f: f['interactions'][key])} ms "
               f"(runs: {', '.join(str(f['interactions'][key]) for f in runs)})")
 

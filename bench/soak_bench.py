@@ -41,19 +41,26 @@ class AppDriver:
         env.update({k: v for k, v in os.environ.items() if k.startswith("MALLOC_") or k.startswith("GLIBC_")})
         self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=open(os.path.join(home, "driver.stderr"), "wb"), env=env)
-        self.buffer = b""
+        self.rest = b""
         while self.read_line().get("kind") != "ready":
             pass
 
     def read_line(self):
-        while b"\n" not in self.buffer:
+        # An answer line can be tens of megabytes: its chunks are kept apart,
+        # only the newest is searched for the line's end, and they are joined
+        # once, so reading costs the line's length, not its square.
+        chunks = [self.rest]
+        end = self.rest.find(b"\n")
+        while end < 0:
             ready, _, _ = select.select([self.process.stdout], [], [], ANSWER_TIMEOUT)
             chunk = os.read(self.process.stdout.fileno(), 1 << 20) if ready else b""
             if not chunk:
                 raise RuntimeError("the driver ended or fell silent")
-            self.buffer += chunk
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        return json.loads(line)
+            chunks.append(chunk)
+            end = chunk.find(b"\n")
+        last = chunks.pop()
+        self.rest = last[end + 1:]
+        return json.loads(b"".join(chunks) + last[:end])
 
     def call(self, command, args):
         self.process.stdin.write((json.dumps({"window": "main", "command": command, "args": args}) + "\n").encode())

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <set>
+#include <string>
 
 #include "fixture.h"
 #include "json_text.h"
@@ -59,6 +62,44 @@ TEST(History, CountsAndStreamsEveryVisitAcrossBatchBoundaries) {
       }
       EXPECT_TRUE(home.private_copies().empty());
     }
+  }
+}
+
+TEST(History, EveryVisitOfAnAddressCarriesItsOneNumberHoweverManyAddressesCameBetween) {
+  // Tens of thousands of addresses visited once each, then the first, the
+  // second and the last of them visited again.
+  constexpr std::size_t addresses = 70'000;
+  TestHome home;
+  {
+    SqliteFile db(history_of(home, chromium_default));
+    db.exec(testing::chromium_schema);
+    db.exec("BEGIN");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(addresses) +
+            ") INSERT INTO urls(id, url, title, visit_count, last_visit_time) "
+            "SELECT i, 'https://site' || i || '.example/page', 'title', 1, 0 FROM n");
+    db.exec(
+        "INSERT INTO visits(url, visit_time, transition) SELECT id, 13300000000000000 + id, 0 FROM urls ORDER BY id");
+    db.exec(
+        "INSERT INTO visits(url, visit_time, transition) VALUES (1, 13400000000000000, 0), "
+        "(2, 13400000000000001, 0), (" +
+        std::to_string(addresses) + ", 13400000000000002, 0)");
+    db.exec("COMMIT");
+  }
+  const auto collected = collect_all(chromium_default);
+  ASSERT_TRUE(collected.outcome);
+  ASSERT_EQ(collected.entries(), addresses + 3);
+  EXPECT_EQ(collected.results.back().value().url.href(), "https://site" + std::to_string(addresses) + ".example/page");
+
+  std::map<std::string, std::set<std::int64_t>> numbers_of;
+  std::set<std::int64_t> numbers;
+  for (const auto& r : collected.results) {
+    numbers_of[r.value().url.href()].insert(r.value().address_id);
+    numbers.insert(r.value().address_id);
+  }
+  EXPECT_EQ(numbers.size(), addresses);  // one per address
+  for (const std::string& site : {std::string("1"), std::string("2"), std::to_string(addresses)}) {
+    const std::string href = "https://site" + site + ".example/page";
+    EXPECT_EQ(numbers_of[href].size(), 1u) << href;
   }
 }
 

@@ -75,6 +75,25 @@ TEST(BrowserHistorySource, ProfileNamesOfSliceOrigins) {
   }
 }
 
+TEST(BrowserHistorySource, EveryVisitOfAPageSharesItsOriginHoweverManyPagesCameBetween) {
+  // Tens of thousands of pages on as many domains, each visited once, then
+  // the first again: its visits share one origin record and one hint record.
+  constexpr std::int64_t pages = 70'000;
+  ds::browser_history::VisitConverter visits(chromium_default);
+  auto convert = [&](std::int64_t page) {
+    auto converted = visits.convert(
+        bh::HistoryEntry{url::Url::parse("https://site" + std::to_string(page) + ".example/page").value(),
+                         util::DateTime::from_unix(1'700'000'000 + page).value(), page});
+    return std::move(converted.value()).value();
+  };
+  const AccountSlice first = convert(0);
+  for (std::int64_t page = 1; page < pages; ++page) convert(page);
+  const AccountSlice again = convert(0);
+  EXPECT_EQ(&again.meta.record(), &first.meta.record());
+  EXPECT_EQ(again.service_hint.record(), first.service_hint.record());
+  EXPECT_EQ(again.last_use->value, util::DateTime::from_unix(1'700'000'000).value());
+}
+
 TEST(BrowserHistorySource, AnEmptyProfileListIsFine) {
   const ds::browser_history::Config empty{};
   EXPECT_TRUE(ds::browser_history::Adapter::bootstrap(empty));

@@ -200,6 +200,42 @@ TEST(EmailSource, AcceptedMessagesMakeASlicePerRecipientAndSenderDomain) {
   }
 }
 
+TEST(EmailSource, TheSlicesOfAMessageShareItsOrigin) {
+  // Its subject may be long: a message to many recipients from several
+  // domains keeps it once, not once a slice.
+  Message message =
+      bulk(reply_to(Message{}.from({"account@a.example", "info@b.example"}).to({a("me@x.org"), a("you@x.org")})), 1);
+  message.header(HeaderField::subject, std::string(ei::max_header_value_bytes, 's'));
+  const auto out = ds::email_inbox::extract_elements(message.slice, config);
+  ASSERT_EQ(out.size(), 4u);
+  for (const auto& slice : out) {
+    ASSERT_TRUE(slice);
+    EXPECT_EQ(&slice->meta.record(), &out.front()->meta.record());
+  }
+}
+
+TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
+  // Many recipients from many sender domains: the pairs are cut at the
+  // limit, recipient by recipient, before any room is taken for the rest.
+  const std::size_t senders = 2'000;
+  const std::size_t recipients = 3'000;
+  std::vector<std::string> from;
+  for (std::size_t i = 0; i < senders; ++i) from.push_back("account@d" + std::to_string(i) + ".example");
+  std::vector<ei::AddressInfo> to;
+  for (std::size_t i = 0; i < recipients; ++i) to.emplace_back(a("r" + std::to_string(i) + "@x.org"));
+  const Message message = bulk(reply_to(Message{}.from(std::move(from)).to(std::move(to))), 1);
+  const auto out = ds::email_inbox::extract_elements(message.slice, config);
+  ASSERT_EQ(out.size(), ds::email_inbox::max_slices_per_message);
+  const std::size_t full_recipients = ds::email_inbox::max_slices_per_message / senders;
+  ASSERT_TRUE(out.back());
+  EXPECT_EQ(out.back()->email->value, "r" + std::to_string(full_recipients - 1) + "@x.org");
+  EXPECT_EQ(out.back()->service_hint.domain().name, "d" + std::to_string(senders - 1) + ".example");
+
+  // Below the limit every pair is made.
+  const Message few = bulk(reply_to(Message{}.from({"account@a.example", "info@b.example"}).to({a("me@x.org")})), 1);
+  EXPECT_EQ(ds::email_inbox::extract_elements(few.slice, config).size(), 2u);
+}
+
 TEST(EmailSource, ConfidencesFollowTheScoreAlone) {
   const struct {
     std::uint8_t score;

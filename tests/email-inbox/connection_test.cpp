@@ -272,6 +272,10 @@ TEST(ImapConnection, NoServerTextKeepsThePasswordInAnyForm) {
       {"TAB shown as a space", "unknown command LOGIN \"user\" Pw\"S3cr3t\\XY ZZY"},
       {"after 185 characters", "unknown command " + padding + password + " and more text"},
       {"quoted after 185 characters", "unknown command " + padding + quoted},
+      // Literals joined, the text is the password whole.
+      {"split by a literal", "unknown command LOGIN \"user\" Pw\"S3cr{9}\r\n3t\\XY\tZZY here"},
+      {"split by a literal of each form", "unknown command Pw\"S{3+}\r\n3cr3t~{6}\r\n\\XY\tZZY here"},
+      {"quoted, split by a literal", "unknown command \"Pw\\\"S3cr3t\\\\X{4}\r\nY\tZZ{2}\r\nY\" here"},
   };
   // The command whose answer echoes the password, and what it answers.
   const std::string commands[] = {"LOGIN", "LIST", "EXAMINE", "UID FETCH"};
@@ -310,6 +314,30 @@ TEST(ImapConnection, NoServerTextKeepsThePasswordInAnyForm) {
       // The rest of the server's text is kept.
       EXPECT_NE(reason.find("unknown command"), std::string::npos) << command << " " << form << ": " << reason;
     }
+  }
+}
+
+TEST(ImapConnection, TheCutOfALongTextNeverCompletesThePassword) {
+  // A password that ends in the mark of the cut, whose rest the server
+  // sends so that it ends where the text is cut.
+  const std::string password = "Pw-S3cr3t-XYZZY\u2026";
+  const std::string rest = "Pw-S3cr3t-XYZZY";
+  const std::string before = "unknown command " + std::string(200 - 16 - rest.size(), '_');
+  const std::pair<std::string, std::string> echoes[] = {
+      {"raw", before + rest + " and more text"},
+      {"split by a literal", before + "Pw-S3{10}\r\ncr3t-XYZZY and more text"},
+  };
+  for (const auto& [form, echo] : echoes) {
+    const std::string answer = "BAD " + echo;
+    ScriptedServer server([&](Peer& p) {
+      p.send(greeting);
+      p.answer(answer);
+    });
+    auto c = ImapConnection::connect_and_login(config_for(server.port(), password), quick);
+    ASSERT_FALSE(c) << form;
+    const std::string reason = std::get<Command>(std::get<ImapProtocol>(c.error()).details).details.reason;
+    EXPECT_EQ(reason.find(password), std::string::npos) << form << ": " << reason;
+    EXPECT_EQ(reason, "bad response: " + before + "\u2026") << form;
   }
 }
 

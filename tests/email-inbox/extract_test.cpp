@@ -166,6 +166,68 @@ TEST(Extract, TheHeaderBlockIsReadLineByLine) {
   }
 }
 
+TEST(Extract, ALongValueIsKeptCutAtACharacterBoundary) {
+  constexpr std::size_t limit = max_header_value_bytes;
+  const std::string a(limit, 'a');
+  const std::string umlaut = "\xC3\xA4";  // two bytes of UTF-8
+  struct Case {
+    std::string name;
+    std::string value;    // of the Subject, as sent
+    std::string subject;  // as kept
+  };
+  const Case cases[] = {
+      {"just at the limit", a, a},
+      {"far past the limit", std::string(20 * limit, 'b'), std::string(limit, 'b')},
+      {"a character across the limit is left out whole", a.substr(1) + umlaut + "bc", a.substr(1)},
+      {"a character that ends at the limit is kept", a.substr(2) + umlaut + "bc", a.substr(2) + umlaut},
+      // Each Latin-1 byte becomes two bytes of UTF-8.
+      {"Latin-1 read as far as the limit, kept to it", std::string(limit, '\xE9'),
+       [&] {
+         std::string e;
+         for (std::size_t i = 0; i < limit / 2; ++i) e += "\xC3\xA9";
+         return e;
+       }()},
+      // The line break of a fold counts as it was sent.
+      {"a folded value", a.substr(limit / 2) + "\r\n " + std::string(limit, 'b'),
+       a.substr(limit / 2) + " " + std::string(limit / 2 - 3, 'b')},
+  };
+  for (const auto& c : cases) {
+    // The fields after it are read as usual.
+    const auto r = extract_slice(
+        FetchedMessage{42,
+                       std::nullopt,
+                       "Subject: " + c.value + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: a@b.org\r\n\r\n",
+                       {}},
+        "INBOX");
+    ASSERT_TRUE(r) << c.name << ": " << error_json(r);
+    ASSERT_EQ(r->headers.at(H::subject).size(), 1u) << c.name;
+    const std::string& kept = r->headers.at(H::subject).front();
+    EXPECT_EQ(kept.size(), c.subject.size()) << c.name;
+    EXPECT_TRUE(kept == c.subject) << c.name;
+    EXPECT_EQ(show(r->from), "<a@b.org>") << c.name;
+  }
+}
+
+TEST(Extract, AMessageKeepsItsHeaderValuesWithinItsShare) {
+  // A million short values would be a million strings: they are kept only
+  // as far as the share of one message goes, the first ones in order.
+  std::string section = "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: a@b.org\r\n";
+  for (int i = 0; i < 100'000; ++i) section += "X-Feedback-ID: " + std::to_string(i % 10) + "\r\n";
+  section += "Subject: after them all\r\n\r\n";
+  const auto r = extract_slice(FetchedMessage{42, std::nullopt, section, {}}, "INBOX");
+  ASSERT_TRUE(r) << error_json(r);
+  std::size_t taken = 0;
+  for (const auto& [field, values] : r->headers) {
+    for (const std::string& v : values) taken += v.size() + header_value_cost;
+  }
+  EXPECT_LE(taken, max_header_bytes);
+  EXPECT_GT(taken + 1 + header_value_cost, max_header_bytes);
+  const std::vector<std::string>& ids = r->headers.at(H::x_feedback_id);
+  EXPECT_LT(ids.size(), 100'000u);
+  EXPECT_EQ(ids[0] + ids[1] + ids[9] + ids[10], "0190");
+  EXPECT_FALSE(r->headers.contains(H::subject));
+}
+
 TEST(Extract, FailuresInTheirOrder) {
   struct Case {
     std::string name;
@@ -299,6 +361,18 @@ TEST(Extract, BodyIsADirectTextSubpart) {
     ASSERT_TRUE(r) << c.file << ": " << error_json(r);
     EXPECT_EQ(r->body, c.body) << c.file;
   }
+
+  // A longer text is kept to the limit, whole characters only.
+  std::string text(max_body_bytes - 1, 'a');
+  for (int i = 0; i < 1000; ++i) text += "\xE2\x82\xAC";
+  const auto long_text = extract(
+      crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\nMIME-Version: 1.0\n"
+           "Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: text/plain; charset=utf-8\n\n") +
+      text + "\r\n--b--\r\n");
+  ASSERT_TRUE(long_text) << error_json(long_text);
+  ASSERT_TRUE(long_text->body);
+  EXPECT_EQ(long_text->body->size(), max_body_bytes - 1);
+  EXPECT_TRUE(*long_text->body == text.substr(0, max_body_bytes - 1));
 
   const auto single =
       extract(crlf("Date: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: a@x.org\n"

@@ -299,6 +299,30 @@ TEST(FetchWorkers, WholeMessagesKeepTheirFlagsAndBody) {
   EXPECT_EQ(fetch_commands(commands), std::vector<std::string>{"UID FETCH 1 (FLAGS BODY.PEEK[])"});
 }
 
+TEST(FetchWorkers, AMessageIsHandedOnBeforeTheNextOfItsBatchIsRead) {
+  // The server sends the first message of a batch of two, then nothing: a
+  // worker that held the batch until its end would have nothing to hand on
+  // until the silence failed the batch.
+  const std::string header = mail("Shop <news@shop.example>", "me@example.org", "First");
+  ScriptedServer server([&](Peer& p) {
+    p.send(testing::fake_greeting);
+    p.answer("OK logged in");
+    p.answer("OK [READ-ONLY] examined", "* 2 EXISTS\r\n");
+    p.answer("OK searched", "* SEARCH 1 2\r\n");
+    p.line();
+    p.send("* 1 FETCH (UID 1 FLAGS () BODY[HEADER] {" + std::to_string(header.size()) + "}\r\n" + header + ")\r\n");
+    p.wait_for_close();
+  });
+  const ::vantory::imap::Timeouts short_silence{.connect = 10s, .response = 5s};
+  MessageFetch fetch = fetch_all_messages(config_for(server.port()), {"INBOX"}, FetchScope::headers, 1, short_silence);
+  auto first = fetch.messages().recv();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(*first) << util::json::to_text(first->error()).value();
+  EXPECT_EQ((*first)->uid, 1u);
+  EXPECT_EQ((*first)->headers.at(HeaderField::subject).front(), "First");
+  fetch.stop_and_join();
+}
+
 TEST(FetchWorkers, StoppingEndsAWaitForASilentServerAtOnce) {
   ScriptedServer server([](Peer& p) {
     p.send(testing::fake_greeting);

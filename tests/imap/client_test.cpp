@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 
 #include "scripted_server.h"
 #include "vantory/imap/client.h"
@@ -173,6 +175,37 @@ TEST(ImapClient, EveryCommandEndsWithinItsTotalThoughTheServerIsNeverSilent) {
     EXPECT_EQ(done.error().display(), "I/O error: Connection timed out (os error 110)") << c.name;
     EXPECT_TRUE(client.is_closed()) << c.name;
   }
+}
+
+TEST(ImapClient, TheTimeTheCallerTakesOverAResponseIsNotTheServers) {
+  // The caller spends longer on the first message than the whole fetch may
+  // take; the server sends the rest only then, at once.
+  constexpr auto total = 200ms;
+  std::promise<void> taken;
+  ScriptedServer server([&](Peer& p) {
+    p.send("* OK hi\r\n");
+    p.line();
+    p.send("* 1 FETCH (UID 1 FLAGS ())\r\n");
+    taken.get_future().wait();
+    p.send("* 2 FETCH (UID 2 FLAGS ())\r\na1 OK done\r\n");
+    p.wait_for_close();
+  });
+  const Timeouts timeouts{.connect = 3s, .response = 2s, .fetch = total};
+  auto stream = open_stream(Endpoint{"127.0.0.1", server.port(), Security::plain}, timeouts);
+  ASSERT_TRUE(stream);
+  Client client(std::move(*stream), timeouts);
+  ASSERT_TRUE(client.read_greeting());
+  std::vector<std::uint32_t> uids;
+  const auto sent = std::chrono::steady_clock::now();
+  const auto done = client.uid_fetch("1,2", "(FLAGS)", [&](FetchedMessage&& m) {
+    uids.push_back(m.uid.value_or(0));
+    if (uids.size() == 1) {
+      std::this_thread::sleep_until(sent + 2 * total);
+      taken.set_value();
+    }
+  });
+  EXPECT_TRUE(done) << done.error().display();
+  EXPECT_EQ(uids, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST(ImapClient, RefusesArgumentsThatCannotBeSent) {

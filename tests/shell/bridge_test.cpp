@@ -1,5 +1,7 @@
 #include <brotli/encode.h>
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 
 #include "app_scheme.h"
 #include "bridge.h"
@@ -131,6 +133,37 @@ TEST(Delivery, ScriptsCarryTheMessageAsOneStringLiteral) {
 
   EXPECT_NE(channel_delivery_script(7, Value(1)).find(R"({\"kind\":\"channel\",\"channel\":7,\"message\":1})"),
             std::string::npos);
+}
+
+// The text a compressed reply stands for, as the relay inflates it.
+std::string inflate_reply(const std::string& base64, std::size_t size) {
+  gsize packed_size = 0;
+  guchar* packed = g_base64_decode(base64.c_str(), &packed_size);
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  std::string text(size, '\0');
+  std::size_t written = 0;
+  const auto result = libdeflate_gzip_decompress(decompressor, packed, packed_size, text.data(), size, &written);
+  libdeflate_free_decompressor(decompressor);
+  g_free(packed);
+  EXPECT_EQ(result, LIBDEFLATE_SUCCESS);
+  text.resize(written);
+  return text;
+}
+
+TEST(CompressReply, InflatesToTheReplyText) {
+  // A discovery's answer repeats its sources; any character may appear in it.
+  std::string accounts = R"({"ok":true,"value":{"accounts":[)";
+  for (int i = 0; i < 20000; ++i) {
+    accounts += R"({"identifier":{"value":"user)" + std::to_string(i) +
+                R"(","sources":[{"type":"password_manager","meta":{"service":"https://example.org/ü€😀\"\n"}}]}},)";
+  }
+  accounts += "null]}}";
+  ASSERT_GT(accounts.size(), compressed_reply_size);
+  const auto packed = compress_reply(accounts);
+  ASSERT_TRUE(packed);
+  EXPECT_LT(packed->size(), accounts.size() / 10);
+  EXPECT_EQ(inflate_reply(*packed, accounts.size()), accounts);
+  EXPECT_EQ(inflate_reply(compress_reply("").value(), 0), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -100,7 +101,7 @@ class BridgeTest(unittest.TestCase):
             }
             await new Promise(r => setTimeout(r, 500));
             document.removeEventListener('vantory-shell-reply', listener);
-            return replies.map(([id, text]) => [id, JSON.parse(text)]);
+            return replies;
         """
         replies = dict((id, reply) for id, reply in self.host.eval(script))
         self.assertEqual(sorted(replies), [9001, 9002, 9003, 9004])
@@ -108,6 +109,18 @@ class BridgeTest(unittest.TestCase):
             self.assertFalse(reply["ok"])
         self.assertTrue(replies[9001]["value"].startswith("Unreadable message"))
         self.assertEqual(replies[9004]["value"], "invalid args for command `record`: expected an object")
+
+    def test_large_answers_arrive_whole(self):
+        # Large enough to cross compressed, with every kind of character a text may hold.
+        texts = [f"account {i} ü€😀 \"quoted\" \\ back\n\u2028 </script> \x01" for i in range(20000)]
+        self.assertGreater(len(json.dumps(texts)), 1 << 20)
+        self.host.value("answers", commands={"large": [{"resolve": {"accounts": texts}},
+                                                       {"reject": {"type": "io", "details": texts}}]})
+        script = """
+            const call = () => vantoryShell.invoke('large', {}).catch((e) => ({rejected: e}));
+            return [await call(), await call()];
+        """
+        self.assertEqual(self.host.eval(script), [{"accounts": texts}, {"rejected": {"type": "io", "details": texts}}])
 
     def test_channel_messages_arrive_in_order_before_the_answer(self):
         script = """
@@ -351,6 +364,69 @@ class FileChooserTest(unittest.TestCase):
                                  [("file_chooser", "main", "Select export")] * 2)
             finally:
                 host.stop()
+
+
+    def test_a_chosen_file_stays_out_of_the_desktops_recent_files(self):
+        # The desktop's list of recently used files, which every program
+        # shares: a chosen export (deleted once a discovery has read it) must
+        # not be listed there, and the program writes nothing there at all:
+        # what other programs listed stays as it was, and a list that did not
+        # exist is not made.
+        other = "file:///home/someone/report.odt"
+        now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+        for listed_before in [RECENT_FILES.format(uri=other, time=now), None]:
+            with self.subTest(list_existed=listed_before is not None), tempfile.TemporaryDirectory() as scratch:
+                data = os.path.join(scratch, "data")
+                os.makedirs(data)
+                recent = os.path.join(data, "recently-used.xbel")
+                if listed_before is not None:
+                    with open(recent, "w") as f:
+                        f.write(listed_before)
+                    # Older than the run, so that a rewrite shows in its time.
+                    os.utime(recent, ns=(1_000_000_000, 1_000_000_000))
+                export = os.path.join(scratch, "vault.csv")
+                with open(export, "w") as f:
+                    f.write("Title,URL,Username,Password,Notes,OTPAuth\n")
+                fixture = {"windows": [{"label": "main", "page": "bridge.html", "createAtStart": True}],
+                           "commands": {"pick": {"chooseFiles": {"title": "Select export", "multiple": False}}},
+                           "dialogs": [[export]]}
+                host = d.PageHost(display.name, fixture, env={"XDG_DATA_HOME": data})
+                try:
+                    host.wait_for("return await window.pageReady()")
+                    self.assertEqual(host.eval("return await vantoryShell.invoke('pick')"), [export])
+                finally:
+                    host.stop()
+                # The toolkit would write the list out as it holds it by the end
+                # of the program at the latest: an entry added on the way, or the
+                # write itself, would show now.
+                self.assertEqual(host.process.returncode, 0, "the host ended otherwise than through its main loop")
+                if listed_before is None:
+                    self.assertFalse(os.path.exists(recent), "a list of recent files was made")
+                    continue
+                with open(recent) as f:
+                    self.assertEqual(f.read(), listed_before)
+                self.assertEqual(os.stat(recent).st_mtime_ns, 1_000_000_000, "the list of recent files was written")
+
+
+# A list of recently used files as the desktop's toolkit writes it, with one
+# entry of another program.
+RECENT_FILES = """<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0"
+      xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
+      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info"
+>
+  <bookmark href="{uri}" added="{time}" modified="{time}" visited="{time}">
+    <info>
+      <metadata owner="http://freedesktop.org">
+        <mime:mime-type type="application/vnd.oasis.opendocument.text"/>
+        <bookmark:applications>
+          <bookmark:application name="writer" exec="&apos;writer %u&apos;" modified="{time}" count="1"/>
+        </bookmark:applications>
+      </metadata>
+    </info>
+  </bookmark>
+</xbel>
+"""
 
 
 class PageProcessTest(unittest.TestCase):

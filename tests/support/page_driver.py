@@ -132,10 +132,6 @@ def environment(display):
     env.pop("WAYLAND_DISPLAY", None)
     env["NO_AT_BRIDGE"] = "1"  # no accessibility bus on a virtual display
     env["GDK_BACKEND"] = "x11"
-    # A virtual display has no graphics card: the engine's painting on the
-    # GPU through Mesa's software GL crashes its page process now and then
-    # (a worker thread in swrast); painting on the CPU does not.
-    env.setdefault("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1")
     return env
 
 
@@ -166,9 +162,15 @@ def shown_windows(display):
     x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XGrabServer.argtypes = [ctypes.c_void_p]
+    x11.XUngrabServer.argtypes = [ctypes.c_void_p]
     connection = x11.XOpenDisplay(display.encode())
     if not connection:
         raise RuntimeError(f"cannot open display {display}")
+    # The server is held for the walk: a window that a program destroys
+    # between the listing and the question about it would otherwise end this
+    # process through Xlib's default error handler (BadWindow).
+    x11.XGrabServer(connection)
     try:
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
@@ -191,6 +193,7 @@ def shown_windows(display):
             x11.XFree(children)
         return shown
     finally:
+        x11.XUngrabServer(connection)
         x11.XCloseDisplay(connection)
 
 
@@ -448,8 +451,9 @@ const watched = window.__watched ??= (() => {
       state.sent.push(command);
     } catch {}
   }, true);
+  // The reply's detail is "[id,reply]": the id is read without parsing the reply.
   document.addEventListener('vantory-shell-reply', (e) => {
-    try { state.calls.delete(JSON.parse(e.detail)[0]); } catch {}
+    state.calls.delete(Number(/^\\[(\\d+),/.exec(e.detail)?.[1]));
   }, true);
   for (const type of ['pointermove', 'pointerdown', 'pointerup', 'click', 'dragover', 'drop', 'dragend']) {
     window.addEventListener(type, (e) => state.inputs.push({type, x: e.clientX, y: e.clientY, n: ++state.seen}),

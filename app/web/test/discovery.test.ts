@@ -140,7 +140,8 @@ test('search looks at service names and at identifiers the threshold shows, with
     ],
     [service({ default: 'Gitea', localized: { de: 'Gitea DE' } })],
   );
-  const name = (e: AccountElement) => localizeServiceText(e.service.value.name, (tags) => runtime.matchLocale(tags));
+  const name = (e: AccountElement) =>
+    localizeServiceText(e.service.value.name, (tags) => runtime.matchLocale(tags)).toLowerCase();
   assert.deepEqual(ids(searchElements(list, '  GIT ', 100, name)), ['me@GitHub.example', 'x', 'slice#0']);
   assert.deepEqual(ids(searchElements(list, 'git', 0, name)), ['me@GitHub.example', 'hidden@git.example', 'x', 'slice#0']);
   assert.equal(searchElements(list, '   ', 100, name).length, 4);

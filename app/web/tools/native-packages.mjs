@@ -1,14 +1,15 @@
 // The Debian runtime packages of the libraries the native program links
 // (vantory_app's own link line: SQLite, OpenSSL, ICU, GMime, GTK with GDK and
-// GdkPixbuf, GLib, WebKitGTK with its JavaScriptCore, libsoup, Brotli). The
-// C/C++ runtime that comes with the compiler is not listed, nor are the
-// libraries only the tests link.
+// GdkPixbuf, GLib, WebKitGTK with its JavaScriptCore, libsoup, Brotli,
+// libdeflate). The C/C++ runtime that comes with the compiler is not listed,
+// nor are the libraries only the tests link.
 //
 // Version and licence text are read from the installed package when the pages
 // are built; `license` is used only when the package's copyright file is not
 // in the machine-readable format or is missing.
 export const NATIVE_PACKAGES = [
   { name: 'libbrotli1', license: 'MIT' },
+  { name: 'libdeflate0', license: 'MIT' },
   { name: 'libgdk-pixbuf-2.0-0', license: 'LGPL-2.1-or-later' },
   { name: 'libglib2.0-0', license: 'LGPL-2.1-or-later' },
   { name: 'libgmime-3.0-0', license: 'LGPL-2.1-or-later' },

@@ -54,10 +54,12 @@ Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profil
 
 namespace {
 
-Result<void, BrowserCollectHistoryError> collect_into(const Profile& profile, HistorySink sink, std::stop_token stop) {
+Result<void, BrowserCollectHistoryError> collect_into(const Profile& profile, HistorySink sink, std::stop_token stop,
+                                                      std::uint64_t expected_visits) {
   auto run = [&]() -> Result<void, HistoryError> {
     const fs::path database = TRY(locate(profile));
-    auto read = query_history(database, schema_of(profile.browser), profile.browser, std::move(sink), std::move(stop));
+    auto read = query_history(database, schema_of(profile.browser), profile.browser, std::move(sink), std::move(stop),
+                              expected_visits);
     if (!read) return Err{SqliteFailure{std::move(read).error()}};
     return ok;
   };
@@ -78,15 +80,15 @@ Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile,
         }
         return true;
       },
-      stop);
+      stop, 0);
 }
 
 Result<void, BrowserCollectHistoryError> collect_history_batches(const Profile& profile,
                                                                  runtime::Sender<HistoryBatch> sender,
-                                                                 std::stop_token stop) {
+                                                                 std::stop_token stop, std::uint64_t expected_visits) {
   return collect_into(
       profile, [sender = std::move(sender), stop](HistoryBatch&& batch) { return sender.send(std::move(batch), stop); },
-      stop);
+      stop, expected_visits);
 }
 
 }  // namespace vantory::browser_history

@@ -83,10 +83,48 @@ bool read_row(const sqlite::Statement& statement, VisitEpoch epoch, RawRows& out
   return true;
 }
 
+Result<std::int64_t, sqlite::AccessError> read_count(const sqlite::Connection& db, std::string_view sql) {
+  sqlite::Statement statement = TRY(db.prepare(sql));
+  if (!TRY(statement.step())) return Err{sqlite::AccessError{0, "the count returned no row"}};
+  return TRY(statement.column_int64(0));
+}
+
+// The join looks each visit's address up by id, in the order of the visits.
+// Where earlier addresses come back in no order, a page cache that holds the
+// address table reads each of its pages once, while one that holds only
+// part of it reads a page for nearly every visit, the more the larger the
+// history. So the cache grows to the table's size (as the database counts
+// its pages) and some room for the visits' pages; only the pages read take
+// memory. It stays within a small share of what the visits expected cost a
+// discovery anyway (64 visits per KiB: the table of a history of ever new
+// addresses is as large as the history, and its cache would gain little),
+// and never goes below every connection's cache nor above
+// max_page_cache_kib. A database that cannot tell keeps the connection's.
+constexpr std::int64_t max_page_cache_kib = std::int64_t{256} << 10;
+constexpr std::int64_t visits_page_cache_kib = 2048;
+constexpr std::uint64_t visits_per_page_cache_kib = 64;
+
+void size_page_cache(const sqlite::Connection& db, std::string_view address_table, std::uint64_t expected_visits) {
+  std::int64_t most = max_page_cache_kib;
+  if (expected_visits != 0) {
+    most = static_cast<std::int64_t>(
+        std::min(expected_visits / visits_per_page_cache_kib, static_cast<std::uint64_t>(most)));
+  }
+  if (most <= sqlite::page_cache_kib) return;  // most histories: the table need not be measured
+  const std::string table_bytes =
+      "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name = '" + std::string(address_table) + "'";
+  auto bytes = read_count(db, table_bytes);
+  if (!bytes) return;
+  const std::int64_t kib = std::clamp(*bytes / 1024 + visits_page_cache_kib, sqlite::page_cache_kib, most);
+  if (kib != sqlite::page_cache_kib) (void)db.execute("PRAGMA cache_size = -" + std::to_string(kib));
+}
+
 // The whole walk, on the connection thread: the statement never leaves it,
 // and the rows go to the reader a batch at a time.
 Result<void, sqlite::Error> walk_visits(const sqlite::Connection& db, const HistorySchema& schema,
-                                        const runtime::Sender<RawRows>& reader, const std::stop_token& stop) {
+                                        std::uint64_t expected_visits, const runtime::Sender<RawRows>& reader,
+                                        const std::stop_token& stop) {
+  size_page_cache(db, schema.address_table, expected_visits);
   auto prepared = db.prepare(schema.visits_sql);
   if (!prepared) return Err{database_error(prepared.error())};
   sqlite::Statement statement = std::move(prepared).value();
@@ -118,9 +156,18 @@ Result<void, sqlite::Error> walk_visits(const sqlite::Connection& db, const Hist
   return ok;
 }
 
-// The addresses a read has parsed, by row id, each with the number that its
-// entries carry. A row id is trusted only with the same bytes: a database
-// whose ids repeat gets a parse per address, never a wrong one.
+// The addresses a read has met, by row id, each with the number its entries
+// carry: the position at which it was first met. A row id is trusted only
+// with the same bytes: a database whose ids repeat gets a parse per address,
+// never a wrong one.
+//
+// Nothing is forgotten during a read, so every visit of an address carries
+// one number however many addresses the history holds (a bounded book that
+// started over made the visits of a large history look like ever new
+// addresses to everything downstream). What it keeps stays small: a few
+// bytes per address, and the parsed address only once a second visit shows
+// that it is visited again. A history of ever new addresses keeps no copy of
+// them; one whose addresses come back parses each twice.
 class AddressBook {
  public:
   HistoryBatch entries(RawRows& raw, Browser browser) {
@@ -133,78 +180,75 @@ class AddressBook {
       }
       const std::string_view text = std::string_view(raw.texts).substr(row.begin, row.size);
       const std::size_t hash = std::hash<std::string_view>{}(text);
-      const Known* known = find(row.row_id);
-      if (!known || known->hash != hash || known->url_size != text.size()) {
-        if (!util::is_valid_utf8(text)) {
-          out.push_back(entry_error(browser, sqlite::Database{raw.address_column + ": text is not valid UTF-8"}));
-          continue;
-        }
-        auto parsed = url::Url::parse(text);
-        if (!parsed) {
-          out.push_back(entry_error(
-              browser, sqlite::Database{raw.address_column + ": " + sqlite::not_a_web_address(parsed.error())}));
-          continue;
-        }
-        known = &remember(row.row_id, Known{hash, text.size(), next_number_++, std::move(parsed).value()});
+      const std::uint32_t position = find(row.row_id);
+      const bool met = position != unknown && known_[position].hash == hash && known_[position].size == row.size;
+      if (met && known_[position].parsed != unparsed) {
+        out.emplace_back(HistoryEntry{parsed_[known_[position].parsed], row.date, position});
+        continue;
       }
-      out.emplace_back(HistoryEntry{known->url, row.date, known->number});
+      if (!util::is_valid_utf8(text)) {
+        out.push_back(entry_error(browser, sqlite::Database{raw.address_column + ": text is not valid UTF-8"}));
+        continue;
+      }
+      auto parsed = url::Url::parse(text);
+      if (!parsed) {
+        out.push_back(entry_error(
+            browser, sqlite::Database{raw.address_column + ": " + sqlite::not_a_web_address(parsed.error())}));
+        continue;
+      }
+      if (met) {
+        // Visited again: kept from now on.
+        known_[position].parsed = static_cast<std::uint32_t>(parsed_.size());
+        parsed_.push_back(std::move(parsed).value());
+        out.emplace_back(HistoryEntry{parsed_.back(), row.date, position});
+      } else {
+        out.emplace_back(HistoryEntry{std::move(parsed).value(), row.date, remember(row.row_id, hash, row.size)});
+      }
     }
     return out;
   }
 
  private:
+  static constexpr std::uint32_t unknown = UINT32_MAX;
+  static constexpr std::uint32_t unparsed = UINT32_MAX;
   struct Known {
     std::size_t hash;
-    std::size_t url_size;
-    std::int64_t number;
-    url::Url url;
+    std::uint32_t size;               // of the address's bytes
+    std::uint32_t parsed = unparsed;  // its position in parsed_, once visited again
   };
-  // Bounded: a history of ever new addresses gains nothing from it.
-  static constexpr std::size_t max_known = std::size_t{1} << 16;
 
   // Row ids are mostly small and dense: below this they index a table.
   static constexpr std::int64_t max_indexed_row_id = std::int64_t{1} << 20;
 
-  const Known* find(std::int64_t row_id) const {
-    std::uint32_t at = 0;
-    if (row_id >= 0 && row_id < max_indexed_row_id) {
-      if (static_cast<std::size_t>(row_id) < by_small_row_id_.size())
-        at = by_small_row_id_[static_cast<std::size_t>(row_id)];
-    } else if (const auto it = by_row_id_.find(row_id); it != by_row_id_.end()) {
-      at = it->second;
-    }
-    return at == 0 ? nullptr : &known_[at - 1];
-  }
-
-  const Known& remember(std::int64_t row_id, Known known) {
-    if (known_.size() >= max_known) {
-      known_.clear();
-      std::fill(by_small_row_id_.begin(), by_small_row_id_.end(), 0);
-      by_row_id_.clear();
-    }
-    known_.push_back(std::move(known));
-    const auto position = static_cast<std::uint32_t>(known_.size());
+  std::uint32_t find(std::int64_t row_id) const {
     if (row_id >= 0 && row_id < max_indexed_row_id) {
       const auto at = static_cast<std::size_t>(row_id);
-      if (at >= by_small_row_id_.size()) by_small_row_id_.resize(std::max(at + 1, 2 * by_small_row_id_.size()), 0);
+      return at < by_small_row_id_.size() ? by_small_row_id_[at] : unknown;
+    }
+    const auto it = by_row_id_.find(row_id);
+    return it == by_row_id_.end() ? unknown : it->second;
+  }
+
+  // The number of a newly met address.
+  std::uint32_t remember(std::int64_t row_id, std::size_t hash, std::uint32_t size) {
+    const auto position = static_cast<std::uint32_t>(known_.size());
+    known_.push_back(Known{hash, size});
+    if (row_id >= 0 && row_id < max_indexed_row_id) {
+      const auto at = static_cast<std::size_t>(row_id);
+      if (at >= by_small_row_id_.size())
+        by_small_row_id_.resize(std::max(at + 1, 2 * by_small_row_id_.size()), unknown);
       by_small_row_id_[at] = position;
     } else {
       by_row_id_.insert_or_assign(row_id, position);
     }
-    return known_.back();
+    return position;
   }
 
-  std::vector<Known> known_;
-  std::vector<std::uint32_t> by_small_row_id_;  // the position in known_ + 1, or 0
+  std::vector<Known> known_;                    // by number
+  std::vector<url::Url> parsed_;                // the addresses visited more than once
+  std::vector<std::uint32_t> by_small_row_id_;  // the number, or unknown
   std::unordered_map<std::int64_t, std::uint32_t> by_row_id_;
-  std::int64_t next_number_ = 0;
 };
-
-Result<std::int64_t, sqlite::AccessError> read_count(const sqlite::Connection& db, std::string_view sql) {
-  sqlite::Statement statement = TRY(db.prepare(sql));
-  if (!TRY(statement.step())) return Err{sqlite::AccessError{0, "the count returned no row"}};
-  return TRY(statement.column_int64(0));
-}
 
 }  // namespace
 
@@ -225,15 +269,15 @@ Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& databas
 }
 
 Result<void, sqlite::Error> query_history(const fs::path& database, const HistorySchema& schema, Browser browser,
-                                          HistorySink sink, std::stop_token stop) {
+                                          HistorySink sink, std::stop_token stop, std::uint64_t expected_visits) {
   const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
   auto [raw_sender, raw_rows] = runtime::Channel<RawRows>::bounded(raw_batch_queue);
   // The connection thread steps through the rows while this thread parses
   // the last batch's addresses and hands the entries on. The walk ends
   // before the connection goes: the handle is joined first.
-  auto walk = runtime::spawn([&connection, schema, stop, sender = std::move(raw_sender)]() mutable {
-    return connection.call([schema, stop, sender = std::move(sender)](sqlite::Connection& db) {
-      return walk_visits(db, schema, sender, stop);
+  auto walk = runtime::spawn([&connection, schema, stop, expected_visits, sender = std::move(raw_sender)]() mutable {
+    return connection.call([schema, stop, expected_visits, sender = std::move(sender)](sqlite::Connection& db) {
+      return walk_visits(db, schema, expected_visits, sender, stop);
     });
   });
   AddressBook addresses;

@@ -19,8 +19,9 @@ enum class VisitEpoch {
 };
 
 struct HistorySchema {
-  std::string_view count_sql;   // one row, one integer column
-  std::string_view visits_sql;  // rows of (address text, visit time integer, address row id)
+  std::string_view count_sql;      // one row, one integer column
+  std::string_view visits_sql;     // rows of (address text, visit time integer, address row id)
+  std::string_view address_table;  // where visits_sql looks each visit's address up by id
   VisitEpoch epoch;
 };
 
@@ -38,8 +39,10 @@ using HistorySink = std::function<bool(HistoryBatch&&)>;
 // `history_batch_size` rows after another (the last one may be shorter; none
 // is empty). A row that cannot be read is an entry error of `browser`; a
 // failure of the whole query is the result. Stops with success when the
-// sink refuses a batch or `stop` is requested.
+// sink refuses a batch or `stop` is requested. `expected_visits` (0:
+// unknown) bounds its page cache.
 Result<void, sqlite::Error> query_history(const std::filesystem::path& database, const HistorySchema& schema,
-                                          Browser browser, HistorySink sink, std::stop_token stop);
+                                          Browser browser, HistorySink sink, std::stop_token stop,
+                                          std::uint64_t expected_visits);
 
 }  // namespace vantory::browser_history

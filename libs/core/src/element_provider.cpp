@@ -11,11 +11,13 @@ bool ElementProvider::hand_over(ElementBatch elements) const {
   return sender_.send(std::move(elements));
 }
 
-ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter) {
+ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter,
+                             std::uint64_t expected_elements) {
   auto [sender, receiver] = runtime::Channel<ElementBatch>::bounded(element_channel_capacity);
   // A provider counts a batch's elements as they are made and reports them
   // together, just before the batch is queued.
-  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding()), std::move(receiver)};
+  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding(), expected_elements),
+                        std::move(receiver)};
 }
 
 }  // namespace vantory::core

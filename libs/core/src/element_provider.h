@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -58,8 +59,17 @@ class ElementSink {
 
 class ElementProvider {
  public:
-  ElementProvider(runtime::Sender<ElementBatch> sender, FilterPredicate filter, pipeline::ProgressReporter reporter)
-      : sender_(std::move(sender)), filter_(std::move(filter)), reporter_(std::move(reporter)) {}
+  ElementProvider(runtime::Sender<ElementBatch> sender, FilterPredicate filter, pipeline::ProgressReporter reporter,
+                  std::uint64_t expected_elements = 0)
+      : sender_(std::move(sender)),
+        filter_(std::move(filter)),
+        reporter_(std::move(reporter)),
+        expected_elements_(expected_elements) {}
+
+  // The elements the source's estimate promised, known before the first is
+  // read: what a collector sizes its tables by, rather than growing them
+  // item by item. Only an estimate; 0 when there is none.
+  std::uint64_t expected_elements() const noexcept { return expected_elements_; }
 
   // Hands over one batch of the item results of a source of kind A, in
   // order:
@@ -95,6 +105,7 @@ class ElementProvider {
   runtime::Sender<ElementBatch> sender_;
   FilterPredicate filter_;
   pipeline::ProgressReporter reporter_;
+  std::uint64_t expected_elements_;
 };
 
 struct ElementChannel {
@@ -102,7 +113,9 @@ struct ElementChannel {
   runtime::Receiver<ElementBatch> receiver;
 };
 
-// A new element channel with its provider.
-ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter);
+// A new element channel with its provider, for a source estimated at
+// `expected_elements`.
+ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter,
+                             std::uint64_t expected_elements);
 
 }  // namespace vantory::core

@@ -172,6 +172,13 @@ bool iequals_ascii(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+void cut_utf8(std::string& text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return;
+  std::size_t end = max_bytes;
+  for (int i = 0; i < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++i) --end;
+  text.resize(end);
+}
+
 std::string abbreviate(std::string_view text, std::size_t max_chars) {
   std::size_t pos = 0;
   std::size_t count = 0;

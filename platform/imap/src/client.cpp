@@ -104,7 +104,7 @@ Result<void, Error> Client::read_greeting() {
 Result<void, Error> Client::run(std::string_view command, std::chrono::milliseconds total, const Handler& on_untagged,
                                 bool expect_bye) {
   if (closed_) return Err{Error::connection_lost()};
-  const Deadline deadline = after(total);
+  Deadline deadline = after(total);
   const std::string tag = "a" + std::to_string(next_tag_++);
   std::string line;
   line.reserve(tag.size() + command.size() + 3);
@@ -148,7 +148,13 @@ Result<void, Error> Client::run(std::string_view command, std::chrono::milliseco
       // The client never sends literals, so nothing can be awaited.
       return close_with(Error{ErrorKind::unparsable, "unexpected continuation request"});
     }
-    if (on_untagged) on_untagged(std::move(response));
+    if (on_untagged) {
+      // The total bounds the server's time: what the caller spends on a
+      // response (a full queue ahead of it) does not count.
+      const auto handed = std::chrono::steady_clock::now();
+      on_untagged(std::move(response));
+      deadline += std::chrono::steady_clock::now() - handed;
+    }
   }
 }
 

@@ -143,15 +143,20 @@ gboolean answer_dialog(gpointer data) {
         if (p.is_string()) gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), p.as_string().c_str());
       }
       // The chooser loads the folder before it selects, and refuses to
-      // answer "open" with nothing selected: wait for the selection.
+      // answer "open" with nothing selected: wait for the selection, then
+      // press its default button (Open) as a user's click or Enter does.
       g_timeout_add(
           100,
           [](gpointer pending) -> gboolean {
             auto* chooser = static_cast<GtkDialog*>(pending);
             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
-            if (!files) return G_SOURCE_CONTINUE;
+            GtkWidget* open = gtk_window_get_default_widget(GTK_WINDOW(chooser));
+            if (!files || !open || !gtk_widget_is_sensitive(open)) {
+              g_slist_free_full(files, g_free);
+              return G_SOURCE_CONTINUE;
+            }
             g_slist_free_full(files, g_free);
-            gtk_dialog_response(chooser, GTK_RESPONSE_ACCEPT);
+            gtk_widget_activate(open);
             g_object_unref(chooser);
             return G_SOURCE_REMOVE;
           },
@@ -312,9 +317,9 @@ void Control::dialog_shown(const shell::test_host::ShownDialog& shown, GtkDialog
   entry.add("message", shown.message);
   Value buttons = Value::array();
   if (GTK_IS_FILE_CHOOSER(dialog)) {
-    // As the chooser shows them, left to right.
-    for (const int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
-      GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+    // As the chooser shows them, left to right: Cancel, then its default button (Open).
+    for (GtkWidget* button : {gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CANCEL),
+                              gtk_window_get_default_widget(GTK_WINDOW(dialog))}) {
       const char* label = button ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
       buttons.push_back(label ? Value(label) : Value());
     }

@@ -24,8 +24,9 @@
 //   {"op":"colorScheme","dark":BOOL}          the desktop's light or dark preference
 //
 // A dialog answer is "ok", "cancel", "close" (the dialog goes without an
-// answer), or for a file chooser the list of paths to choose (anything else
-// cancels it). A dialog that finds no answer waiting stays open.
+// answer), or for a file chooser the list of paths to choose, then Open
+// pressed (anything else cancels it). A dialog that finds no answer waiting
+// stays open.
 #pragma once
 
 #include <deque>

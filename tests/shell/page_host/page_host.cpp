@@ -120,7 +120,14 @@ class Host {
         ++turn;
         // No answer for these arguments: refused as the shell refuses an unknown command.
         if (!chosen) return false;
-        reaction = *chosen;
+        // A turn's answer before the last is never chosen again: it is handed
+        // over, not copied, so a large answer costs the call what it costs
+        // the program, whose command hands over the answer it made.
+        if (!chosen->when && chosen != &it->second.back()) {
+          reaction = std::move(it->second[static_cast<std::size_t>(chosen - it->second.data())]);
+        } else {
+          reaction = *chosen;
+        }
       }
       Value entry = Value::object();
       entry.add("window", call.window);
@@ -128,7 +135,9 @@ class Host {
       entry.add("args", call.args);
       control_.record().add("calls", std::move(entry));
       // A thread of its own, as the program's command bodies have.
-      std::thread([this, &shell, call = std::move(call), reaction] { react(shell, call, reaction); }).detach();
+      std::thread([this, &shell, call = std::move(call), reaction = std::move(reaction)]() mutable {
+        react(shell, call, std::move(reaction));
+      }).detach();
       return true;
     };
   }
@@ -165,7 +174,7 @@ class Host {
     return out;
   }
 
-  void react(shell::Shell& shell, const shell::Call& call, const Reaction& r) {
+  void react(shell::Shell& shell, const shell::Call& call, Reaction r) {
     if (r.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(r.delay_ms));
     if (r.channel_arg) {
       const Value* channel = call.args.find(*r.channel_arg);
@@ -217,7 +226,7 @@ class Host {
     }
     if (r.pending) return;
     if (r.resolve_args) return call.responder.resolve(arguments_answer(*r.resolve_args, call.args));
-    call.responder.answer(r.answer.value_or(shell::Answer::resolve(Value())));
+    call.responder.answer(r.answer ? std::move(*r.answer) : shell::Answer::resolve(Value()));
   }
 
   Fixture fixture_;  // its commands under answers_mutex_

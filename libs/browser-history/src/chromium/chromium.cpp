@@ -49,6 +49,7 @@ const HistorySchema history_schema{
     "\n    SELECT COUNT(*)\n    FROM visits\n",
     "\n    SELECT urls.url, visits.visit_time, urls.id\n    FROM urls\n        JOIN visits\n"
     "            ON urls.id = visits.url\n",
+    "urls",
     VisitEpoch::chromium_1601,
 };
 

@@ -160,6 +160,7 @@ const HistorySchema history_schema{
     "\n    SELECT COUNT(*)\n    FROM moz_historyvisits\n",
     "\n    SELECT moz_places.url, moz_historyvisits.visit_date, moz_places.id\n    FROM moz_places\n"
     "        JOIN moz_historyvisits\n            ON moz_places.id = moz_historyvisits.place_id\n",
+    "moz_places",
     VisitEpoch::unix_1970,
 };
 

@@ -17,17 +17,12 @@ namespace {
 // call (no mutex), which would cost it a lock and an unlock per row.
 constexpr int open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
-// The visits join looks each visit's address up by id; a page cache that
-// holds the address table of a large history (8 MiB) saves a read system
-// call per visit, and bounds the memory of one open copy.
-constexpr std::string_view page_cache_pragma = "PRAGMA cache_size = -8192";
-
 Result<Connection, AccessError> open_copy(const std::filesystem::path& copy) {
   Connection db = TRY(Connection::open(copy, open_flags));
   // Closing must not checkpoint the log into a copy that is about to go.
   sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   TRY(db.execute("PRAGMA query_only = ON"));
-  TRY(db.execute(page_cache_pragma));
+  TRY(db.execute("PRAGMA cache_size = -" + std::to_string(page_cache_kib)));
   // SQLite opens lazily: reading the schema now makes a file that is no
   // database (or cannot be recovered) fail the open, not the first query.
   TRY(db.execute("SELECT count(*) FROM sqlite_schema"));

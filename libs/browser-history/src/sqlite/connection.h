@@ -17,6 +17,7 @@
 // the private copy.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <type_traits>
@@ -31,6 +32,10 @@
 #include "vantory/util/result.h"
 
 namespace vantory::browser_history::sqlite {
+
+// The page cache of every connection, in KiB: it bounds the memory of one
+// open copy where nothing larger is asked for.
+inline constexpr std::int64_t page_cache_kib = 8192;
 
 class AsyncReadonlyConnection {
  public:

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "vantory/runtime/join_handle.h"
 #include "vantory/util/log.h"
 
@@ -21,12 +23,24 @@ std::string failure_name(const DataSourceCollectError& error) {
   return std::string(source_kind_names[error.index()]) + "/" + std::string(reason);
 }
 
+// The most slices a collect reserves room for: half the machine's memory.
+std::uint64_t max_reserved_slices() {
+  static const std::uint64_t most = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    constexpr std::uint64_t fallback = std::uint64_t{1} << 22;
+    if (pages <= 0 || page_size <= 0) return fallback;
+    return static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(page_size) / sizeof(AccountSlice);
+  }();
+  return most;
+}
+
 }  // namespace
 
 CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
                                 const ProgressReporter& reporter) const {
   const std::uint64_t source_id = input.source.source_id;
-  auto [provider, receiver] = collect_using(reporter, filter_);
+  auto [provider, receiver] = collect_using(reporter, filter_, input.task_size);
 
   // The provider lives in the source's task; the channel closes when that
   // task, and every task it started, has dropped its copy.
@@ -36,10 +50,12 @@ CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWith
       });
 
   CollectOutput out;
-  // Sized once from the estimate (within reason: it is only an estimate)
-  // rather than grown a million times.
-  constexpr std::uint64_t max_reserved_slices = std::uint64_t{1} << 22;
-  out.slices.reserve(static_cast<std::size_t>(std::min(input.task_size, max_reserved_slices)));
+  // Sized once from the estimate rather than grown: each doubling of a
+  // history's millions of slices copies them all and holds both copies for
+  // a while. An estimate too large costs only address space, since pages
+  // are taken where slices are written, and it is held to half the
+  // machine's memory: a run with more slices would not fit anyway.
+  out.slices.reserve(static_cast<std::size_t>(std::min(input.task_size, max_reserved_slices())));
   while (auto batch = receiver.recv(stop)) {
     std::move(batch->slices.begin(), batch->slices.end(), std::back_inserter(out.slices));
     for (DataSourceCollectElementError& error : batch->errors) {

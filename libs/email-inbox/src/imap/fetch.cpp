@@ -89,21 +89,19 @@ class Worker {
     const std::span<const std::uint32_t> all(*uids);
     for (std::size_t at = 0; at < all.size(); at += fetch_batch_size) {
       const auto batch = all.subspan(at, std::min(fetch_batch_size, all.size() - at));
-      // A batch is read whole before any of it is handed on: a batch that
-      // fails is reported as one error, not as the part that came through.
-      // The messages are taken apart as they arrive, while the server goes
-      // on sending; the connection passes on only what the batch's UIDs
-      // can bring, whatever the server sends.
-      std::vector<FetchedItem> read;
-      read.reserve(batch.size());
-      auto fetched = connection.uid_fetch(
-          batch, items, [&](FetchedMessage&& m) { read.push_back(extract(std::move(m), name, items)); });
+      // Each message is taken apart and handed on as it arrives, while the
+      // server goes on sending: a worker holds one message at a time, not
+      // a batch, however large the server makes them. The connection
+      // passes on only what the batch's UIDs can bring, whatever the server
+      // sends. A batch that fails after some of its messages came through
+      // is reported after them.
+      bool unread = false;
+      auto fetched = connection.uid_fetch(batch, items, [&](FetchedMessage&& m) {
+        if (!unread && !queue_.send(extract(std::move(m), name, items))) unread = true;
+      });
+      if (unread) return Outcome::unread;
       if (!fetched) {
         if (const Outcome o = failed(std::move(fetched).error()); o != Outcome::done) return o;
-        continue;
-      }
-      for (FetchedItem& item : read) {
-        if (!queue_.send(std::move(item))) return Outcome::unread;
       }
     }
     return Outcome::done;

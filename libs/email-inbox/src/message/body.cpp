@@ -83,8 +83,10 @@ std::optional<std::string> choose_body(GMimeMessage* message) {
   GMimeObject* top = g_mime_message_get_mime_part(message);
   if (!top || !GMIME_IS_MULTIPART(top)) return std::nullopt;
   GMimeMultipart* multipart = GMIME_MULTIPART(top);
-  if (auto text = first_part_of_type(multipart, "plain")) return text;
-  return first_part_of_type(multipart, "html");
+  std::optional<std::string> text = first_part_of_type(multipart, "plain");
+  if (!text) text = first_part_of_type(multipart, "html");
+  if (text) util::cut_utf8(*text, max_body_bytes);
+  return text;
 }
 
 }  // namespace vantory::email_inbox::message

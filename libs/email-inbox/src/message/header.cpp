@@ -1,5 +1,7 @@
 #include "message/header.h"
 
+#include <algorithm>
+
 #include "message/address_syntax.h"
 #include "message/gmime.h"
 #include "vantory/util/text.h"
@@ -106,6 +108,14 @@ bool is_field_name(std::string_view name) {
   return true;
 }
 
+// Appends what fits of `part` to a raw value held up to one byte past the
+// value limit: the byte past it tells the cut where a character ends. A
+// value is never read further, so a long one costs no more than the limit.
+void append_within_limit(std::string& raw, std::string_view part) {
+  const std::size_t room = max_header_value_bytes + 1 - std::min(raw.size(), max_header_value_bytes + 1);
+  raw.append(part.substr(0, room));
+}
+
 }  // namespace
 
 std::optional<HeaderValues> read_header_block(std::string_view bytes) {
@@ -113,11 +123,23 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
   HeaderValues values;
   std::optional<HeaderField> current;  // the kept field the lines continue
   std::string raw;
+  std::size_t kept = 0;  // of max_header_bytes
+  bool full = false;     // no further value is kept
   const auto finish = [&] {
     if (!current) return;
-    values.decoded[*current].push_back(decode_header_value(raw));
-    values.raw[*current].push_back(std::move(raw));
+    const HeaderField field = *current;
     current.reset();
+    util::cut_utf8(raw, max_header_value_bytes);
+    std::string decoded = decode_header_value(raw);
+    // Latin-1 takes up to two bytes a character in UTF-8.
+    util::cut_utf8(decoded, max_header_value_bytes);
+    if (max_header_bytes - kept < decoded.size() + header_value_cost) {
+      full = true;
+      return;
+    }
+    kept += decoded.size() + header_value_cost;
+    values.decoded[field].push_back(std::move(decoded));
+    values.raw[field].push_back(std::move(raw));
   };
 
   bool first = true;
@@ -132,8 +154,8 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
     if (is_blank(line.front())) {
       if (first) return std::nullopt;
       if (current) {
-        raw += "\r\n";
-        raw += line;
+        append_within_limit(raw, "\r\n");
+        append_within_limit(raw, line);
       }
       continue;
     }
@@ -146,8 +168,15 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
       continue;
     }
     first = false;
+    if (full) continue;
     current = header_field(name);
-    if (current) raw.assign(line.substr(colon + 1));
+    if (current) {
+      raw.clear();
+      // The blanks after the colon are no part of the value, nor of its length.
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && is_blank(value.front())) value.remove_prefix(1);
+      append_within_limit(raw, value);
+    }
   }
   finish();
   // An empty first line: a message without headers.

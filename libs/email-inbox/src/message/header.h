@@ -36,7 +36,9 @@ struct HeaderValues {
 // is passed over when it has none. None when the first line is no field:
 // the bytes are no message. Reading the block ourselves rather than the
 // whole message keeps a header section cheap: most of an inbox is read as
-// header sections only.
+// header sections only. Values are kept within the limits of email_slice.h
+// (the raw value as far as it was read): a longer one is never copied
+// whole.
 std::optional<HeaderValues> read_header_block(std::string_view bytes);
 
 // One raw value of an address header; the error is the reason it is none

@@ -1,5 +1,10 @@
 #include "bridge.h"
 
+#include <glib.h>
+#include <libdeflate.h>
+
+#include <memory>
+
 #include "vantory/util/json/parse.h"
 
 namespace vantory::shell::gtk {
@@ -16,15 +21,20 @@ constexpr std::string_view page_script = R"JS((() => {
   let nextChannel = 1;
   const listeners = new Map();  // event name -> Set of handlers
 
+  // The detail is the JSON text [id, reply]: one parse reads both.
   document.addEventListener('vantory-shell-reply', (e) => {
-    let id, text;
-    try { [id, text] = JSON.parse(e.detail); } catch { return; }
+    let id, reply;
+    try {
+      [id, reply] = JSON.parse(e.detail);
+    } catch {
+      id = Number(/^\[(\d+),/.exec(String(e.detail))?.[1]);  // a reply that does not read still settles its call
+    }
     const call = calls.get(id);
     if (!call) return;
     calls.delete(id);
-    let reply;
-    try { reply = JSON.parse(text); } catch { call.reject('Unreadable reply from the shell'); return; }
-    if (reply.ok) call.resolve(reply.value); else call.reject(reply.value);
+    if (reply === null || typeof reply !== 'object') call.reject('Unreadable reply from the shell');
+    else if (reply.ok) call.resolve(reply.value);
+    else call.reject(reply.value);
   });
 
   function invoke(command, args) {
@@ -94,13 +104,44 @@ constexpr std::string_view page_script = R"JS((() => {
 // Relay world: the only place where the shell's message handler exists.
 constexpr std::string_view relay = R"JS((() => {
   const handler = window.webkit.messageHandlers.vantory;
+  let delivered = Promise.resolve();
+
+  // The text of a compressed reply (gzip, as Base64), in parts.
+  async function inflate(base64) {
+    const bytes = Uint8Array.fromBase64(base64);
+    const stream = new DecompressionStream('gzip');
+    const writer = stream.writable.getWriter();
+    // In pieces: the engine inflates each piece into a part of its own, far
+    // faster than all of it at once.
+    for (let at = 0; at < bytes.length; at += 65536) writer.write(bytes.subarray(at, at + 65536)).catch(() => {});
+    writer.close().catch(() => {});
+    const reader = stream.readable.getReader();
+    const decoder = new TextDecoder('utf-8', { fatal: true });
+    const parts = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) {
+        parts.push(decoder.decode());
+        return parts;
+      }
+      parts.push(decoder.decode(value, { stream: true }));
+    }
+  }
+
   document.addEventListener('vantory-shell-call', (e) => {
     let id, text;
     try { [id, text] = JSON.parse(e.detail); } catch { return; }
-    if (typeof text !== 'string') return;
+    if (!Number.isSafeInteger(id) || typeof text !== 'string') return;
     // A call the shell never answers stays pending, as the command decided.
     handler.postMessage(text).then((reply) => {
-      document.dispatchEvent(new CustomEvent('vantory-shell-reply', { detail: JSON.stringify([id, reply]) }));
+      // The reply is JSON text, a large one compressed: it goes into the
+      // detail as it is, neither escaped nor parsed here. Replies reach the
+      // page in the order they came.
+      const parts = typeof reply === 'string' ? [reply] : inflate(reply[0]).catch(() => ['null']);
+      delivered = delivered.then(async () => {
+        const detail = ['[' + id + ',', ...(await parts), ']'].join('');
+        document.dispatchEvent(new CustomEvent('vantory-shell-reply', { detail }));
+      });
     }, () => {});
   });
 })();
@@ -145,6 +186,20 @@ std::string encode_answer(Answer answer) {
   write_answer_value(reply, std::move(answer.value));
   reply += '}';
   return reply;
+}
+
+std::optional<std::string> compress_reply(std::string_view text) {
+  const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+      libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
+  if (!compressor) return std::nullopt;
+  // Written only as far as the compressed text goes: the bound is never touched whole.
+  const std::size_t bound = libdeflate_gzip_compress_bound(compressor.get(), text.size());
+  const std::unique_ptr<char[]> packed(new char[bound]);
+  const std::size_t size = libdeflate_gzip_compress(compressor.get(), text.data(), text.size(), packed.get(), bound);
+  if (size == 0) return std::nullopt;
+  const std::unique_ptr<gchar, decltype(&g_free)> base64(
+      g_base64_encode(reinterpret_cast<const guchar*>(packed.get()), size), &g_free);
+  return std::string(base64.get());
 }
 
 std::string event_delivery_script(std::string_view event, const util::json::Value& payload) {

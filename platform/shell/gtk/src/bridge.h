@@ -9,7 +9,9 @@
 // page's own document can dispatch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,17 @@ util::Result<PageMessage, std::string> decode_page_message(std::string_view text
 // The reply text for the page: {"ok": true|false, "value": …}. An answer
 // of written text is moved into the reply, not copied beside it.
 std::string encode_answer(Answer answer);
+
+// From this size on a reply crosses compressed. Every byte that crosses as
+// a script string costs far more than compressing it: the engine converts
+// it from UTF-8 in the shell, copies it into the page's process and makes a
+// string of it there again. Large replies (accounts and their sources) are
+// repetitive JSON that gzip shrinks ten to twenty times; the relay inflates
+// them with the engine's own decompression stream.
+inline constexpr std::size_t compressed_reply_size = 256 * 1024;
+
+// The reply text as gzip, written as Base64; nullopt when it cannot be compressed.
+std::optional<std::string> compress_reply(std::string_view text);
 
 // The script that hands an event or a channel message to the page.
 std::string event_delivery_script(std::string_view event, const util::json::Value& payload);

@@ -6,6 +6,42 @@ namespace vantory::shell::gtk {
 
 namespace {
 
+// The chooser's Open button answers with a response id of our own.
+// GtkFileChooserDialog takes its stock accept ids (Accept, OK, Yes, Apply) as
+// the user's confirmation and then adds the selection to the desktop's list
+// of recent files; ours it leaves alone, so a chosen export (which a discovery
+// deletes) never shows up there. Turning the list off in GtkSettings instead
+// would empty the whole list on the next write, other programs' entries too.
+constexpr gint chooser_open = 1;
+
+bool is_folder(GFile* file) {
+  return g_file_query_file_type(file, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
+}
+
+// What GtkFileChooserDialog does on its stock accept ids, less the recording:
+// Open with a folder chosen goes into it; with nothing chosen, or with several
+// items and folders among them, it does nothing.
+void chooser_response(GtkDialog* dialog, gint response, gpointer) {
+  if (response != chooser_open) return;
+  GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+  bool answer = files != nullptr;
+  for (GSList* f = files; f && answer; f = f->next) answer = !is_folder(G_FILE(f->data));
+  if (files && !files->next && !answer) {
+    gtk_file_chooser_set_current_folder_file(GTK_FILE_CHOOSER(dialog), G_FILE(files->data), nullptr);
+  }
+  g_slist_free_full(files, g_object_unref);
+  if (!answer) g_signal_stop_emission_by_name(dialog, "response");
+}
+
+// Open is sensitive while something is chosen, as the dialog keeps its stock
+// accept button.
+void chooser_selection_changed(GtkFileChooser* chooser, gpointer) {
+  GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), chooser_open);
+  GSList* uris = gtk_file_chooser_get_uris(chooser);
+  gtk_widget_set_sensitive(open, uris != nullptr);
+  g_slist_free_full(uris, g_free);
+}
+
 struct DialogWait {
   std::function<void(std::optional<int>)> done;
   bool answered = false;
@@ -38,7 +74,7 @@ void Dialogs::run_dialog(GtkWidget* dialog, ShownDialog shown, std::function<voi
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
-  if (on_shown) on_shown(shown, GTK_DIALOG(dialog));
+  if (shell_.test.on_dialog_shown) shell_.test.on_dialog_shown(shown, GTK_DIALOG(dialog));
 }
 
 GtkWindow* Dialogs::parent_of(const std::string& label) {
@@ -79,7 +115,10 @@ void Dialogs::show_file_chooser(const std::string& window, const FileDialog& d,
   const std::string cancel = d.cancel_label.empty() ? "_Cancel" : d.cancel_label;
   const std::string accept = d.accept_label.empty() ? "_Open" : d.accept_label;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(d.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, cancel.c_str(),
-                                                  GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+                                                  GTK_RESPONSE_CANCEL, accept.c_str(), chooser_open, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), chooser_open);            // a double-click or Enter on a file too
+  g_signal_connect(dialog, "response", G_CALLBACK(chooser_response), nullptr);  // before run_dialog's
+  g_signal_connect(dialog, "selection-changed", G_CALLBACK(chooser_selection_changed), nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, d.multiple);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
@@ -104,7 +143,7 @@ void Dialogs::show_file_chooser(const std::string& window, const FileDialog& d,
   }
   ShownDialog shown{ShownDialog::Kind::file_chooser, parent ? window : std::string(), d.title, {}, {cancel, accept}};
   run_dialog(dialog, std::move(shown), [dialog, done = std::move(done)](std::optional<int> response) {
-    if (!response || *response != GTK_RESPONSE_ACCEPT) return done(std::nullopt);
+    if (!response || *response != chooser_open) return done(std::nullopt);
     std::vector<std::string> paths;
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
     for (GSList* f = files; f; f = f->next) {
@@ -134,8 +173,10 @@ void Dialogs::show_about(Window& w, const AboutMetadata& about) {
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
-  if (on_shown)
-    on_shown(ShownDialog{ShownDialog::Kind::about, w.config.label, about.name, about.version, {}}, GTK_DIALOG(dialog));
+  if (shell_.test.on_dialog_shown) {
+    shell_.test.on_dialog_shown(ShownDialog{ShownDialog::Kind::about, w.config.label, about.name, about.version, {}},
+                                GTK_DIALOG(dialog));
+  }
 }
 
 }  // namespace vantory::shell::gtk

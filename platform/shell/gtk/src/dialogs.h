@@ -61,10 +61,6 @@ class Dialogs {
     return answer ? std::move(*answer) : std::nullopt;
   }
 
-  // Called once a dialog is on screen, by a test program that answers it
-  // with gtk_dialog_response. The program sets none.
-  std::function<void(const ShownDialog&, GtkDialog*)> on_shown;
-
  private:
   void run_dialog(GtkWidget* dialog, ShownDialog shown, std::function<void(std::optional<int>)> done);
   GtkWindow* parent_of(const std::string& label);

@@ -13,6 +13,7 @@
 #include "main_thread.h"
 #include "menus.h"
 #include "page_calls.h"
+#include "vantory/shell/detail/test_seam.h"
 #include "vantory/shell/gtk_shell.h"
 #include "windows.h"
 
@@ -23,6 +24,7 @@ struct GtkShell::Impl {
       : config(std::move(app_config)), scheme(assets, config.content_security_policy) {}
 
   AppConfig config;
+  detail::TestSettings test;  // what a test program sets; the program leaves it as it is
   gtk::MainThread main;
   gtk::AssetScheme scheme;
   WebKitWebContext* context = nullptr;  // shared by every web view; keeps nothing on disk
@@ -31,6 +33,10 @@ struct GtkShell::Impl {
   gtk::PageCalls calls{*this};
   gtk::Menus menus{*this};
   gtk::Dialogs dialogs{*this};
+};
+
+struct ImplAccess {
+  static GtkShell::Impl& of(GtkShell& shell) { return *shell.impl_; }
 };
 
 }  // namespace vantory::shell

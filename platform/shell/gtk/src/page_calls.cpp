@@ -32,11 +32,21 @@ struct PendingReply {
       g_object_unref(context);
     });
   }
+  // Compressing a large reply happens here, on the answering thread.
   void answer(Answer a) {
     std::string text = encode_answer(std::move(a));
+    bool compressed = false;
+    if (text.size() >= compressed_reply_size) {
+      if (auto packed = compress_reply(text)) {
+        text = std::move(*packed);
+        compressed = true;
+      }
+    }
     main->post([reply = webkit_script_message_reply_ref(reply), context = JSC_CONTEXT(g_object_ref(context)),
-                text = std::move(text)] {
-      Ref<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+                text = std::move(text), compressed] {
+      // A compressed reply is a list of one text, which the relay tells from a reply text.
+      Ref<JSCValue> value(compressed ? jsc_value_new_array(context, G_TYPE_STRING, text.c_str(), G_TYPE_NONE)
+                                     : jsc_value_new_string(context, text.c_str()));
       webkit_script_message_reply_return_value(reply, value.get());
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gtk_shell_impl.h"
+#include "painting_mode.h"
 #include "vantory/shell/gtk_shell.h"
 
 namespace vantory::shell {
@@ -17,8 +18,8 @@ namespace {
 // that what it cleans up at the end happens. The handler goes with the
 // first signal the loop takes: should the end itself hang, a second one
 // ends the process at once.
-gboolean quit_on_signal(gpointer) {
-  gtk_main_quit();
+gboolean quit_on_signal(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
 }
 
@@ -29,6 +30,7 @@ std::string setup_failure_message(std::string_view error) {
 }
 
 int run_application(Application app, int& argc, char**& argv) {
+  gtk::choose_page_painting();
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = g_getenv("DISPLAY");
     std::fprintf(stderr,
@@ -45,11 +47,15 @@ int run_application(Application app, int& argc, char**& argv) {
   // running on their own threads may call it until the process ends.
   auto* shell = new GtkShell(app.config, app.assets);
   if (app.prepare) app.prepare(*shell);
-  const bool on_request = shell->impl().windows.start_windows_on_request;
+  const bool on_request = ImplAccess::of(*shell).test.automation;
   if (app.commands) shell->set_command_handler(app.commands(*shell));
-  shell->on_last_window_closed([] { gtk_main_quit(); });
-  g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
-  g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
+  // The program's own loop, not gtk_main(): at its end gtk_main() writes the
+  // desktop's list of recently used files, which the file chooser loaded,
+  // and the program writes nothing but its own files.
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  shell->on_last_window_closed([loop] { g_main_loop_quit(loop); });
+  g_unix_signal_add(SIGTERM, quit_on_signal, loop);
+  g_unix_signal_add(SIGINT, quit_on_signal, loop);
 
   for (const WindowConfig& window : app.config.windows) {
     if (!window.create_at_start || on_request) continue;  // a WebDriver session asks for them
@@ -64,7 +70,10 @@ int run_application(Application app, int& argc, char**& argv) {
       return EXIT_FAILURE;
     }
   }
-  gtk_main();
+  g_main_loop_run(loop);
+  // What gtk_main() does besides at its end: a text copied in a page stays
+  // on the clipboard once the program has gone, where the desktop keeps it.
+  gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
   shell->stop();
   return EXIT_SUCCESS;
 }

@@ -70,13 +70,6 @@ class Windows {
   // Destroys every window, without telling anyone the last has gone.
   void destroy_all();
 
-  // What a test program adds to every page: its own start script, the
-  // pages' console on standard output, and start windows built only when a
-  // WebDriver session asks for them. The program leaves them off.
-  std::string start_script;
-  bool console_to_stdout = false;
-  bool start_windows_on_request = false;
-
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);

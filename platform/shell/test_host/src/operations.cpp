@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <string>
 
-#include "gtk_shell_impl.h"
-#include "shell_errors.h"
 #include "vantory/runtime/oneshot.h"
+#include "vantory/shell/detail/test_seam.h"
 #include "vantory/shell/test_host.h"
 #include "vantory/util/json/parse.h"
 
@@ -14,29 +15,13 @@ namespace vantory::shell::test_host {
 
 namespace {
 
-using gtk::not_open;
-using gtk::stopped;
-using gtk::Window;
+using detail::TestWindow;
 using util::Err;
 using util::json::Value;
 
 std::string label_of(GtkWidget* item) {
   const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
   return text ? text : "";
-}
-
-// The window's work on the main thread; its failure, or "stopped" when the
-// shell stopped first.
-template <class F>
-util::Result<void, ShellError> on_window(GtkShell& shell, const std::string& window, F work) {
-  GtkShell::Impl& impl = shell.impl();
-  auto done = impl.main.call([&]() -> util::Result<void, ShellError> {
-    Window* w = impl.windows.find(window);
-    if (!w) return Err{not_open(window)};
-    return work(*w);
-  });
-  if (!done) return Err{stopped()};
-  return std::move(*done);
 }
 
 Value menu_texts(GtkWidget* menubar) {
@@ -64,46 +49,48 @@ Value menu_texts(GtkWidget* menubar) {
 
 util::Result<Value, ShellError> run_script(GtkShell& shell, std::string window, std::string body) {
   using Outcome = util::Result<Value, ShellError>;
-  GtkShell::Impl& impl = shell.impl();
-  if (impl.main.is_current()) return Err{ShellError{"run_script waits for the main thread; call it from another"}};
+  if (detail::on_main_thread(shell)) {
+    return Err{ShellError{"run_script waits for the main thread; call it from another"}};
+  }
   auto [sender, receiver] = runtime::oneshot<Outcome>();
   struct Pending {
     std::shared_ptr<runtime::OneshotSender<Outcome>> sender;
   };
-  impl.main.post(
-      [impl = &impl, window, body, shared = std::make_shared<runtime::OneshotSender<Outcome>>(std::move(sender))] {
-        Window* w = impl->windows.find(window);
-        if (!w) return void(shared->send(Err{not_open(window)}));
-        webkit_web_view_call_async_javascript_function(
-            w->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-            [](GObject* view, GAsyncResult* result, gpointer data) {
-              std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-              GError* error = nullptr;
-              JSCValue* value =
-                  webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-              if (!value) {
-                pending->sender->send(Err{ShellError{error ? error->message : "the script failed"}});
-                g_clear_error(&error);
-                return;
-              }
-              char* json = jsc_value_to_json(value, 0);
-              g_object_unref(value);
-              if (!json) return void(pending->sender->send(Value()));  // undefined
-              auto parsed = util::json::parse(json);
-              g_free(json);
-              if (!parsed) return void(pending->sender->send(Err{ShellError{parsed.error().to_string()}}));
-              pending->sender->send(std::move(*parsed));
-            },
-            new Pending{shared});
-      });
+  auto shared = std::make_shared<runtime::OneshotSender<Outcome>>(std::move(sender));
+  auto started = detail::with_window(shell, window, [&](const TestWindow& w) -> util::Result<void, ShellError> {
+    webkit_web_view_call_async_javascript_function(
+        w.view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          if (!value) {
+            pending->sender->send(Err{ShellError{error ? error->message : "the script failed"}});
+            g_clear_error(&error);
+            return;
+          }
+          char* json = jsc_value_to_json(value, 0);
+          g_object_unref(value);
+          if (!json) return void(pending->sender->send(Value()));  // undefined
+          auto parsed = util::json::parse(json);
+          g_free(json);
+          if (!parsed) return void(pending->sender->send(Err{ShellError{parsed.error().to_string()}}));
+          pending->sender->send(std::move(*parsed));
+        },
+        new Pending{shared});
+    return {};
+  });
+  if (!started) return Err{std::move(started).error()};
+  shared.reset();  // the pending call holds the only sender: a call that never ends wakes this waiter
   auto outcome = receiver.recv();
-  if (!outcome) return Err{stopped()};
+  if (!outcome) return Err{ShellError{"The script ended without an answer"}};
   return std::move(*outcome);
 }
 
 util::Result<void, ShellError> screenshot(GtkShell& shell, std::string window, std::string png_path,
                                           std::optional<std::array<int, 4>> page_area) {
-  return on_window(shell, window, [&](Window& w) -> util::Result<void, ShellError> {
+  return detail::with_window(shell, window, [&](const TestWindow& w) -> util::Result<void, ShellError> {
     GdkWindow* gdk = gtk_widget_get_window(w.window);
     if (!gdk) return Err{ShellError{"The window is not on screen"}};
     int x = 0, y = 0, width = gdk_window_get_width(gdk), height = gdk_window_get_height(gdk);
@@ -132,20 +119,19 @@ util::Result<void, ShellError> screenshot(GtkShell& shell, std::string window, s
 }
 
 Value describe_windows(GtkShell& shell) {
-  GtkShell::Impl& impl = shell.impl();
-  auto described = impl.main.call([&] {
-    Value out = Value::array();
-    for (auto& [label, w] : impl.windows.all()) {
+  Value out = Value::array();
+  detail::with_windows(shell, [&](std::span<const TestWindow> windows) {
+    for (const TestWindow& w : windows) {
       Value entry = Value::object();
-      entry.add("label", label);
-      const char* title = gtk_window_get_title(GTK_WINDOW(w->window));
+      entry.add("label", std::string(w.label));
+      const char* title = gtk_window_get_title(GTK_WINDOW(w.window));
       entry.add("title", title ? title : "");
       GtkAllocation alloc;
-      gtk_widget_get_allocation(GTK_WIDGET(w->view), &alloc);
+      gtk_widget_get_allocation(GTK_WIDGET(w.view), &alloc);
       gint page_x = 0, page_y = 0;  // the page's top left corner on the screen
-      if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->view))) {
+      if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.view))) {
         gdk_window_get_origin(gdk, &page_x, &page_y);
-        if (!gtk_widget_get_has_window(GTK_WIDGET(w->view))) {
+        if (!gtk_widget_get_has_window(GTK_WIDGET(w.view))) {
           page_x += alloc.x;
           page_y += alloc.y;
         }
@@ -154,9 +140,9 @@ Value describe_windows(GtkShell& shell) {
       entry.add("pageY", static_cast<std::int64_t>(page_y));
       entry.add("pageWidth", alloc.width);
       entry.add("pageHeight", alloc.height);
-      entry.add("resizable", static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(w->window))));
-      entry.add("urgent", static_cast<bool>(gtk_window_get_urgency_hint(GTK_WINDOW(w->window))));
-      if (GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(w->window))) {
+      entry.add("resizable", static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(w.window))));
+      entry.add("urgent", static_cast<bool>(gtk_window_get_urgency_hint(GTK_WINDOW(w.window))));
+      if (GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(w.window))) {
         Value size = Value::array();
         size.push_back(Value(gdk_pixbuf_get_width(icon)));
         size.push_back(Value(gdk_pixbuf_get_height(icon)));
@@ -164,24 +150,23 @@ Value describe_windows(GtkShell& shell) {
       } else {
         entry.add("icon", Value());
       }
-      GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w->window));
+      GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w.window));
       std::string parent_label;
-      for (auto& [other_label, other] : impl.windows.all()) {
-        if (parent && GTK_WINDOW(other->window) == parent) parent_label = other_label;
+      for (const TestWindow& other : windows) {
+        if (parent && GTK_WINDOW(other.window) == parent) parent_label = other.label;
       }
       entry.add("parent", parent_label.empty() ? Value() : Value(parent_label));
-      const char* uri = webkit_web_view_get_uri(w->view);
+      const char* uri = webkit_web_view_get_uri(w.view);
       entry.add("uri", uri ? uri : "");
-      entry.add("menu", menu_texts(w->menubar));
+      entry.add("menu", menu_texts(w.menubar));
       out.push_back(std::move(entry));
     }
-    return out;
   });
-  return described ? std::move(*described) : Value::array();
+  return out;
 }
 
 util::Result<void, ShellError> activate_menu_item(GtkShell& shell, std::string window, std::vector<std::string> path) {
-  return on_window(shell, window, [&](Window& w) -> util::Result<void, ShellError> {
+  return detail::with_window(shell, window, [&](const TestWindow& w) -> util::Result<void, ShellError> {
     GtkWidget* menu = w.menubar;
     GtkWidget* found = nullptr;
     for (const auto& text : path) {
@@ -202,14 +187,14 @@ util::Result<void, ShellError> activate_menu_item(GtkShell& shell, std::string w
 }
 
 util::Result<void, ShellError> request_resize(GtkShell& shell, std::string window, Size size) {
-  return on_window(shell, window, [&](Window& w) -> util::Result<void, ShellError> {
+  return detail::with_window(shell, window, [&](const TestWindow& w) -> util::Result<void, ShellError> {
     gtk_window_resize(GTK_WINDOW(w.window), static_cast<gint>(size.width), static_cast<gint>(size.height));
     return {};
   });
 }
 
 util::Result<void, ShellError> request_close(GtkShell& shell, std::string window) {
-  return on_window(shell, window, [&](Window& w) -> util::Result<void, ShellError> {
+  return detail::with_window(shell, window, [&](const TestWindow& w) -> util::Result<void, ShellError> {
     gtk_window_close(GTK_WINDOW(w.window));
     return {};
   });

@@ -122,11 +122,17 @@ export class AppViewDiscovery extends LitElement {
    * depend on changed: the grid lays a new list out from scratch, and a
    * click on a card must not do that.
    */
-  private filtered?: { key: string; elements: AccountElement[]; searched: AccountElement[]; visible: AccountElement[] };
+  private filtered?: {
+    key: string;
+    elements: AccountElement[];
+    searched: AccountElement[];
+    visible: AccountElement[];
+    hidden: number;
+  };
   /**
-   * The elements' service names in the language they were taken in: every
-   * search reads them all. Weak, so the elements of an earlier result are not
-   * kept for their names.
+   * The elements' service names in lower case, in the language they were
+   * taken in: every search reads them all. Weak, so the elements of an
+   * earlier result are not kept for their names.
    */
   private serviceNames = { locale: '', names: new WeakMap<AccountElement, string>() };
   private readonly thresholdProvider = new ContextProvider(this, { context: minConfidenceThresholdContext, initialValue: 0 });
@@ -143,36 +149,38 @@ export class AppViewDiscovery extends LitElement {
     this.thresholdProvider.setValue(confidenceThreshold(this.minimumConfidence, this.showHiddenValues));
   }
 
-  private filter(): { searched: AccountElement[]; visible: AccountElement[] } {
+  private filter(): { visible: AccountElement[]; hidden: number } {
     const locale = this.localization?.getLocale() ?? '';
     const key = JSON.stringify([this.searchTerm, this.showHiddenValues, this.minimumConfidence, locale]);
     if (this.filtered?.key !== key || this.filtered.elements !== this.accountElements) {
       const threshold = confidenceThreshold(this.minimumConfidence, this.showHiddenValues);
       const searched = searchElements(this.accountElements, this.searchTerm, threshold, (element) =>
-        this.serviceName(element, locale),
+        this.lowerServiceName(element, locale),
       );
       let visible = visibleElements(searched, this.minimumConfidence, this.showHiddenValues);
       const previous = this.filtered?.visible;
       if (previous?.length === visible.length && previous.every((element, index) => element === visible[index])) {
         visible = previous; // the same cards (another language, say): the grid keeps them
       }
-      this.filtered = { key, elements: this.accountElements, searched, visible };
+      // Counted here, not on every render: a click on a card renders again.
+      const hidden = hiddenCount(searched, this.minimumConfidence);
+      this.filtered = { key, elements: this.accountElements, searched, visible, hidden };
     }
     return this.filtered;
   }
 
-  private serviceName(element: AccountElement, locale: string): string {
+  private lowerServiceName(element: AccountElement, locale: string): string {
     if (this.serviceNames.locale !== locale) this.serviceNames = { locale, names: new WeakMap() };
     let name = this.serviceNames.names.get(element);
     if (name === undefined) {
-      name = elementServiceName(element, this.localization);
+      name = elementServiceName(element, this.localization).toLowerCase();
       this.serviceNames.names.set(element, name);
     }
     return name;
   }
 
   protected override render() {
-    const { searched, visible } = this.filter();
+    const { visible, hidden } = this.filter();
     return html`<app-layout-with-sidebar>
       <app-view-discovery-topbar
         slot="header"
@@ -189,7 +197,7 @@ export class AppViewDiscovery extends LitElement {
       ></app-view-discovery-grid>
       <div slot="footer" class="footer">
         <app-view-discovery-element-toggle-hidden-button
-          .count=${hiddenCount(searched, this.minimumConfidence)}
+          .count=${hidden}
           .shown=${this.showHiddenValues}
           @toggle=${this.onToggle}
         ></app-view-discovery-element-toggle-hidden-button>

@@ -125,22 +125,36 @@ export function sortElements(
 
 // --- Search and threshold -----------------------------------------------------
 
+// Identifiers in lower case, made once per element: a search reads them all.
+const lowerIdentifiers = new WeakMap<AccountElement, string>();
+
+function lowerIdentifier(element: AccountElement, identifier: ConfidentAccountValue<string>): string {
+  let lower = lowerIdentifiers.get(element);
+  if (lower === undefined) {
+    lower = identifier.value.toLowerCase();
+    lowerIdentifiers.set(element, lower);
+  }
+  return lower;
+}
+
 /**
  * The elements whose service name, or whose identifier above the threshold,
- * contains the term (trimmed, without regard to case).
+ * contains the term (trimmed, without regard to case). `lowerServiceName`
+ * gives the name in lower case: a search reads every element's, so the
+ * caller keeps them.
  */
 export function searchElements(
   elements: readonly AccountElement[],
   term: string,
   threshold: number,
-  serviceName: (element: AccountElement) => string,
+  lowerServiceName: (element: AccountElement) => string,
 ): AccountElement[] {
   const needle = term.trim().toLowerCase();
   if (needle === '') return [...elements];
   return elements.filter((element) => {
-    if (serviceName(element).toLowerCase().includes(needle)) return true;
+    if (lowerServiceName(element).includes(needle)) return true;
     const identifier = element.identifier;
-    return identifier !== null && identifier.confidence >= threshold && identifier.value.toLowerCase().includes(needle);
+    return identifier !== null && identifier.confidence >= threshold && lowerIdentifier(element, identifier).includes(needle);
   });
 }
 

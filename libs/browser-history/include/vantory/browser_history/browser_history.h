@@ -10,7 +10,7 @@
 //   collect_history(Profile, Sender<HistoryResult>, stop_token)
 //                                 Result<void, BrowserCollectHistoryError>
 //     HistoryResult = Result<HistoryEntry, BrowserCollectHistoryEntryError>
-//   collect_history_batches(Profile, Sender<HistoryBatch>, stop_token)
+//   collect_history_batches(Profile, Sender<HistoryBatch>, stop_token, expected visits)
 //                                 the same stream, history_batch_size at a time
 //
 // Every call blocks its thread; errors are values whose JSON forms are the

@@ -8,7 +8,7 @@
 //
 //   count_history(p)        the number of rows of the visits table
 //   try_access_history(p)   whether the database can be copied and opened
-//   collect_history_batches(p, tx)
+//   collect_history_batches(p, tx, stop, expected visits)
 //                           every visit joined with its address, sent
 //                           through `tx` in batches of history_batch_size
 //                           results (an entry, or the error of one
@@ -76,9 +76,12 @@ Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profil
 // (a failed step is the last result).
 Result<void, BrowserCollectHistoryError> collect_history(const Profile& profile, runtime::Sender<HistoryResult> sender,
                                                          std::stop_token stop = {});
-// The same, a batch at a time; no batch is empty.
+// The same, a batch at a time; no batch is empty. `expected_visits`, the
+// caller's count_history when it has one (0: none), bounds the database's
+// page cache.
 Result<void, BrowserCollectHistoryError> collect_history_batches(const Profile& profile,
                                                                  runtime::Sender<HistoryBatch> sender,
-                                                                 std::stop_token stop = {});
+                                                                 std::stop_token stop = {},
+                                                                 std::uint64_t expected_visits = 0);
 
 }  // namespace vantory::browser_history

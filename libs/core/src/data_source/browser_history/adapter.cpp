@@ -82,9 +82,12 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
       config.browser_profiles,
       [provider](std::stop_token stop, const bh::Profile& profile) -> Result<void, CollectError> {
         auto [sender, rows] = runtime::Channel<bh::HistoryBatch>::bounded(row_batch_queue);
+        // The visits of all profiles: no profile has more. They size the
+        // reader's page cache.
+        const std::uint64_t expected = provider.expected_elements();
         // The reader stops with the profile's task.
-        auto reader = runtime::spawn([profile, stop, sender = std::move(sender)]() mutable {
-          return bh::collect_history_batches(profile, std::move(sender), stop);
+        auto reader = runtime::spawn([profile, stop, expected, sender = std::move(sender)]() mutable {
+          return bh::collect_history_batches(profile, std::move(sender), stop, expected);
         });
         VisitConverter visits(profile);
         auto convert = [&](bh::HistoryEntry entry, ElementSink<Adapter>& out) {
@@ -156,37 +159,34 @@ std::optional<Result<AccountSlice, CollectElementError>> extract_element(bh::His
 namespace vantory::core::data_source::browser_history {
 
 const VisitConverter::Page* VisitConverter::find(std::int64_t id) const {
-  if (id >= 0 && id < max_indexed_id) {
+  if (indexed(id)) {
     const auto at = static_cast<std::size_t>(id);
-    if (at >= page_of_id_.size() || page_of_id_[at] == 0) return nullptr;
-    return &pages_[page_of_id_[at] - 1];
+    if (at < page_of_id_.size() && page_of_id_[at] != 0) return &pages_[page_of_id_[at] - 1];
+    // A number remembered before as many visits were converted is in the map.
+    if (page_of_other_id_.empty()) return nullptr;
   }
-  const auto it = page_of_large_id_.find(id);
-  return it == page_of_large_id_.end() ? nullptr : &pages_[it->second - 1];
+  const auto it = page_of_other_id_.find(id);
+  return it == page_of_other_id_.end() ? nullptr : &pages_[it->second - 1];
 }
 
 void VisitConverter::remember(std::int64_t id, Page page) {
-  if (pages_.size() >= max_pages) {
-    pages_.clear();
-    std::fill(page_of_id_.begin(), page_of_id_.end(), 0);
-    page_of_large_id_.clear();
-  }
   pages_.push_back(std::move(page));
   const auto position = static_cast<std::uint32_t>(pages_.size());
-  if (id >= 0 && id < max_indexed_id) {
+  if (indexed(id)) {
     const auto at = static_cast<std::size_t>(id);
     if (at >= page_of_id_.size()) page_of_id_.resize(std::max(at + 1, 2 * page_of_id_.size()), 0);
     page_of_id_[at] = position;
   } else {
-    page_of_large_id_.insert_or_assign(id, position);
+    page_of_other_id_.insert_or_assign(id, position);
   }
 }
 
 std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert(bh::HistoryEntry entry) {
   const std::int64_t id = entry.address_id;
+  ++visits_;
   if (const Page* page = find(id)) {
     return Result<AccountSlice, CollectElementError>(
-        AccountSlice{std::nullopt, std::nullopt, page->hint, page->meta,
+        AccountSlice{std::nullopt, std::nullopt, hints_[page->hint], page->meta,
                      ConfidentValue<util::DateTime>{entry.date, page->confidence}});
   }
   auto result = extract_element(std::move(entry), profile_);
@@ -194,10 +194,14 @@ std::optional<Result<AccountSlice, CollectElementError>> VisitConverter::convert
   // rare in a history, and their errors name the profile anew each time.
   if (result && *result) {
     AccountSlice& slice = **result;
-    const std::string& domain = slice.service_hint.domain().name;
-    if (hints_.size() >= max_pages) hints_.clear();
-    slice.service_hint = hints_.try_emplace(domain, slice.service_hint).first->second;
-    remember(id, Page{slice.meta, slice.service_hint, slice.last_use->confidence});
+    const auto [known, added] =
+        hint_of_domain_.try_emplace(slice.service_hint.domain().name, static_cast<std::uint32_t>(hints_.size()));
+    if (added) {
+      hints_.push_back(slice.service_hint);
+    } else {
+      slice.service_hint = hints_[known->second];
+    }
+    remember(id, Page{slice.meta, known->second, slice.last_use->confidence});
   }
   return result;
 }

@@ -1,8 +1,10 @@
 // A kept visit turned into account evidence.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,7 +32,8 @@ std::optional<Result<AccountSlice, CollectElementError>> extract_element(::vanto
 
 // extract_element for the visits of one profile, which visit the same pages
 // again and again: the origin and the hint of an address are made the first
-// time it is seen and shared by every later visit of it.
+// time it is seen and shared by every later visit of it, however many pages
+// the history holds.
 class VisitConverter {
  public:
   explicit VisitConverter(bh::Profile profile) : profile_(std::move(profile)) {}
@@ -38,27 +41,30 @@ class VisitConverter {
   std::optional<Result<AccountSlice, CollectElementError>> convert(::vantory::browser_history::HistoryEntry entry);
 
  private:
-  // What a visit of an address becomes, but for its time.
+  // What a visit of an address becomes, but for its time: one per address
+  // of the history, so its hint is a position in hints_.
   struct Page {
     AccountSliceMeta meta;
-    ServiceHint hint;
+    std::uint32_t hint;
     Confidence confidence;
   };
-  // Bounded: a history of ever new addresses gains nothing from it.
-  static constexpr std::size_t max_pages = std::size_t{1} << 16;
-  // Address numbers count up from 0: below this they index a table.
-  static constexpr std::int64_t max_indexed_id = std::int64_t{1} << 20;
 
   const Page* find(std::int64_t id) const;
   void remember(std::int64_t id, Page page);
+  // Address numbers count up from 0, each new one with a visit, so one
+  // below the number of visits converted indexes a table no longer than a
+  // number per visit; any other goes to the map.
+  bool indexed(std::int64_t id) const { return id >= 0 && static_cast<std::uint64_t>(id) < visits_; }
 
   bh::Profile profile_;
+  std::uint64_t visits_ = 0;  // converted so far, this one included
   std::vector<Page> pages_;
   std::vector<std::uint32_t> page_of_id_;  // by address number: the page's position + 1, or 0
-  std::unordered_map<std::int64_t, std::uint32_t> page_of_large_id_;
+  std::unordered_map<std::int64_t, std::uint32_t> page_of_other_id_;
   // One hint per domain, shared by all its pages: a few thousand hints that
-  // stay in the cache, however many pages.
-  std::unordered_map<std::string, ServiceHint> hints_;
+  // stay in the cache, however many pages. Keyed by the hints' own names.
+  std::vector<ServiceHint> hints_;
+  std::unordered_map<std::string_view, std::uint32_t> hint_of_domain_;
 };
 
 }  // namespace vantory::core::data_source::browser_history

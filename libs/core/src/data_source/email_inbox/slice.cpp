@@ -57,14 +57,19 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8
   }
   std::optional<ConfidentValue<util::DateTime>> last_use;
   if (!is_newsletter(message)) last_use = ConfidentValue<util::DateTime>{message.date, last_use_confidence(score)};
-  const Meta meta{config.imap_config.host, config.imap_config.username, message.mailbox, first_subject(message),
-                  evaluation.has_value()};
+  // Made once: every slice of the message shares it.
+  const AccountSliceMeta meta(Meta{config.imap_config.host, config.imap_config.username, message.mailbox,
+                                   first_subject(message), evaluation.has_value()});
 
-  out.reserve(recipients.size() * domains.size());
+  const std::size_t count = recipients.size() > max_slices_per_message / domains.size()
+                                ? max_slices_per_message
+                                : recipients.size() * domains.size();
+  out.reserve(count);
   for (const std::optional<std::string_view>& recipient : recipients) {
     std::optional<ConfidentValue<std::string>> email;
     if (recipient) email = ConfidentValue<std::string>{std::string(*recipient), email_confidence(score)};
     for (const std::string& domain : domains) {
+      if (out.size() == count) return out;
       out.emplace_back(AccountSlice{email, username, ServiceHint::domain({domain, false}), meta, last_use});
     }
   }

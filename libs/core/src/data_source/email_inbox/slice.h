@@ -18,6 +18,13 @@ namespace vantory::core::data_source::email_inbox {
 // Fetch workers of one collection, each with a connection of its own.
 inline constexpr std::size_t fetch_concurrency = 2;
 
+// The slices one message makes at most. A slice is a pair of a recipient
+// and a sender domain, and the header limits alone still let a message
+// pair some ten thousand addresses with as many domains: that would be a
+// hundred million slices of one message. A real message, even to a long
+// list, stays far below.
+inline constexpr std::size_t max_slices_per_message = 10'000;
+
 // What a slice's confidences add to the message's score.
 inline constexpr Confidence slice_confidence_offset = 50;
 
@@ -37,7 +44,9 @@ struct LanguageModel {
 // sender domain when its score is 43 or more; when it is 36 to 42 and the
 // source allows the language model, the model's answer decides (or its
 // failure is the one outcome); otherwise nothing. A message without a
-// sender domain or without recipients gives nothing.
+// sender domain or without recipients gives nothing; one that would make
+// more than max_slices_per_message keeps the first of them, recipient by
+// recipient.
 std::vector<Result<AccountSlice, CollectElementError>> extract_elements(::vantory::email_inbox::EmailSlice message,
                                                                         const Config& config,
                                                                         const LanguageModel& model = {});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -63,6 +64,27 @@ constexpr std::span<const std::string_view> json_variant_names(util::json::Tag<H
   return header_field_names;
 }
 
+// What a message keeps of its header values, whatever the server sends.
+//
+// One value is read from its first `max_header_value_bytes` bytes and its
+// decoded text cut to as many bytes of UTF-8, at a character boundary, with
+// no mark: no header of real mail comes near (a Subject line is at most
+// 998 characters; a To list of a thousand recipients is some 40 KiB), and a
+// value read whole would take the time and memory of the 64 MiB a response
+// may bring.
+inline constexpr std::size_t max_header_value_bytes = std::size_t{64} << 10;
+// The kept values of one message together, each counted with
+// `header_value_cost` bytes more for its bookkeeping: values past it are
+// not kept, so that a header section of a million short lines is no
+// million values either.
+inline constexpr std::size_t max_header_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t header_value_cost = 64;
+// The body, read only by the language model, is kept to as many bytes of
+// UTF-8, cut at a character boundary: more than the longest newsletter's
+// HTML, far more than a model reads, and a few dozen messages waiting on
+// the fetch queue stay within some tens of MiB.
+inline constexpr std::size_t max_body_bytes = std::size_t{1} << 20;
+
 enum class MessageFlag : std::uint8_t { draft, deleted, answered };
 
 // The flags kept of a message (\Draft, \Deleted, \Answered).
@@ -99,9 +121,10 @@ struct EmailSlice {
   util::DateTime date;  // the first Date value, in UTC
   std::vector<AddressInfo> from;
   std::optional<std::vector<AddressInfo>> to;  // absent without a To header
-  std::optional<std::string> body;
+  std::optional<std::string> body;             // at most max_body_bytes
   MessageFlags flags;
-  // Every kept header that occurs, with all its decoded values in order.
+  // Every kept header that occurs, with all its decoded values in order
+  // (within the limits above).
   std::map<HeaderField, std::vector<std::string>> headers;
 };
 

@@ -30,6 +30,11 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) noexcept;
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t c);
 
+// Cuts `text` to at most `max_bytes` without splitting a UTF-8 character:
+// the cut backs off over the continuation bytes (at most three) of one it
+// would split. Bytes that are not UTF-8 lose at most three more.
+void cut_utf8(std::string& text, std::size_t max_bytes);
+
 // Shortens a text for an error message: at most `max_chars` code points,
 // followed by "…" when cut. Error texts never quote outside values in full.
 std::string abbreviate(std::string_view text, std::size_t max_chars = 32);

@@ -73,7 +73,8 @@ class Client {
 
   // UID FETCH <uid_set> <items>, e.g. "3,7,9" and "(FLAGS BODY.PEEK[HEADER])".
   // Each FETCH response reaches `each` as it is read, so only one message
-  // is held at a time; responses without a UID are passed on as well.
+  // is held at a time; responses without a UID are passed on as well. The
+  // time `each` takes is not counted against the command's total.
   Result<void, Error> uid_fetch(std::string_view uid_set, std::string_view items,
                                 const std::function<void(FetchedMessage&&)>& each);
 

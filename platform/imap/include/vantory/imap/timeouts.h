@@ -30,6 +30,8 @@ struct Timeouts {
   // The whole of LIST, EXAMINE, SELECT or UID SEARCH.
   std::chrono::milliseconds command = default_command_timeout;
   // The whole of one UID FETCH: it brings up to a batch of whole messages.
+  // The time its caller takes over each message as it arrives is not
+  // counted: a reader that falls behind is no slow server.
   std::chrono::milliseconds fetch = default_fetch_timeout;
 };
 

@@ -2,7 +2,10 @@
 //
 // Each worker logs in on a connection of its own, takes the next mailbox
 // from a shared index until none is left, and puts every message it reads,
-// or why one could not be read, on one bounded queue. Mailboxes are only
+// or why one could not be read, on one bounded queue as soon as it is read:
+// while the queue is full the worker, and so the server, waits. What one
+// source holds is thus the queue's messages, each within the limits of
+// email_slice.h, and the one response a worker is reading. Mailboxes are only
 // ever opened with EXAMINE and messages read with BODY.PEEK, so no flag of
 // the account changes (\Seen above all).
 //

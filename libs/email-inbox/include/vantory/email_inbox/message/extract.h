@@ -3,7 +3,9 @@
 // Headers are those of the message's top-level block, matched by name
 // without regard to ASCII case. Each value is unfolded, trimmed, read as
 // UTF-8 (as Latin-1 when it is not valid UTF-8) and its RFC 2047 encoded
-// words decoded.
+// words decoded. A value longer than `max_header_value_bytes` is read from
+// its first bytes only and kept cut to that length (email_slice.h); an
+// address list cut so is read as it stands, and so mostly fails.
 //
 // Address lists (From, To) are read from each header's raw value by the
 // grammar of RFC 5322 with the obsolete forms mail still carries (empty
@@ -50,7 +52,8 @@ std::optional<MessageFlag> message_flag(std::string_view imap_flag);
 // message (`parse`), no Date, a Date that is not an RFC 5322 date
 // (`date_parse`), no From, a From value that is no address list, a To value
 // that is none. The body is the first text/plain, else the first text/html,
-// direct subpart that decodes; a message without subparts has none.
+// direct subpart that decodes, cut to `max_body_bytes`; a message without
+// subparts has none.
 Result<EmailSlice, imap::fetch::ExtractSliceError> extract_slice(const FetchedMessage& fetched, std::string mailbox);
 
 }  // namespace vantory::email_inbox::message

@@ -57,12 +57,12 @@ class GtkShell final : public Shell {
   // thread. Main thread, after the main loop has ended.
   void stop();
 
-  // The implementation's state, complete only where the GTK library's
-  // internal headers are included (its own sources, vantory_shell_test_host).
+  // The implementation's state, complete only in the GTK library's own
+  // sources (gtk_shell_impl.h).
   struct Impl;
-  Impl& impl() { return *impl_; }
 
  private:
+  friend struct ImplAccess;  // how those sources reach it
   std::unique_ptr<Impl> impl_;
 };
 

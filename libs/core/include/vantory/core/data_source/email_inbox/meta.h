@@ -14,6 +14,9 @@ struct Meta {
   std::string host;
   std::string username;
   std::string mailbox;
+  // The message's first Subject value as the message keeps it: at most
+  // email_inbox::max_header_value_bytes of UTF-8, a longer one cut there at
+  // a character boundary, with no mark.
   std::optional<std::string> subject;
   bool used_llm = false;  // the language model's answer led to the slice
 
