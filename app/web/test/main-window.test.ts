@@ -10,7 +10,7 @@ import type {
   ProgressEvent,
 } from '../src/bridge/commands.js';
 import type { DragDropEvent } from '../src/bridge/shell.js';
-import { cardGridLayout, chunkRows } from '../src/app/card-grid-layout.js';
+import { cardGridLayout, rowCount, rowIndices } from '../src/app/card-grid-layout.js';
 import { CommandError, type PageError } from '../src/errors/page-error.js';
 import { parseBoxShadow, shadowBorderImage, shadowImageLayout, type ShadowLayer } from '../src/ui/shadow-image.js';
 import { DragTracker, type DropZoneEvent } from '../src/views/bootstrap/forms/drag-tracker.js';
@@ -69,8 +69,11 @@ test('the card grid fits as many columns as the width holds, one more for half a
   for (const [width, itemWidth, itemHeight, preserve, layout] of cases) {
     assert.deepEqual(cardGridLayout(width, itemWidth, itemHeight, 8, preserve), layout, `${width}px of ${itemWidth}`);
   }
-  assert.deepEqual(chunkRows([1, 2, 3, 4, 5], 2), [[1, 2], [3, 4], [5]]);
-  assert.deepEqual(chunkRows([], 3), []);
+  const rows = (count: number, columns: number) =>
+    Array.from({ length: rowCount(count, columns) }, (_, row) => rowIndices(row, columns, count));
+  assert.deepEqual(rows(5, 2), [[0, 1], [2, 3], [4]]);
+  assert.deepEqual(rows(6, 3), [[0, 1, 2], [3, 4, 5]]);
+  assert.deepEqual(rows(0, 3), []);
 });
 
 test('a computed box shadow is read as its layers; none, an inset shadow or another colour form is not', () => {
