@@ -404,12 +404,14 @@ function mainFlow(options: { progressView?: boolean } = {}) {
   let settle!: { resolve: (d: Discovery) => void; reject: (e: unknown) => void };
   let onProgress!: (event: ProgressEvent) => void;
   let discoverCalls = 0;
+  const prepared: Array<{ discovery: Discovery; at: number }> = [];
   const flow: MainFlow = new MainFlow({
     discover: (_sources, progress) => {
       discoverCalls++;
       onProgress = progress;
       return new Promise((resolve, reject) => (settle = { resolve, reject }));
     },
+    prepare: (discovery) => void prepared.push({ discovery, at: now }),
     defer: (run, delay) => void timers.push({ at: now + delay, run }),
     progressView: (): FailureHandler | undefined => (options.progressView && flow.state.type === 'progress' ? { handleError: (e) => handled.push(e) } : undefined),
     stateChanged: (state) => states.push(state),
@@ -418,6 +420,7 @@ function mainFlow(options: { progressView?: boolean } = {}) {
     flow,
     states,
     handled,
+    prepared,
     settle: () => settle,
     progress: (event: ProgressEvent) => onProgress(event),
     progressHandler: () => onProgress,
@@ -448,6 +451,7 @@ test('a discovery shows its progress, then the results 2 s after the answer; a s
   const discovery: Discovery = { accounts: [], unmatched_slices: [] };
   page.settle().resolve(discovery);
   await flush();
+  assert.deepEqual(page.prepared, [{ discovery, at: 0 }], 'the results are made ready as the answer arrives');
   page.advance(RESULTS_DELAY_MS - 1);
   assert.equal(page.flow.state.type, 'progress', 'an answer that came at once still shows the progress for 2 s');
   page.advance(1);
