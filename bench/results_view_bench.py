@@ -222,7 +222,7 @@ async function measure() {
   return {
     interactions,
     engine: navigator.userAgent,
-    elements: view().accountElements.length,
+    elements: (view().results?.elements ?? view().accountElements).length,  // the index, or the list before it
     callToAnswerMs: round(marks.answer - marks.call),
     answerToViewMs: round(marks.view - marks.answer),
     viewToPaintedMs: round(marks.painted - marks.view),
