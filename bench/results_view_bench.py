@@ -76,12 +76,17 @@ function updatePending(root) {
   return false;
 }
 
+// Checked on every frame of an interaction, so it reads only the list's
+// top: a set of a hundred thousand keys made each frame took longer than
+// the page's own work.
+const TOP = 1000;
+
 function gridShowsTop() {
   const visible = view().filtered?.visible ?? [];
   if (topbar()?.count !== visible.length) return false;
   const keys = shownKeys();
   if (visible.length === 0) return keys.length === 0;
-  const expected = new Set(visible.map(keyOf));
+  const expected = new Set(visible.slice(0, TOP).map(keyOf));
   return keys.includes(keyOf(visible[0])) && keys.every((key) => expected.has(key));
 }
 
