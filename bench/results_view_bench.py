@@ -76,12 +76,17 @@ function updatePending(root) {
   return false;
 }
 
+// Checked on every frame of an interaction, so it reads only the list's
+// top: a set of a hundred thousand keys made each frame took longer than
+// the page's own work.
+const TOP = 1000;
+
 function gridShowsTop() {
   const visible = view().filtered?.visible ?? [];
   if (topbar()?.count !== visible.length) return false;
   const keys = shownKeys();
   if (visible.length === 0) return keys.length === 0;
-  const expected = new Set(visible.map(keyOf));
+  const expected = new Set(visible.slice(0, TOP).map(keyOf));
   return keys.includes(keyOf(visible[0])) && keys.every((key) => expected.has(key));
 }
 
@@ -222,7 +227,7 @@ async function measure() {
   return {
     interactions,
     engine: navigator.userAgent,
-    elements: view().accountElements.length,
+    elements: (view().results?.elements ?? view().accountElements).length,  // the index, or the list before it
     callToAnswerMs: round(marks.answer - marks.call),
     answerToViewMs: round(marks.view - marks.answer),
     viewToPaintedMs: round(marks.painted - marks.view),

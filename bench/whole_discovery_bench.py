@@ -113,7 +113,7 @@ async function measure(source) {
   marks.painted = performance.now();
   return {
     engine: navigator.userAgent,
-    elements: view().accountElements.length,
+    elements: (view().results?.elements ?? view().accountElements).length,  // the index, or the list before it
     visible: view().filtered.visible.length,
     cards: cardCount(),
     callToAnswerMs: round(marks.answer - marks.call),

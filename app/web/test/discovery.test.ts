@@ -8,18 +8,19 @@ import {
   buildElements,
   confidenceThreshold,
   detailsHiddenCount,
-  hiddenCount,
+  discoveryResults,
+  ElementIndex,
   isUsageUncertain,
   localizeServiceText,
-  searchElements,
+  shareSources,
   serviceColorRgb,
   serviceInitial,
   sortElements,
   toggleHiddenText,
   unusedDurationText,
-  visibleElements,
   visibleUsageStatus,
   type AccountElement,
+  type ServiceNames,
 } from '../src/views/discovery/discovery-model.js';
 import { buildSourceTree, usedLanguageModel } from '../src/views/discovery/source-tree.js';
 
@@ -64,7 +65,12 @@ function elements(accounts: Account[], slices: Service[] = []): AccountElement[]
   return buildElements(discovery);
 }
 
-const ids = (list: AccountElement[]) => list.map((e) => e.identifier?.value ?? `${e.type}#${e.index}`);
+const names: ServiceNames = {
+  language: 'en',
+  nameOf: (e) => localizeServiceText(e.service.value.name, (tags) => runtime.matchLocale(tags)),
+};
+
+const ids = (list: readonly AccountElement[]) => list.map((e) => e.identifier?.value ?? `${e.type}#${e.index}`);
 
 test('every account and every unmatched service becomes an element; a service has no identifier and confidence 0', () => {
   const list = elements([account('a@example.org')], [service('GitHub'), service('GitLab')]);
@@ -140,12 +146,67 @@ test('search looks at service names and at identifiers the threshold shows, with
     ],
     [service({ default: 'Gitea', localized: { de: 'Gitea DE' } })],
   );
-  const name = (e: AccountElement) =>
-    localizeServiceText(e.service.value.name, (tags) => runtime.matchLocale(tags)).toLowerCase();
-  assert.deepEqual(ids(searchElements(list, '  GIT ', 100, name)), ['me@GitHub.example', 'x', 'slice#0']);
-  assert.deepEqual(ids(searchElements(list, 'git', 0, name)), ['me@GitHub.example', 'hidden@git.example', 'x', 'slice#0']);
-  assert.equal(searchElements(list, '   ', 100, name).length, 4);
-  assert.deepEqual(ids(searchElements(list, 'nothing', 100, name)), []);
+  const index = new ElementIndex(list);
+  assert.deepEqual(ids(index.search('  GIT ', 100, names)), ['me@GitHub.example', 'x', 'slice#0']);
+  assert.deepEqual(ids(index.search('git', 0, names)), ['me@GitHub.example', 'hidden@git.example', 'x', 'slice#0']);
+  assert.equal(index.search('   ', 100, names).length, 4);
+  assert.deepEqual(ids(index.search('nothing', 100, names)), []);
+});
+
+test('a search finds each element once, never across two of them, whatever its texts hold', () => {
+  const cases: Array<[string[], string, string[]]> = [
+    [['aaaa', 'aa', 'b'], 'aa', ['aaaa', 'aa']],
+    [['ab', 'cd'], 'bc', []],
+    [['ab', 'cd'], 'b\u0000c', []],
+    [['a\u0000b', 'cd'], 'b\u0000c', []],
+    [['a\u0000b', 'cd'], 'a\u0000b', ['a\u0000b']],
+    [['', 'x', ''], 'x', ['x']],
+    [['Straße', 'STRASSE'], 'strasse', ['STRASSE']],
+  ];
+  for (const [identifiers, term, found] of cases) {
+    const index = new ElementIndex(elements(identifiers.map((identifier) => account(identifier, { service: 'Mail' }))));
+    assert.deepEqual(ids(index.search(term, 0, names)), found, `${JSON.stringify(term)} in ${JSON.stringify(identifiers)}`);
+    assert.deepEqual(
+      ids(index.filter({ term, minimumConfidence: 0, showHiddenValues: false }, names).visible),
+      found,
+      `${JSON.stringify(term)} filtered`,
+    );
+  }
+});
+
+test("an answer's repeated sources become one, its values stay the same, and its results are made once", () => {
+  const meta = (url: string): AccountSliceMeta => ({
+    type: 'browser_history',
+    meta: { profile_name: 'Default', browser: { type: 'chromium' }, url },
+  });
+  const first = account('a@example.org', { lastUsed: 3 });
+  first.identifier = { ...first.identifier!, sources: [meta('https://a.example/'), meta('https://a.example/')] };
+  first.emails = [{ ...first.identifier!, sources: [meta('https://a.example/'), meta('https://a.example/')] }];
+  const discovery: Discovery = {
+    accounts: [first, account('b@example.org')],
+    unmatched_slices: [
+      { service: service('GitHub'), sources: [meta('https://github.example/')] },
+      { service: service('GitLab'), sources: [meta('https://gitlab.example/'), meta('https://a.example/')] },
+    ],
+  };
+  const before = structuredClone(discovery);
+  shareSources(discovery);
+  assert.deepEqual(discovery, before);
+  const sources = first.identifier!.sources;
+  assert.equal(sources[0], sources[1], 'an equal source is the one before');
+  assert.equal(first.emails[0].sources, sources, 'an equal list is the one before');
+  const [github, gitlab] = discovery.unmatched_slices.map((slice) => slice.sources);
+  assert.notEqual(github[0], sources[0]);
+  const browser = (source: AccountSliceMeta) => (source.type === 'browser_history' ? source.meta.browser : undefined);
+  assert.equal(browser(github[0]), browser(sources[0]), 'parts equal to the source before are its own');
+  assert.equal(gitlab[1].type, 'browser_history');
+
+  const other: Discovery = structuredClone(before);
+  const results = discoveryResults(other, 100, names);
+  assert.equal(discoveryResults(other, 100, names), results, 'made once per answer');
+  assert.deepEqual(ids(results.elements), ids(sortElements(buildElements(before), 100)));
+  assert.notEqual(discoveryResults(other, 0, names), results, 'another minimum confidence orders again');
+  assert.deepEqual(other, before);
 });
 
 test('the minimum confidence hides uncertain elements and counts what it hides', () => {
@@ -158,11 +219,15 @@ test('the minimum confidence hides uncertain elements and counts what it hides',
     [service('GitHub')],
   );
   const minimum = 100;
-  assert.deepEqual(ids(visibleElements(list, minimum, false)), ['sure', 'stale?']);
-  assert.equal(visibleElements(list, minimum, true).length, 4);
+  const index = new ElementIndex(list);
+  const shown = (minimumConfidence: number, showHiddenValues: boolean) =>
+    index.filter({ term: '', minimumConfidence, showHiddenValues }, names);
+  assert.deepEqual(ids(shown(minimum, false).visible), ['sure', 'stale?']);
+  assert.equal(shown(minimum, true).visible.length, 4);
   // The doubtful account, the unmatched service (confidence 0) and the uncertain usage.
-  assert.equal(hiddenCount(list, minimum), 3);
-  assert.equal(hiddenCount(list, 0), 0);
+  assert.equal(shown(minimum, false).hidden, 3);
+  assert.equal(shown(minimum, true).hidden, 3, 'counted while shown too');
+  assert.equal(shown(0, false).hidden, 0);
   assert.equal(confidenceThreshold(minimum, true), 0);
   assert.equal(confidenceThreshold(minimum, false), minimum);
 

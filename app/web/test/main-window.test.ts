@@ -10,7 +10,7 @@ import type {
   ProgressEvent,
 } from '../src/bridge/commands.js';
 import type { DragDropEvent } from '../src/bridge/shell.js';
-import { cardGridLayout, chunkRows } from '../src/app/card-grid-layout.js';
+import { cardGridLayout, rowCount, rowIndices } from '../src/app/card-grid-layout.js';
 import { CommandError, type PageError } from '../src/errors/page-error.js';
 import { parseBoxShadow, shadowBorderImage, shadowImageLayout, type ShadowLayer } from '../src/ui/shadow-image.js';
 import { DragTracker, type DropZoneEvent } from '../src/views/bootstrap/forms/drag-tracker.js';
@@ -69,8 +69,11 @@ test('the card grid fits as many columns as the width holds, one more for half a
   for (const [width, itemWidth, itemHeight, preserve, layout] of cases) {
     assert.deepEqual(cardGridLayout(width, itemWidth, itemHeight, 8, preserve), layout, `${width}px of ${itemWidth}`);
   }
-  assert.deepEqual(chunkRows([1, 2, 3, 4, 5], 2), [[1, 2], [3, 4], [5]]);
-  assert.deepEqual(chunkRows([], 3), []);
+  const rows = (count: number, columns: number) =>
+    Array.from({ length: rowCount(count, columns) }, (_, row) => rowIndices(row, columns, count));
+  assert.deepEqual(rows(5, 2), [[0, 1], [2, 3], [4]]);
+  assert.deepEqual(rows(6, 3), [[0, 1, 2], [3, 4, 5]]);
+  assert.deepEqual(rows(0, 3), []);
 });
 
 test('a computed box shadow is read as its layers; none, an inset shadow or another colour form is not', () => {
@@ -401,12 +404,14 @@ function mainFlow(options: { progressView?: boolean } = {}) {
   let settle!: { resolve: (d: Discovery) => void; reject: (e: unknown) => void };
   let onProgress!: (event: ProgressEvent) => void;
   let discoverCalls = 0;
+  const prepared: Array<{ discovery: Discovery; at: number }> = [];
   const flow: MainFlow = new MainFlow({
     discover: (_sources, progress) => {
       discoverCalls++;
       onProgress = progress;
       return new Promise((resolve, reject) => (settle = { resolve, reject }));
     },
+    prepare: (discovery) => void prepared.push({ discovery, at: now }),
     defer: (run, delay) => void timers.push({ at: now + delay, run }),
     progressView: (): FailureHandler | undefined => (options.progressView && flow.state.type === 'progress' ? { handleError: (e) => handled.push(e) } : undefined),
     stateChanged: (state) => states.push(state),
@@ -415,6 +420,7 @@ function mainFlow(options: { progressView?: boolean } = {}) {
     flow,
     states,
     handled,
+    prepared,
     settle: () => settle,
     progress: (event: ProgressEvent) => onProgress(event),
     progressHandler: () => onProgress,
@@ -445,6 +451,7 @@ test('a discovery shows its progress, then the results 2 s after the answer; a s
   const discovery: Discovery = { accounts: [], unmatched_slices: [] };
   page.settle().resolve(discovery);
   await flush();
+  assert.deepEqual(page.prepared, [{ discovery, at: 0 }], 'the results are made ready as the answer arrives');
   page.advance(RESULTS_DELAY_MS - 1);
   assert.equal(page.flow.state.type, 'progress', 'an answer that came at once still shows the progress for 2 s');
   page.advance(1);

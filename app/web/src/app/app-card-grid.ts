@@ -9,12 +9,7 @@ import { cssLengthToPixels } from '../framework/css-length.js';
 import { shadowPicture } from '../ui/shadow-image.js';
 import { borderBox } from '../ui/styles.js';
 import '../ui/ui-card.js';
-import { cardGridLayout, chunkRows, type CardGridPreserve } from './card-grid-layout.js';
-
-interface Cell<T> {
-  item: T;
-  index: number;
-}
+import { cardGridLayout, rowCount, rowIndices, type CardGridPreserve } from './card-grid-layout.js';
 
 /** How a card (`ui-card`) looks here: its computed shadow and corner radius. */
 interface CardLook {
@@ -65,7 +60,8 @@ export class AppCardGrid<T = unknown> extends LitElement {
   @state() private width = 0;
   private gap = 0;
   private paddingBottom = 0;
-  private rows: Cell<T>[][] = [];
+  /** The rows' numbers: a row's cards are taken from `items` as it is drawn. */
+  private rows: number[] = [];
   private rowsOf: { items: readonly T[]; columns: number } | undefined;
   /** One more whenever the rows become fewer than drawn: each gets a virtualiser of its own. */
   private shrinks = 0;
@@ -106,12 +102,10 @@ export class AppCardGrid<T = unknown> extends LitElement {
     return `--ui-card-box-shadow: none; --ui-card-border-image: ${picture.borderImage};`;
   }
 
-  private rowsFor(columns: number): Cell<T>[][] {
+  private rowsFor(columns: number): number[] {
     if (this.rowsOf?.items !== this.items || this.rowsOf.columns !== columns) {
-      const rows = chunkRows(
-        this.items.map((item, index) => ({ item, index })),
-        columns,
-      );
+      // A new list each time: the virtualiser lays its rows out again only for a new one.
+      const rows = Array.from({ length: rowCount(this.items.length, columns) }, (_, row) => row);
       if (rows.length <= this.lastDrawnRow) {
         this.shrinks += 1;
         this.lastDrawnRow = -1;
@@ -151,10 +145,12 @@ export class AppCardGrid<T = unknown> extends LitElement {
             // Named, so that a new virtualiser need not load it before it draws.
             layout: flow(),
             items: rows,
-            keyFunction: (_row: Cell<T>[], index: number) => index,
-            renderItem: (row: Cell<T>[]) =>
+            keyFunction: (row: number) => row,
+            renderItem: (row: number) =>
               html`<div class="row" style=${rowStyle}>
-                ${row.map(({ item, index }) => html`<div class="cell">${this.renderItem(item, index)}</div>`)}
+                ${rowIndices(row, columns, this.items.length).map(
+                  (index) => html`<div class="cell">${this.renderItem(this.items[index], index)}</div>`,
+                )}
               </div>`,
           })}
         </div>`,

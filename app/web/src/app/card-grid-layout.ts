@@ -35,9 +35,14 @@ export function cardGridLayout(
   return { columns, cardWidth, cardHeight };
 }
 
-/** The items in rows of `columns`. */
-export function chunkRows<T>(items: readonly T[], columns: number): T[][] {
-  const rows: T[][] = [];
-  for (let start = 0; start < items.length; start += columns) rows.push(items.slice(start, start + columns));
-  return rows;
+/** How many rows `count` items take in rows of `columns`. */
+export function rowCount(count: number, columns: number): number {
+  return Math.ceil(count / columns);
+}
+
+/** The indices of the items in row `row` of `count` items in rows of `columns`. */
+export function rowIndices(row: number, columns: number, count: number): number[] {
+  const indices: number[] = [];
+  for (let index = row * columns; index < Math.min(count, (row + 1) * columns); index++) indices.push(index);
+  return indices;
 }

@@ -10,14 +10,12 @@ import { DebounceController } from '../../framework/timers.js';
 import type { SearchDetail } from '../../ui/ui-input-search.js';
 import { borderBox, emit } from '../../ui/styles.js';
 import {
-  buildElements,
   confidenceThreshold,
-  hiddenCount,
+  discoveryResults,
   isSameElement,
-  searchElements,
-  sortElements,
-  visibleElements,
   type AccountElement,
+  type ElementIndex,
+  type ServiceNames,
 } from './discovery-model.js';
 import { elementServiceName, type ElementSelectDetail } from './app-view-discovery-grid.js';
 import type { ToggleDetail } from './app-view-discovery-element-toggle-hidden-button.js';
@@ -116,25 +114,13 @@ export class AppViewDiscovery extends LitElement {
   localization?: LocalizationRuntime;
 
   /** In order once, when the result arrives; later threshold changes re-filter only. */
-  private accountElements: AccountElement[] = [];
+  private results?: ElementIndex;
   /**
-   * The searched and the visible elements, taken again only when what they
-   * depend on changed: the grid lays a new list out from scratch, and a
-   * click on a card must not do that.
+   * The visible elements and what the minimum confidence hides of the
+   * searched ones, taken again only when what they depend on changed: a
+   * click on a card must not lay the grid out anew.
    */
-  private filtered?: {
-    key: string;
-    elements: AccountElement[];
-    searched: AccountElement[];
-    visible: AccountElement[];
-    hidden: number;
-  };
-  /**
-   * The elements' service names in lower case, in the language they were
-   * taken in: every search reads them all. Weak, so the elements of an
-   * earlier result are not kept for their names.
-   */
-  private serviceNames = { locale: '', names: new WeakMap<AccountElement, string>() };
+  private filtered?: { key: string; results: ElementIndex; visible: AccountElement[]; hidden: number };
   private readonly thresholdProvider = new ContextProvider(this, { context: minConfidenceThresholdContext, initialValue: 0 });
 
   private get minimumConfidence(): number {
@@ -143,40 +129,32 @@ export class AppViewDiscovery extends LitElement {
 
   protected override willUpdate(changed: PropertyValues<this>): void {
     if (changed.has('discovery')) {
-      this.accountElements = sortElements(buildElements(this.discovery), confidenceThreshold(this.minimumConfidence, false));
+      this.results = discoveryResults(this.discovery, this.minimumConfidence, this.serviceNames());
       this.selectedAccountElement = undefined;
     }
     this.thresholdProvider.setValue(confidenceThreshold(this.minimumConfidence, this.showHiddenValues));
   }
 
-  private filter(): { visible: AccountElement[]; hidden: number } {
-    const locale = this.localization?.getLocale() ?? '';
-    const key = JSON.stringify([this.searchTerm, this.showHiddenValues, this.minimumConfidence, locale]);
-    if (this.filtered?.key !== key || this.filtered.elements !== this.accountElements) {
-      const threshold = confidenceThreshold(this.minimumConfidence, this.showHiddenValues);
-      const searched = searchElements(this.accountElements, this.searchTerm, threshold, (element) =>
-        this.lowerServiceName(element, locale),
-      );
-      let visible = visibleElements(searched, this.minimumConfidence, this.showHiddenValues);
-      const previous = this.filtered?.visible;
-      if (previous?.length === visible.length && previous.every((element, index) => element === visible[index])) {
-        visible = previous; // the same cards (another language, say): the grid keeps them
-      }
-      // Counted here, not on every render: a click on a card renders again.
-      const hidden = hiddenCount(searched, this.minimumConfidence);
-      this.filtered = { key, elements: this.accountElements, searched, visible, hidden };
-    }
-    return this.filtered;
+  /** The elements' service names in the active language. */
+  private serviceNames(): ServiceNames {
+    const localization = this.localization;
+    return { language: localization?.getLocale() ?? '', nameOf: (element) => elementServiceName(element, localization) };
   }
 
-  private lowerServiceName(element: AccountElement, locale: string): string {
-    if (this.serviceNames.locale !== locale) this.serviceNames = { locale, names: new WeakMap() };
-    let name = this.serviceNames.names.get(element);
-    if (name === undefined) {
-      name = elementServiceName(element, this.localization).toLowerCase();
-      this.serviceNames.names.set(element, name);
+  private filter(): { visible: AccountElement[]; hidden: number } {
+    const results = this.results;
+    if (!results) return { visible: [], hidden: 0 };
+    const names = this.serviceNames();
+    const query = { term: this.searchTerm, minimumConfidence: this.minimumConfidence, showHiddenValues: this.showHiddenValues };
+    const key = JSON.stringify([query, names.language]);
+    if (this.filtered?.key !== key || this.filtered.results !== results) {
+      const { visible: found, hidden } = results.filter(query, names);
+      const previous = this.filtered?.visible;
+      // The same cards (another language, say): the grid keeps them.
+      const same = previous?.length === found.length && previous.every((element, index) => element === found[index]);
+      this.filtered = { key, results, visible: same ? previous : found, hidden };
     }
-    return name;
+    return this.filtered;
   }
 
   protected override render() {

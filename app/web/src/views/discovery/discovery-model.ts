@@ -5,6 +5,7 @@
 
 import { msg, str } from '@lit/localize';
 import type {
+  AccountSliceMeta,
   AccountUsageStatus,
   AccountValue,
   ConfidentAccountValue,
@@ -58,6 +59,78 @@ export function buildElements(discovery: Discovery): AccountElement[] {
     }),
   );
   return [...accounts, ...slices];
+}
+
+// --- Shared sources -----------------------------------------------------------
+
+type JsonObject = Record<string, unknown>;
+
+const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null;
+
+/**
+ * Makes `value` keep what it has equal to `earlier` (a value of the same
+ * kind) as the earlier one's: an equal member, object or text, becomes the
+ * earlier one's, and the rest is looked into member by member. Answers
+ * whether the two are equal as a whole.
+ */
+function shareEqualParts(value: JsonObject, earlier: JsonObject): boolean {
+  let equal = true;
+  let members = 0;
+  for (const key in value) {
+    members++;
+    const mine = value[key];
+    const theirs = earlier[key];
+    if (mine === theirs) {
+      if (typeof mine === 'string') value[key] = theirs; // one text, not two equal ones
+    } else if (isObject(mine) && isObject(theirs) && Array.isArray(mine) === Array.isArray(theirs) && shareEqualParts(mine, theirs)) {
+      value[key] = theirs;
+    } else {
+      equal = false;
+    }
+  }
+  for (const key in earlier) if (Object.hasOwn(earlier, key)) members--;
+  return equal && members === 0;
+}
+
+/**
+ * Makes the answer keep each source once where it repeats one: an account
+ * names the same source for each of its values (identifier, addresses,
+ * names, service, last use, usage), a history names the same browser and
+ * profile for every visit, and a large answer repeats them hundreds of
+ * thousands of times. A source, or a list of them, equal to the one before
+ * becomes that one, and the parts a source has equal to the one before it
+ * become that one's. Nothing is copied; the answer holds the same values.
+ */
+export function shareSources(discovery: Discovery): void {
+  let lastSource: AccountSliceMeta | undefined;
+  let lastList: AccountSliceMeta[] | undefined;
+  const share = (sources: AccountSliceMeta[]): AccountSliceMeta[] => {
+    for (let position = 0; position < sources.length; position++) {
+      const source = sources[position];
+      if (lastSource !== undefined && source !== lastSource && shareEqualParts(source as unknown as JsonObject, lastSource as unknown as JsonObject)) {
+        sources[position] = lastSource;
+      }
+      lastSource = sources[position];
+    }
+    if (lastList !== undefined && lastList.length === sources.length && lastList.every((source, position) => source === sources[position])) {
+      return lastList;
+    }
+    lastList = sources;
+    return sources;
+  };
+  const shareValue = (value: AccountValue<unknown> | null | undefined) => {
+    if (value) value.sources = share(value.sources);
+  };
+  for (const account of discovery.accounts) {
+    shareValue(account.identifier);
+    account.emails.forEach(shareValue);
+    account.usernames.forEach(shareValue);
+    shareValue(account.service);
+    shareValue(account.last_used);
+    shareValue(account.usage_status?.rarely_used);
+    shareValue(account.usage_status?.unused);
+  }
+  for (const slice of discovery.unmatched_slices) slice.sources = share(slice.sources);
 }
 
 export function isSameElement(a: AccountElement | undefined, b: AccountElement | undefined): boolean {
@@ -125,55 +198,185 @@ export function sortElements(
 
 // --- Search and threshold -----------------------------------------------------
 
-// Identifiers in lower case, made once per element: a search reads them all.
-const lowerIdentifiers = new WeakMap<AccountElement, string>();
+const SEPARATOR = '\u0000';
 
-function lowerIdentifier(element: AccountElement, identifier: ConfidentAccountValue<string>): string {
-  let lower = lowerIdentifiers.get(element);
-  if (lower === undefined) {
-    lower = identifier.value.toLowerCase();
-    lowerIdentifiers.set(element, lower);
+/**
+ * One text per element, lower-cased and joined into one string, so that a
+ * search is a scan of that string: reading a hundred thousand texts each
+ * from an object of its own is what took the time.
+ */
+class JoinedTexts {
+  private readonly texts: readonly string[];
+  private readonly joined: string;
+  /** Where each element's text starts in `joined`, and where the last one ends. */
+  private readonly starts: Int32Array;
+  /** A text that holds the separator could be found across its end: such texts are read one by one. */
+  private readonly separated: boolean;
+
+  constructor(texts: readonly string[]) {
+    this.texts = texts;
+    this.starts = new Int32Array(texts.length + 1);
+    let at = 0;
+    let separated = true;
+    for (let position = 0; position < texts.length; position++) {
+      this.starts[position] = at;
+      at += texts[position].length + 1;
+      if (texts[position].includes(SEPARATOR)) separated = false;
+    }
+    this.starts[texts.length] = at;
+    this.joined = texts.join(SEPARATOR) + SEPARATOR;
+    this.separated = separated;
   }
-  return lower;
+
+  /** Calls `found` with the position of each text that contains `needle` (not empty), in order. */
+  find(needle: string, found: (position: number) => void): void {
+    if (!this.separated || needle.includes(SEPARATOR)) {
+      this.texts.forEach((text, position) => text.includes(needle) && found(position));
+      return;
+    }
+    const { joined, starts } = this;
+    let position = 0;
+    for (let at = joined.indexOf(needle); at !== -1; at = joined.indexOf(needle, starts[position])) {
+      while (starts[position + 1] <= at) position++;
+      found(position);
+      position++;
+    }
+  }
+}
+
+/** What the results view asks of the elements. */
+export interface ElementQuery {
+  /** Searched for in service names and, above the threshold, identifiers; blank for all. */
+  term: string;
+  minimumConfidence: number;
+  showHiddenValues: boolean;
+}
+
+export interface FilteredElements {
+  visible: AccountElement[];
+  /** Elements the search found of which the minimum confidence hides anything. */
+  hidden: number;
+}
+
+/** Service names in one language: `nameOf` gives an element's. */
+export interface ServiceNames {
+  language: string;
+  nameOf(element: AccountElement): string;
+}
+
+/** The minimum confidence above which something of the element is hidden. */
+function certainUpTo(element: AccountElement): number {
+  let certain = element.highest_confidence;
+  if (element.identifier) certain = Math.min(certain, element.identifier.confidence);
+  const usage = element.usage_status;
+  if (usage?.unused) {
+    certain = Math.min(certain, usage.unused.confidence);
+    if (usage.rarely_used) certain = Math.min(certain, usage.highest_confidence);
+  }
+  return certain;
 }
 
 /**
- * The elements whose service name, or whose identifier above the threshold,
- * contains the term (trimmed, without regard to case). `lowerServiceName`
- * gives the name in lower case: a search reads every element's, so the
- * caller keeps them.
+ * The elements in their order, and what a search and the minimum confidence
+ * read of each, side by side in flat arrays: a search or another minimum
+ * confidence goes through those and touches only the elements it keeps.
  */
-export function searchElements(
-  elements: readonly AccountElement[],
-  term: string,
-  threshold: number,
-  lowerServiceName: (element: AccountElement) => string,
-): AccountElement[] {
-  const needle = term.trim().toLowerCase();
-  if (needle === '') return [...elements];
-  return elements.filter((element) => {
-    if (lowerServiceName(element).includes(needle)) return true;
-    const identifier = element.identifier;
-    return identifier !== null && identifier.confidence >= threshold && lowerIdentifier(element, identifier).includes(needle);
-  });
+export class ElementIndex {
+  readonly elements: readonly AccountElement[];
+  private readonly highest: Float64Array;
+  /** -1 where an element has no identifier. */
+  private readonly identifierConfidence: Float64Array;
+  private readonly certain: Float64Array;
+  private readonly identifiers: JoinedTexts;
+  private names?: { language: string; texts: JoinedTexts };
+
+  constructor(elements: readonly AccountElement[]) {
+    const count = elements.length;
+    this.elements = elements;
+    this.highest = new Float64Array(count);
+    this.identifierConfidence = new Float64Array(count);
+    this.certain = new Float64Array(count);
+    const identifiers: string[] = new Array<string>(count);
+    for (let position = 0; position < count; position++) {
+      const element = elements[position];
+      this.highest[position] = element.highest_confidence;
+      this.identifierConfidence[position] = element.identifier ? element.identifier.confidence : -1;
+      this.certain[position] = certainUpTo(element);
+      identifiers[position] = element.identifier ? element.identifier.value.toLowerCase() : '';
+    }
+    this.identifiers = new JoinedTexts(identifiers);
+  }
+
+  /** Takes the service names in their language now, not at the first search. */
+  takeServiceNames(names: ServiceNames): void {
+    this.serviceNames(names);
+  }
+
+  /** The service names in their language, taken once per language. */
+  private serviceNames(names: ServiceNames): JoinedTexts {
+    if (this.names?.language !== names.language) {
+      this.names = { language: names.language, texts: new JoinedTexts(this.elements.map((element) => names.nameOf(element).toLowerCase())) };
+    }
+    return this.names.texts;
+  }
+
+  /**
+   * Marks the elements whose service name, or whose identifier above the
+   * threshold, contains the term (trimmed, without regard to case); none
+   * for a blank term, which all match.
+   */
+  private found(term: string, threshold: number, names: ServiceNames): Uint8Array | undefined {
+    const needle = term.trim().toLowerCase();
+    if (needle === '') return undefined;
+    const marks = new Uint8Array(this.elements.length);
+    this.serviceNames(names).find(needle, (position) => (marks[position] = 1));
+    this.identifiers.find(needle, (position) => {
+      if (this.identifierConfidence[position] >= threshold) marks[position] = 1;
+    });
+    return marks;
+  }
+
+  /** The elements a search for `term` finds under the threshold, in order. */
+  search(term: string, threshold: number, names: ServiceNames): AccountElement[] {
+    const found = this.found(term, threshold, names);
+    return found ? this.elements.filter((_, position) => found[position] === 1) : [...this.elements];
+  }
+
+  /**
+   * The elements the search finds and the minimum confidence shows, in
+   * order, and how many of the found ones it hides anything of.
+   */
+  filter(query: ElementQuery, names: ServiceNames): FilteredElements {
+    const { minimumConfidence, showHiddenValues } = query;
+    const found = this.found(query.term, confidenceThreshold(minimumConfidence, showHiddenValues), names);
+    const visible: AccountElement[] = [];
+    let hidden = 0;
+    for (let position = 0; position < this.elements.length; position++) {
+      if (found && found[position] === 0) continue;
+      if (this.certain[position] < minimumConfidence) hidden++;
+      if (showHiddenValues || this.highest[position] >= minimumConfidence) visible.push(this.elements[position]);
+    }
+    return { visible, hidden };
+  }
 }
 
-export function visibleElements(
-  searched: readonly AccountElement[],
-  minimumConfidence: number,
-  showHiddenValues: boolean,
-): AccountElement[] {
-  return showHiddenValues ? [...searched] : searched.filter((element) => element.highest_confidence >= minimumConfidence);
-}
+// Per answer: made as the answer arrives, while the page holds the results
+// back, or else by the results view. Weak, so a later answer's replace them.
+const prepared = new WeakMap<Discovery, { minimumConfidence: number; index: ElementIndex }>();
 
-/** Elements of which the minimum confidence hides anything. */
-export function hiddenCount(searched: readonly AccountElement[], minimumConfidence: number): number {
-  return searched.filter(
-    (element) =>
-      element.highest_confidence < minimumConfidence ||
-      (element.identifier !== null && element.identifier.confidence < minimumConfidence) ||
-      isUsageUncertain(element.usage_status, minimumConfidence),
-  ).length;
+/**
+ * A discovery's elements in order (for its minimum confidence), ready to be
+ * searched and filtered, with its repeated sources shared; made once per
+ * answer, with the service names in the language of `names`.
+ */
+export function discoveryResults(discovery: Discovery, minimumConfidence: number, names: ServiceNames): ElementIndex {
+  const kept = prepared.get(discovery);
+  if (kept?.minimumConfidence === minimumConfidence) return kept.index;
+  if (!kept) shareSources(discovery);
+  const index = new ElementIndex(sortElements(buildElements(discovery), minimumConfidence));
+  index.takeServiceNames(names);
+  prepared.set(discovery, { minimumConfidence, index });
+  return index;
 }
 
 /** Values of one element that the minimum confidence hides in its details. */

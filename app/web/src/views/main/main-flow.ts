@@ -23,6 +23,8 @@ export interface FailureHandler {
 
 export interface MainFlowHost {
   discover(sources: BootstrappedDataSource[], onProgress: (event: ProgressEvent) => void): Promise<Discovery>;
+  /** Makes a discovery's results ready to show; called as its answer arrives, while they are held back. */
+  prepare(discovery: Discovery): void;
   defer(callback: () => void, delayMs: number): void;
   /** The progress view, once it is shown. */
   progressView(): FailureHandler | undefined;
@@ -52,10 +54,13 @@ export class MainFlow {
         if (isShown()) progress.processEvent(event);
       })
       .then(
-        (discovery) =>
+        (discovery) => {
           this.host.defer(() => {
             if (isShown()) this.set({ type: 'discovery', discovery });
-          }, RESULTS_DELAY_MS),
+          }, RESULTS_DELAY_MS);
+          // The hold is counted from the answer; the results are made ready meanwhile.
+          if (isShown()) this.host.prepare(discovery);
+        },
         (rejection: unknown) => this.fail(toPageError('vantory_discover', rejection), isShown),
       );
   }
