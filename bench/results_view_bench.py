@@ -33,22 +33,14 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import page_driver as h  # noqa: E402
+from results_view_script import RESULTS_VIEW  # noqa: E402
 
 WIDTH, HEIGHT = 1400, 900
 
 # Runs in the page: marks the discovery call and its answer at the bridge,
 # starts a discovery as "Discover Accounts" does, then measures the results
 # view. The figures end up in window.benchFigures.
-MEASURE = """
-const shadow = (element, selector) => element?.shadowRoot?.querySelector(selector) ?? null;
-const page = () => document.querySelector('vantory-main');
-const layout = () => shadow(page(), 'ui-layout');
-const view = () => shadow(page(), 'app-view-discovery');
-const cardGrid = () => shadow(shadow(view(), 'app-view-discovery-grid'), 'app-card-grid');
-const cardCount = () => cardGrid()?.shadowRoot?.querySelectorAll('app-view-discovery-element-card').length ?? 0;
-const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-const round = (value) => +value.toFixed(1);
-
+MEASURE = RESULTS_VIEW + """
 function summary(intervals) {
   const sorted = [...intervals].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -68,13 +60,6 @@ const toggle = () => shadow(view(), 'app-view-discovery-element-toggle-hidden-bu
 const keyOf = (element) => `${element.type}-${element.index}`;
 const shownKeys = () => [...(cardGrid()?.shadowRoot?.querySelectorAll('app-view-discovery-element-card') ?? [])]
   .map((card) => card.shadowRoot?.querySelector('app-selectable-card')?.dataset.element);
-
-function updatePending(root) {
-  for (const element of root.querySelectorAll('*')) {
-    if (element.isUpdatePending || (element.shadowRoot && updatePending(element.shadowRoot))) return true;
-  }
-  return false;
-}
 
 // Checked on every frame of an interaction, so it reads only the list's
 // top: a set of a hundred thousand keys made each frame took longer than

@@ -52,6 +52,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_BUILD = os.path.join(ROOT, "build", "release")
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import page_driver as h  # noqa: E402
+from results_view_script import RESULTS_VIEW  # noqa: E402
 
 # A host that reads an answer of hundreds of megabytes at its start needs
 # longer than a test's wait for its control connection.
@@ -68,23 +69,7 @@ ANSWER_PREFIX = b'{"kind":"answer","ok":true,"value":'
 # Runs in the page: marks the discovery call and its answer at the bridge,
 # starts a discovery as "Discover Accounts" does, then waits for the results
 # view and its first painted cards. The figures end up in window.benchFigures.
-MEASURE = """
-const shadow = (element, selector) => element?.shadowRoot?.querySelector(selector) ?? null;
-const page = () => document.querySelector('vantory-main');
-const layout = () => shadow(page(), 'ui-layout');
-const view = () => shadow(page(), 'app-view-discovery');
-const cardGrid = () => shadow(shadow(view(), 'app-view-discovery-grid'), 'app-card-grid');
-const cardCount = () => cardGrid()?.shadowRoot?.querySelectorAll('app-view-discovery-element-card').length ?? 0;
-const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-const round = (value) => +value.toFixed(1);
-
-function updatePending(root) {
-  for (const element of root.querySelectorAll('*')) {
-    if (element.isUpdatePending || (element.shadowRoot && updatePending(element.shadowRoot))) return true;
-  }
-  return false;
-}
-
+MEASURE = RESULTS_VIEW + """
 // The view's first results: its cards, or, when the minimum confidence
 // hides every element (a history alone finds services, no accounts), the
 // empty grid with its "Show N uncertain values".
