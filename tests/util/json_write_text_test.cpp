@@ -15,7 +15,7 @@
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/json/write_text.h"
 
-namespace vantory::util::json {
+namespace vantory::util::json::write_text_test {
 namespace {
 
 struct Place {
@@ -148,4 +148,4 @@ TEST(TextBuffer, HoldsItsTextWholeAcrossBlocks) {
 }
 
 }  // namespace
-}  // namespace vantory::util::json
+}  // namespace vantory::util::json::write_text_test
