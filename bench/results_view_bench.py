@@ -153,17 +153,7 @@ async function measureInteractions(scroller) {
 }
 
 async function measure() {
-  // The bridge's own DOM events: the call as it leaves the page, the reply
-  // once the bridge has read it (its listener runs before this one).
-  const marks = {};
-  let callId;
-  document.addEventListener('vantory-shell-call', (event) => {
-    const [id, text] = JSON.parse(event.detail);
-    if (JSON.parse(text).command === 'vantory_discover') [callId, marks.call] = [id, performance.now()];
-  });
-  document.addEventListener('vantory-shell-reply', (event) => {
-    if (callId !== undefined && event.detail.startsWith(`[${callId},`)) marks.answer = performance.now();
-  });
+  const marks = markDiscoveryCall();
   const source = {source_id: 1, data_source: {type: 'password_manager', config: {
     export_file: {type: 'keepass_xc', details: {path: '/nowhere/export.csv'}}, delete_afterwards: false}}};
   layout().dispatchEvent(new CustomEvent('discover', {detail: {sources: [source]}, bubbles: true, composed: true}));

@@ -1,6 +1,7 @@
 """What the page benchmarks run in the main page before their own measure:
-where the results view and its card grid are, a frame, and whether any
-element still has an update pending."""
+where the results view and its card grid are, a frame, whether any element
+still has an update pending, and the marks of a discovery call at the
+bridge."""
 
 RESULTS_VIEW = """
 const shadow = (element, selector) => element?.shadowRoot?.querySelector(selector) ?? null;
@@ -17,5 +18,21 @@ function updatePending(root) {
     if (element.isUpdatePending || (element.shadowRoot && updatePending(element.shadowRoot))) return true;
   }
   return false;
+}
+
+// The bridge's own DOM events: the discovery call as it leaves the page
+// (marks.call) and its reply once the bridge has read it (marks.answer; the
+// bridge's listener runs before this one).
+function markDiscoveryCall() {
+  const marks = {};
+  let callId;
+  document.addEventListener('vantory-shell-call', (event) => {
+    const [id, text] = JSON.parse(event.detail);
+    if (JSON.parse(text).command === 'vantory_discover') [callId, marks.call] = [id, performance.now()];
+  });
+  document.addEventListener('vantory-shell-reply', (event) => {
+    if (callId !== undefined && event.detail.startsWith(`[${callId},`)) marks.answer = performance.now();
+  });
+  return marks;
 }
 """

@@ -79,17 +79,7 @@ function resultsShown() {
 }
 
 async function measure(source) {
-  // The bridge's own DOM events: the call as it leaves the page, the reply
-  // once the bridge has parsed it (its listener runs before this one).
-  const marks = {};
-  let callId;
-  document.addEventListener('vantory-shell-call', (event) => {
-    const [id, text] = JSON.parse(event.detail);
-    if (JSON.parse(text).command === 'vantory_discover') [callId, marks.call] = [id, performance.now()];
-  });
-  document.addEventListener('vantory-shell-reply', (event) => {
-    if (callId !== undefined && event.detail.startsWith(`[${callId},`)) marks.answer = performance.now();
-  });
+  const marks = markDiscoveryCall();
   layout().dispatchEvent(new CustomEvent('discover', {detail: {sources: [source]}, bubbles: true, composed: true}));
   while (!view()) await frame();
   marks.view = performance.now();
@@ -145,17 +135,8 @@ def status(pid, *fields):
 def descendants(pid):
     """The processes below `pid`, at any depth."""
     children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The name may hold spaces and parentheses: the parent follows the last ')'.
-        parent = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(parent, []).append(int(entry))
+    for child, _, parent in h.processes():
+        children.setdefault(parent, []).append(child)
     found, queue = [], [pid]
     while queue:
         for child in children.get(queue.pop(), []):

@@ -62,20 +62,7 @@ tearDownModule = display.stop
 
 def children(pid):
     """The processes `pid` started that still run (its page and network processes)."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        parent = int(stat[stat.rindex(")") + 2:].split()[1])
-        if parent == pid:
-            found.append((int(entry), name))
-    return found
+    return [(child, name) for child, name, parent in d.processes() if parent == pid]
 
 
 def how_it_ended(pid):

@@ -449,18 +449,9 @@ class PageProcessTest(unittest.TestCase):
 def _kill_page_processes(parent):
     """Kills the web engine's page processes of a program, as a crash would."""
     killed = 0
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+    for pid, name, ppid in d.processes():
         if ppid == parent and name.startswith("WebKitWebProces"):
-            os.kill(int(entry), 9)
+            os.kill(pid, 9)
             killed += 1
     if not killed:
         raise AssertionError("no page process found")

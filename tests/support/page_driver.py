@@ -98,6 +98,23 @@ class VirtualDisplay:
         stop_process(self.process)
 
 
+def processes():
+    """(pid, name, parent pid) of every process still running."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The name may hold spaces and parentheses: the parent follows the last ')'.
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        found.append((int(entry), name, int(stat[stat.rindex(")") + 2:].split()[1])))
+    return found
+
+
 def start_virtual_display():
     """A test module's virtual display; where none can start, the module's
     tests are skipped with the reason."""

@@ -161,9 +161,13 @@ export function visibleUsageStatus(usage: AccountUsageStatus | null, threshold: 
 
 /** Whether the threshold hides part of what is known about the usage. */
 export function isUsageUncertain(usage: AccountUsageStatus | null, threshold: number): boolean {
-  if (!usage) return false;
-  if (usage.unused && usage.rarely_used && usage.highest_confidence < threshold) return true;
-  return usage.unused !== null && usage.unused !== undefined && usage.unused.confidence < threshold;
+  return usageCertainUpTo(usage) < threshold;
+}
+
+/** The minimum confidence from which the usage is uncertain (never, where nothing says it is unused). */
+function usageCertainUpTo(usage: AccountUsageStatus | null): number {
+  if (!usage?.unused) return Infinity;
+  return usage.rarely_used ? Math.min(usage.unused.confidence, usage.highest_confidence) : usage.unused.confidence;
 }
 
 const USAGE_RANK: Record<VisibleUsageStatus['type'], number> = { unused: 3, rarely_used: 2, unknown: 1 };
@@ -268,12 +272,7 @@ export interface ServiceNames {
 function certainUpTo(element: AccountElement): number {
   let certain = element.highest_confidence;
   if (element.identifier) certain = Math.min(certain, element.identifier.confidence);
-  const usage = element.usage_status;
-  if (usage?.unused) {
-    certain = Math.min(certain, usage.unused.confidence);
-    if (usage.rarely_used) certain = Math.min(certain, usage.highest_confidence);
-  }
-  return certain;
+  return Math.min(certain, usageCertainUpTo(element.usage_status));
 }
 
 /**
