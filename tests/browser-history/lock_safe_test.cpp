@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "ended_process.h"
@@ -319,6 +322,70 @@ TEST(PrivateCopies, QuittingRemovesTheCopiesStillOpenAndMakesNoMore) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), R"re(\{"type":"io","details":"Operation canceled \(os error 125\)"\})re");
+  EXPECT_TRUE(home.private_copies().empty());
+}
+
+// A copy under way (or a journal) keeps creating files in its directory
+// while the program quits: the directory goes all the same.
+TEST(PrivateCopies, QuittingRemovesACopyStillBeingWritten) {
+  TestHome home;
+  home.write("db", "x");
+  EXPECT_EXIT(
+      {
+        auto copy = LockSafeSqlitePath::create(home.home() / "db");
+        if (!copy) std::_Exit(2);
+        const fs::path dir = copy->path().parent_path();
+        std::atomic<bool> started = false;
+        std::atomic<bool> quit = false;
+        std::thread writer([&] {
+          // Enough files that emptying the directory takes a while, and a
+          // bound on them should the directory stay.
+          for (int n = 0; !quit && n < 100'000; ++n) {
+            const fs::path file = dir / ("part-" + std::to_string(n));
+            util::FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            if (!fd.is_open()) break;  // the directory is gone
+            if (n == 5'000) started = true;
+          }
+          started = true;
+        });
+        while (!started) std::this_thread::yield();
+        remove_private_copies();
+        quit = true;
+        writer.join();
+        if (!home.private_copies().empty()) std::_Exit(3);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(home.private_copies().empty());
+}
+
+// A copy that its reader is removing as the program quits is gone when the
+// quit returns: the process ends right after it.
+TEST(PrivateCopies, QuittingWaitsForACopyItsOwnerIsRemoving) {
+  TestHome home;
+  home.write("db", "x");
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> removing = false;
+        std::thread reader([&] {
+          auto copy = LockSafeSqlitePath::create(home.home() / "db");
+          if (!copy) std::_Exit(2);
+          // Enough in the directory that removing it takes a while.
+          const fs::path dir = copy->path().parent_path();
+          for (int n = 0; n < 20'000; ++n) {
+            util::FileDescriptor fd(::open((dir / std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+          }
+          removing = true;
+          auto gone = std::move(copy).value();
+        });
+        while (!removing) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        remove_private_copies();
+        const bool left = !home.private_copies().empty();
+        reader.join();
+        std::_Exit(left ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(home.private_copies().empty());
 }
 

@@ -494,7 +494,7 @@ class QuitTest(unittest.TestCase):
                         os.kill(app.process.pid, getattr(signal, how))
                         os.kill(app.process.pid, signal.SIGCONT)
                     self.assertEqual(app.process.wait(timeout=60), 0, app.output())
-                    self.assertEqual(self.private_copies(tmp), [])
+                    self.assertEqual(self.private_copies(tmp), [], app.output())
                 finally:
                     app.stop()
                     desktop.remove()

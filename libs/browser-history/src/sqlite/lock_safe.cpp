@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -240,6 +241,29 @@ void remove_directory(const fs::path& dir) noexcept {
   }
 }
 
+// Removes a private directory whose owner may still be writing into it: a
+// copy under way, or the database's journal. A file created by its path
+// while the directory is emptied would make the directory stay, so it
+// first moves to a name no owner knows. The new name is still one of
+// this process's copies, for a later start to remove should this fail.
+void remove_directory_in_use(const fs::path& dir) noexcept {
+  try {
+    const std::string prefix = std::string(LockSafeSqlitePath::directory_prefix) + std::to_string(::getpid()) + "_";
+    for (int attempt = 0; attempt < directory_attempts; ++attempt) {
+      fs::path moved = dir.parent_path() / (prefix + std::to_string(random_name_number()));
+      // RENAME_NOREPLACE: another directory of that name stays as it is.
+      if (::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) == 0) {
+        remove_directory(moved);
+        return;
+      }
+      if (errno != EEXIST) break;
+    }
+  } catch (...) {
+    // No memory for the name: remove it where it is.
+  }
+  remove_directory(dir);
+}
+
 // The process id in a private directory's name, when the name is ours:
 // the prefix, the id, "_" and a signed decimal number.
 std::optional<pid_t> owner_of(std::string_view name) {
@@ -372,12 +396,12 @@ void LockSafeSqlitePath::remove() noexcept {
   const fs::path dir = path_.parent_path();
   path_.clear();
   if (dir.empty()) return;
-  {
-    LiveCopies& live = live_copies();
-    std::lock_guard lock(live.mutex);
-    // Already gone with the others when the program quit.
-    if (live.directories.erase(dir) == 0) return;
-  }
+  LiveCopies& live = live_copies();
+  // Removed under the lock: a quit meanwhile waits for it, rather than end
+  // the process with the directory half removed.
+  std::lock_guard lock(live.mutex);
+  // Already gone with the others when the program quit.
+  if (live.directories.erase(dir) == 0) return;
   remove_directory(dir);
 }
 
@@ -391,7 +415,7 @@ void remove_private_copies() noexcept {
   sqlite::LiveCopies& live = sqlite::live_copies();
   std::lock_guard lock(live.mutex);
   live.closed = true;
-  for (const fs::path& dir : live.directories) sqlite::remove_directory(dir);
+  for (const fs::path& dir : live.directories) sqlite::remove_directory_in_use(dir);
   live.directories.clear();
 }
 
