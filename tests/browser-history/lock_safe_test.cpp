@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -367,6 +366,7 @@ TEST(PrivateCopies, QuittingWaitsForACopyItsOwnerIsRemoving) {
   EXPECT_EXIT(
       {
         std::atomic<bool> removing = false;
+        fs::path first;  // the directory's first entry, the first to go
         std::thread reader([&] {
           auto copy = LockSafeSqlitePath::create(home.home() / "db");
           if (!copy) std::_Exit(2);
@@ -375,11 +375,13 @@ TEST(PrivateCopies, QuittingWaitsForACopyItsOwnerIsRemoving) {
           for (int n = 0; n < 20'000; ++n) {
             util::FileDescriptor fd(::open((dir / std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
           }
+          first = fs::directory_iterator(dir)->path();
           removing = true;
           auto gone = std::move(copy).value();
         });
+        // The quit comes once the reader's removal is under way.
         while (!removing) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (fs::exists(first)) std::this_thread::yield();
         remove_private_copies();
         const bool left = !home.private_copies().empty();
         reader.join();

@@ -4,7 +4,7 @@ import { AppElement } from '../framework/app-element.js';
 import { DeferController } from '../framework/timers.js';
 import { discoverAccounts } from '../errors/page-commands.js';
 import { MainFlow } from '../views/main/main-flow.js';
-import { elementServiceName } from '../views/discovery/app-view-discovery-grid.js';
+import { serviceNamesIn } from '../views/discovery/app-view-discovery-grid.js';
 import { discoveryResults } from '../views/discovery/discovery-model.js';
 import type { DiscoverDetail } from '../views/bootstrap/app-view-bootstrap.js';
 import type { AppViewProgress } from '../views/progress/app-view-progress.js';
@@ -19,10 +19,7 @@ export class VantoryMain extends AppElement {
   private readonly flow = new MainFlow({
     discover: discoverAccounts,
     prepare: (discovery) => {
-      discoveryResults(discovery, this.preferencesProvider.value?.minimumConfidence ?? 0, {
-        language: this.localizationRuntime.getLocale(),
-        nameOf: (element) => elementServiceName(element, this.localizationRuntime),
-      });
+      discoveryResults(discovery, this.preferencesProvider.value?.minimumConfidence ?? 0, serviceNamesIn(this.localizationRuntime));
     },
     defer: (callback, delayMs) => this.deferController.defer(callback, delayMs),
     progressView: () => this.renderRoot.querySelector<AppViewProgress>('app-view-progress') ?? undefined,

@@ -208,16 +208,21 @@ LiveCopies& live_copies() {
   return *copies;
 }
 
+// A new name for one of this process's private directories in `base`. The
+// process id in the name tells a later start whose copy it is.
+fs::path fresh_private_name(const fs::path& base) {
+  return base / (std::string(LockSafeSqlitePath::directory_prefix) + std::to_string(::getpid()) + "_" +
+                 std::to_string(random_name_number()));
+}
+
 Result<fs::path, lock_safe::Error> create_private_directory() {
   const fs::path base = temporary_directory();
-  // The process id in the name tells a later start whose copy it is.
-  const std::string prefix = std::string(LockSafeSqlitePath::directory_prefix) + std::to_string(::getpid()) + "_";
   LiveCopies& live = live_copies();
   std::lock_guard lock(live.mutex);
   if (live.closed) return Err{lock_safe::from_error_code(std::make_error_code(std::errc::operation_canceled))};
   std::error_code ec;
   for (int attempt = 0; attempt < directory_attempts; ++attempt) {
-    fs::path dir = base / (prefix + std::to_string(random_name_number()));
+    fs::path dir = fresh_private_name(base);
     if (::mkdir(dir.c_str(), 0700) == 0) {
       live.directories.insert(dir);
       return dir;
@@ -248,9 +253,8 @@ void remove_directory(const fs::path& dir) noexcept {
 // this process's copies, for a later start to remove should this fail.
 void remove_directory_in_use(const fs::path& dir) noexcept {
   try {
-    const std::string prefix = std::string(LockSafeSqlitePath::directory_prefix) + std::to_string(::getpid()) + "_";
     for (int attempt = 0; attempt < directory_attempts; ++attempt) {
-      fs::path moved = dir.parent_path() / (prefix + std::to_string(random_name_number()));
+      const fs::path moved = fresh_private_name(dir.parent_path());
       // RENAME_NOREPLACE: another directory of that name stays as it is.
       if (::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) == 0) {
         remove_directory(moved);

@@ -11,6 +11,7 @@ import {
   localizeServiceText,
   visibleUsageStatus,
   type AccountElement,
+  type ServiceNames,
 } from './discovery-model.js';
 import './app-view-discovery-element-parts.js';
 import '../../app/app-card-grid.js';
@@ -24,6 +25,11 @@ export interface ElementSelectDetail {
 /** The name of an element's service in the active language. */
 export function elementServiceName(element: AccountElement, localization: LocalizationRuntime | undefined): string {
   return localizeServiceText(element.service.value.name, (tags) => localization?.matchLocale(tags));
+}
+
+/** The elements' service names in the active language. */
+export function serviceNamesIn(localization: LocalizationRuntime | undefined): ServiceNames {
+  return { language: localization?.getLocale() ?? '', nameOf: (element) => elementServiceName(element, localization) };
 }
 
 /** One account or service: icon, name, usage badge and identifier. */

@@ -15,9 +15,8 @@ import {
   isSameElement,
   type AccountElement,
   type ElementIndex,
-  type ServiceNames,
 } from './discovery-model.js';
-import { elementServiceName, type ElementSelectDetail } from './app-view-discovery-grid.js';
+import { serviceNamesIn, type ElementSelectDetail } from './app-view-discovery-grid.js';
 import type { ToggleDetail } from './app-view-discovery-element-toggle-hidden-button.js';
 import './app-view-discovery-element-toggle-hidden-button.js';
 import './app-view-discovery-grid.js';
@@ -129,22 +128,16 @@ export class AppViewDiscovery extends LitElement {
 
   protected override willUpdate(changed: PropertyValues<this>): void {
     if (changed.has('discovery')) {
-      this.results = discoveryResults(this.discovery, this.minimumConfidence, this.serviceNames());
+      this.results = discoveryResults(this.discovery, this.minimumConfidence, serviceNamesIn(this.localization));
       this.selectedAccountElement = undefined;
     }
     this.thresholdProvider.setValue(confidenceThreshold(this.minimumConfidence, this.showHiddenValues));
   }
 
-  /** The elements' service names in the active language. */
-  private serviceNames(): ServiceNames {
-    const localization = this.localization;
-    return { language: localization?.getLocale() ?? '', nameOf: (element) => elementServiceName(element, localization) };
-  }
-
   private filter(): { visible: AccountElement[]; hidden: number } {
     const results = this.results;
     if (!results) return { visible: [], hidden: 0 };
-    const names = this.serviceNames();
+    const names = serviceNamesIn(this.localization);
     const query = { term: this.searchTerm, minimumConfidence: this.minimumConfidence, showHiddenValues: this.showHiddenValues };
     const key = JSON.stringify([query, names.language]);
     if (this.filtered?.key !== key || this.filtered.results !== results) {
