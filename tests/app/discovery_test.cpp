@@ -106,6 +106,26 @@ constexpr std::string_view borderline_message =
     "List-Unsubscribe: <https://shop.example/u>\r\nDate: Wed, 06 Mar 2024 10:00:00 +0000\r\n"
     "Message-ID: <2@shop.example>\r\n\r\nThanks\r\n";
 
+// A message anybody can send: 100 sender addresses at as many domains, 100
+// recipients, the headers of a mailing and a Subject of 60,000 bytes. Each
+// pair of a recipient and a sender domain is an account, and each repeats
+// the message's origin, its Subject with it.
+std::string mailing_to_many() {
+  std::string from;
+  std::string to;
+  for (int i = 0; i < 100; ++i) {
+    from += (i ? ", " : "") + std::string("noreply") + std::to_string(i) + "@shop" + std::to_string(i) + ".example";
+    to += (i ? ", " : "") + std::string("person") + std::to_string(i) + "@example.org";
+  }
+  std::string subject;
+  while (subject.size() < 60'000) subject += "Your order has shipped ";
+  subject.resize(60'000);
+  return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject +
+         "\r\nReply-To: help@shop.example\r\nList-Unsubscribe: <https://shop.example/u>\r\n"
+         "List-Id: <news.shop.example>\r\nDate: Thu, 07 Mar 2024 10:00:00 +0000\r\nMessage-ID: <3@shop.example>\r\n"
+         "\r\nHello\r\n";
+}
+
 // The tests share the program's driver (sources.h) and, once started, a
 // Dovecot.
 class Discovery : public ::testing::Test {
@@ -124,7 +144,8 @@ class Discovery : public ::testing::Test {
       dovecot_ = email_inbox::testing::DovecotPeer::start(
           {{"alice",
             std::string(planted_password),
-            {{"INBOX", {{"", std::string(welcome_message)}, {"", std::string(borderline_message)}}}}}},
+            {{"INBOX", {{"", std::string(welcome_message)}, {"", std::string(borderline_message)}}}}},
+           {"bulk", std::string(planted_password), {{"INBOX", {{"", mailing_to_many()}}}}}},
           dovecot_why_not_);
     }
     why_not = dovecot_why_not_;
@@ -262,6 +283,24 @@ TEST_F(Discovery, ADiscoveryOverEverySourceKindAnswersExactRecordsAfterItsProgre
   std::sort(expected_errors.as_array().begin(), expected_errors.as_array().end(),
             [](const Value& a, const Value& b) { return a.dump() < b.dump(); });
   EXPECT_EQ(errors_in_store(driver()), expected_errors);
+}
+
+TEST_F(Discovery, OneMessageAddsAtMostItsShareToTheAnswer) {
+  // Ten thousand accounts of that message would be an answer of gigabytes
+  // for the page to take; the first of them are kept, the answer stays
+  // within the message's share.
+  vantory::testing::set_test_time_limit(std::chrono::minutes(2));
+  std::string why_not;
+  const auto* inbox = dovecot(why_not);
+  if (inbox == nullptr) GTEST_SKIP() << why_not;
+  const Value answer = driver().answer(
+      "main", discover, discover_args({bootstrapped(email_source(inbox->plain_port(), "bulk", planted_password), 1)}));
+  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
+  const Value& discovery = *answer.find("value");
+  EXPECT_LE(discovery.dump().size(), std::size_t{32} << 20);
+  const auto& accounts = discovery.find("accounts")->as_array();
+  EXPECT_GE(accounts.size(), 20u);
+  EXPECT_LT(accounts.size(), 10'000u);
 }
 
 // A driver of its own: the store is empty only before the first discovery.

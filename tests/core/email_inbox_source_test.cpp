@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "captured_log.h"
 #include "data_source/email_inbox/slice.h"
 #include "fake_account.h"
 #include "scripted_server.h"
@@ -215,25 +216,43 @@ TEST(EmailSource, TheSlicesOfAMessageShareItsOrigin) {
 }
 
 TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
-  // Many recipients from many sender domains: the pairs are cut at the
-  // limit, recipient by recipient, before any room is taken for the rest.
-  const std::size_t senders = 2'000;
-  const std::size_t recipients = 3'000;
-  std::vector<std::string> from;
-  for (std::size_t i = 0; i < senders; ++i) from.push_back("account@d" + std::to_string(i) + ".example");
-  std::vector<ei::AddressInfo> to;
-  for (std::size_t i = 0; i < recipients; ++i) to.emplace_back(a("r" + std::to_string(i) + "@x.org"));
-  const Message message = bulk(reply_to(Message{}.from(std::move(from)).to(std::move(to))), 1);
-  const auto out = ds::email_inbox::extract_elements(message.slice, config);
-  ASSERT_EQ(out.size(), ds::email_inbox::max_slices_per_message);
-  const std::size_t full_recipients = ds::email_inbox::max_slices_per_message / senders;
-  ASSERT_TRUE(out.back());
-  EXPECT_EQ(out.back()->email->value, "r" + std::to_string(full_recipients - 1) + "@x.org");
-  EXPECT_EQ(out.back()->service_hint.domain().name, "d" + std::to_string(senders - 1) + ".example");
-
-  // Below the limit every pair is made.
-  const Message few = bulk(reply_to(Message{}.from({"account@a.example", "info@b.example"}).to({a("me@x.org")})), 1);
-  EXPECT_EQ(ds::email_inbox::extract_elements(few.slice, config).size(), 2u);
+  // Many recipients from many sender domains: the pairs are kept recipient
+  // by recipient while the message's share lasts, in slices as in what they
+  // add to the answer, and what is left out is told in the log.
+  const auto message = [](std::size_t senders, std::size_t recipients, std::string subject) {
+    std::vector<std::string> from;
+    for (std::size_t i = 0; i < senders; ++i) from.push_back("account@d" + std::to_string(i) + ".example");
+    std::vector<ei::AddressInfo> to;
+    for (std::size_t i = 0; i < recipients; ++i) to.emplace_back(a("r" + std::to_string(i) + "@x.org"));
+    return bulk(reply_to(Message{}.from(std::move(from)).to(std::move(to)).header(HeaderField::subject, subject)), 1);
+  };
+  struct Case {
+    std::string name;
+    std::size_t senders, recipients;
+    std::string subject;
+    std::size_t at_least, at_most;  // slices kept
+  };
+  const Case cases[] = {
+      // Each slice repeats the origin, its Subject with it: far fewer are kept.
+      {"a long Subject", 100, 100, std::string(60'000, 's'), 20, 100},
+      {"a Subject of 6,000 bytes", 100, 100, std::string(6'000, 's'), 200, 1'000},
+      {"short texts", 2'000, 3'000, "Your account", 8'000, ds::email_inbox::max_slices_per_message},
+      {"a mailing to a long list", 1, 2'000, "Your account", 2'000, 2'000},
+      {"two senders", 2, 1, "Your account", 2, 2},
+  };
+  for (const Case& c : cases) {
+    ::vantory::testing::CapturedLog log(util::log::Level::warning);
+    const auto out = ds::email_inbox::extract_elements(message(c.senders, c.recipients, c.subject).slice, config);
+    EXPECT_GE(out.size(), c.at_least) << c.name;
+    EXPECT_LE(out.size(), c.at_most) << c.name;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      ASSERT_TRUE(out[i]) << c.name;
+      ASSERT_EQ(out[i]->email->value, "r" + std::to_string(i / c.senders) + "@x.org") << c.name << " " << i;
+      ASSERT_EQ(out[i]->service_hint.domain().name, "d" + std::to_string(i % c.senders) + ".example") << c.name;
+    }
+    const bool whole = out.size() == c.senders * c.recipients;
+    EXPECT_EQ(log.text().find("account slices were kept") != std::string::npos, !whole) << c.name << log.text();
+  }
 }
 
 TEST(EmailSource, ConfidencesFollowTheScoreAlone) {

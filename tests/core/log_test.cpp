@@ -3,11 +3,10 @@
 // stored address, a note.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "../browser-history/fixture.h"
+#include "captured_log.h"
 #include "vantory/core/discover.h"
 #include "vantory/util/log.h"
 
@@ -19,34 +18,8 @@ namespace pm = ::vantory::password_manager;
 namespace ds = data_source;
 using bh::testing::TestHome;
 
-// Collects what the log writes while it lives, at the given threshold.
-class CapturedLog {
- public:
-  explicit CapturedLog(util::log::Level level) : saved_(util::log::threshold()), file_(open_memstream(&data_, &size_)) {
-    util::log::set_output(file_);
-    util::log::set_threshold(level);
-  }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-  ~CapturedLog() {
-    util::log::set_output(nullptr);
-    util::log::set_threshold(saved_);
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  util::log::Level saved_;
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
 using ::vantory::browser_history::testing::chromium_time;
+using ::vantory::testing::CapturedLog;
 
 TEST(DiscoveryLog, NeverHoldsAPlantedSecret) {
   TestHome home;

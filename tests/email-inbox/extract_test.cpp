@@ -10,6 +10,7 @@
 
 #include "vantory/email_inbox/message/extract.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/text.h"
 
 namespace vantory::email_inbox::message {
 namespace {
@@ -379,6 +380,171 @@ TEST(Extract, BodyIsADirectTextSubpart) {
                    "Content-Type: text/plain\n\nA single-part message.\n"));
   ASSERT_TRUE(single) << error_json(single);
   EXPECT_FALSE(single->body);
+}
+
+TEST(Extract, PartsAreFoundAsTheMailParserSplitsThem) {
+  // The bodies a whole message gives, as the mail parser's own reading of
+  // the message gives them.
+  struct Case {
+    std::string name;
+    std::string content_type;  // of the message
+    std::string body;          // after its header block
+    std::optional<std::string> text;
+  };
+  const std::string mixed = "multipart/mixed; boundary=b";
+  const Case cases[] = {
+      {"blanks after a boundary", mixed, "--b \r\n\r\none\r\n--b--\t\r\n", "one"},
+      {"a longer word is no boundary", mixed, "--b\r\n\r\none\r\n--bXYZ\r\n\r\ntwo\r\n--b--\r\n",
+       "one\r\n--bXYZ\r\n\r\ntwo"},
+      {"only the last line break is the boundary's", mixed, "--b\r\n\r\none\r\n\r\n--b--\r\n", "one\r\n"},
+      {"line feeds alone", mixed, "--b\n\none\n--b--\n", "one"},
+      {"what precedes and follows the list is no part", mixed,
+       "--bb\r\npreamble\r\n--b\r\n\r\none\r\n--b--\r\n--b\r\n\r\nepilogue\r\n", "one"},
+      {"an empty part is passed over", mixed, "--b\r\n--b\r\n\r\ntwo\r\n--b--\r\n", "two"},
+      {"a part without a field cut short is passed over", mixed, "--b\r\nno field\r\n--b\r\n\r\ntwo\r\n--b--\r\n",
+       "two"},
+      {"a part whose header block is cut short has no content", mixed,
+       "--b\r\nContent-Type: text/plain\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>two</p>\r\n--b--\r\n",
+       "<p>two</p>"},
+      {"a part the bytes end in keeps the rest", mixed, "--b\r\n\r\none\r\n--b\r\n\r\ntwo\r\n", "one"},
+      {"its content to the end", mixed, "--b\r\nContent-Type: text/html\r\n\r\n--b\r\n\r\ntwo\r\n", "two\r\n"},
+      {"a boundary the bytes end in takes its line feed only", mixed, "--b\r\n\r\none\r\n--b--", "one\r"},
+      {"the last Content-Type counts", mixed,
+       "--b\r\nContent-Type: text/html\r\nContent-Type: text/plain\r\n\r\none\r\n--b--\r\n", "one"},
+      {"a folded Content-Type", mixed, "--b\r\nContent-Type: text/html;\r\n charset=utf-8\r\n\r\n<p>x</p>\r\n--b--\r\n",
+       "<p>x</p>"},
+      {"one that does not read is no text", mixed, "--b\r\nContent-Type: garbage\r\n\r\nx\r\n--b--\r\n", std::nullopt},
+      {"a field name with a space is no field", mixed, "--b\r\nContent Type: text/html\r\n\r\nx\r\n--b--\r\n", "x"},
+      {"base64", mixed, "--b\r\nContent-Transfer-Encoding: base64\r\n\r\naGVs\r\nbG8=\r\n--b--\r\n", "hello"},
+      {"quoted-printable", mixed,
+       "--b\r\nContent-Transfer-Encoding:  Quoted-Printable \r\n\r\na=3Db=\r\nc\r\n--b--\r\n", "a=bc"},
+      {"uuencode", mixed,
+       "--b\r\nContent-Transfer-Encoding: x-uuencode\r\n\r\nbegin 644 f\r\n%:&5L;&\\`\r\n`\r\nend\r\n--b--\r\n",
+       "hello"},
+      {"8bit is as it stands", mixed, "--b\r\nContent-Transfer-Encoding: 8bit\r\n\r\naGVsbG8=\r\n--b--\r\n",
+       "aGVsbG8="},
+      {"Latin-1 named", mixed, "--b\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\ncaf\xE9\r\n--b--\r\n",
+       "caf\xC3\xA9"},
+      {"Latin-1 unnamed", mixed, "--b\r\n\r\ncaf\xE9\r\n--b--\r\n", "caf\xC3\xA9"},
+      {"a digest's parts are messages", "multipart/digest; boundary=b",
+       "--b\r\n\r\nFrom: x@y.org\r\n\r\nhi\r\n--b--\r\n", std::nullopt},
+      {"no boundary", "multipart/mixed", "--b\r\n\r\none\r\n--b--\r\n", std::nullopt},
+      {"an empty boundary", "multipart/mixed; boundary=\"\"", "--\r\n\r\none\r\n----\r\n", "one"},
+      {"a quoted boundary", "multipart/mixed; boundary=\"a b\"", "--a b\r\n\r\none\r\n--a b--\r\n", "one"},
+      {"letter case of types", "MULTIPART/MIXED; BOUNDARY=b", "--b\r\nCONTENT-TYPE: TEXT/PLAIN\r\n\r\none\r\n--b--\r\n",
+       "one"},
+  };
+  for (const Case& c : cases) {
+    const auto r = extract("Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: a@x.org\r\nContent-Type: " + c.content_type +
+                           "\r\n\r\n" + c.body);
+    ASSERT_TRUE(r) << c.name << ": " << error_json(r);
+    EXPECT_EQ(r->body, c.text) << c.name;
+  }
+  // The message's own last Content-Type counts too.
+  const auto last = extract(
+      "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: a@x.org\r\nContent-Type: text/plain\r\n"
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\none\r\n--b--\r\n");
+  ASSERT_TRUE(last) << error_json(last);
+  EXPECT_EQ(last->body, "one");
+}
+
+TEST(Extract, AWholeMessageIsReadWithinTheLimits) {
+  // However large the server makes a message, its header values are kept as
+  // in a header section and its body to max_body_bytes: the first of the
+  // decoded text, read as the whole of it reads.
+  const std::string head = "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\nFrom: a@x.org\r\nSubject: " +
+                           std::string(3 * max_header_value_bytes, 's') +
+                           "\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n";
+  std::string words;
+  while (words.size() < 3 * max_body_bytes) words += "caf\xC3\xA9 au lait ";
+  std::string base64;  // in lines of 76, as mail sends it
+  static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < words.size(); i += 3) {
+    const auto byte = [&](std::size_t k) { return k < words.size() ? static_cast<unsigned char>(words[k]) : 0u; };
+    const unsigned n = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    for (std::size_t d = 0; d < 4; ++d) base64 += i + d <= words.size() ? digits[(n >> (18 - 6 * d)) & 63] : '=';
+    if ((i / 3 + 1) % 19 == 0) base64 += "\r\n";
+  }
+  struct Case {
+    std::string name;
+    std::string part;
+    std::string text;  // the start of the body expected
+  };
+  const Case cases[] = {
+      {"as it stands", "\r\n" + words, words},
+      {"base64", "Content-Transfer-Encoding: base64\r\n\r\n" + base64, words},
+      // One byte that is no UTF-8, far past what is kept, makes all of it Latin-1.
+      {"not UTF-8 at its end", "\r\n" + words + "\xFF",
+       [&] {
+         std::string latin1;
+         for (const char c : words.substr(0, max_body_bytes)) util::append_utf8(latin1, static_cast<unsigned char>(c));
+         return latin1;
+       }()},
+  };
+  for (const Case& c : cases) {
+    const auto r = extract(head + c.part + "\r\n--b--\r\n");
+    ASSERT_TRUE(r) << c.name << ": " << error_json(r);
+    EXPECT_EQ(r->headers.at(H::subject).front().size(), max_header_value_bytes) << c.name;
+    ASSERT_TRUE(r->body) << c.name;
+    EXPECT_GE(r->body->size(), max_body_bytes - 3) << c.name;
+    EXPECT_LE(r->body->size(), max_body_bytes) << c.name;
+    EXPECT_TRUE(c.text.starts_with(*r->body)) << c.name;
+  }
+}
+
+TEST(Extract, AnAddressListNotReadWholeIsNoList) {
+  // A value cut at the limit, or one left out past the message's share of
+  // header values, is never read as the list it would be: the addresses
+  // after the cut, or the one cut in two, are not the message's.
+  const auto list = [](std::size_t bytes, bool angle) {
+    std::string out;
+    for (std::size_t i = 0; out.size() < bytes; ++i) {
+      const std::string address = "u" + std::to_string(1'000'000 + i) + "@example.org";
+      out += (out.empty() ? "" : ", ") + (angle ? "U <" + address + ">" : address);
+    }
+    return out.substr(0, bytes);
+  };
+  const std::string date = "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\n";
+  std::string share;  // values that fill the message's share of header values
+  while (share.size() < max_header_bytes + max_header_value_bytes) {
+    share += "X-Feedback-ID: " + std::string(max_header_value_bytes - 1, 'f') + "\r\n";
+  }
+  const std::string cut_reason = "a value longer than the " + std::to_string(max_header_value_bytes) +
+                                 " bytes read of one, so its list is incomplete";
+  const std::string left_out_reason = "a value past the " + std::to_string(max_header_bytes) +
+                                      " bytes read of a message's headers, so the list is incomplete";
+  struct Case {
+    std::string name;
+    std::string headers;
+    std::string reason;  // of the address_parse error; empty: the list is read
+  };
+  const Case cases[] = {
+      {"bare addresses past the limit",
+       date + "From: a@b.org\r\nTo: " + list(max_header_value_bytes + 30, false) + "\r\n", cut_reason},
+      {"angle addresses past the limit",
+       date + "From: a@b.org\r\nTo: " + list(max_header_value_bytes + 30, true) + "\r\n", cut_reason},
+      {"a From past the limit", date + "From: " + list(2 * max_header_value_bytes, false) + "\r\n", cut_reason},
+      {"a To at the limit is whole", date + "From: a@b.org\r\nTo: " + list(max_header_value_bytes, false) + "\r\n", ""},
+      {"a To left out past the share", date + "From: a@b.org\r\n" + share + "To: me@example.org\r\n", left_out_reason},
+      {"a From left out past the share", date + share + "From: a@b.org\r\n", left_out_reason},
+  };
+  for (const Case& c : cases) {
+    for (const bool whole : {false, true}) {
+      const std::string bytes = c.headers + "\r\n";
+      const auto r = whole ? extract(bytes) : extract_slice(FetchedMessage{42, std::nullopt, bytes, {}}, "INBOX");
+      if (c.reason.empty()) {
+        ASSERT_TRUE(r) << c.name << ": " << error_json(r);
+        ASSERT_TRUE(r->to) << c.name;
+        const auto& last = std::get<SingleAddress>(r->to->back()).address;
+        EXPECT_TRUE(c.headers.find(last + "\r\n") != std::string::npos) << c.name << ": " << last;
+        continue;
+      }
+      ASSERT_FALSE(r) << c.name << (whole ? " (whole)" : "");
+      const auto* bad = std::get_if<AddressParse>(&r.error());
+      ASSERT_TRUE(bad) << c.name << ": " << error_json(r);
+      EXPECT_EQ(bad->details.reason, c.reason) << c.name;
+    }
+  }
 }
 
 TEST(Extract, FixtureHeadersAreTopLevelOnly) {

@@ -1,10 +1,10 @@
 #include "vantory/email_inbox/message/extract.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "message/body.h"
-#include "message/gmime.h"
 #include "message/header.h"
 #include "vantory/util/date_time.h"
 #include "vantory/util/text.h"
@@ -20,16 +20,29 @@ using imap::fetch::Parse;
 
 namespace {
 
-gmime::Ref<GMimeMessage> parse_message(std::string_view bytes) {
-  GMimeParserOptions* options = gmime::parser_options();  // starts the library first
-  const gmime::Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-  const gmime::Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  return gmime::Ref<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
+// Why an address header not kept whole is read as no list: the addresses
+// cut off, or the one cut in two, are not the message's.
+std::string incomplete_reason(Incompleteness how) {
+  switch (how) {
+    case Incompleteness::value_cut:
+      return "a value longer than the " + std::to_string(max_header_value_bytes) +
+             " bytes read of one, so its list is incomplete";
+    case Incompleteness::left_out:
+      return "a value past the " + std::to_string(max_header_bytes) +
+             " bytes read of a message's headers, so the list is incomplete";
+  }
+  return {};
 }
 
 // Every value of one address header, concatenated in message order; the
-// first value that is no address list fails them all.
+// first value that is no address list fails them all, and so does a header
+// that was not read whole.
 Result<std::vector<AddressInfo>, ExtractSliceError> read_addresses(const HeaderValues& values, HeaderField field) {
+  if (const auto how = values.incomplete.find(field); how != values.incomplete.end()) {
+    const auto kept = values.decoded.find(field);
+    std::vector<std::string> addresses = kept == values.decoded.end() ? std::vector<std::string>{} : kept->second;
+    return Err{ExtractSliceError{AddressParse{{std::move(addresses), incomplete_reason(how->second)}}}};
+  }
   std::vector<AddressInfo> all;
   for (const std::string& raw : values.raw.at(field)) {
     auto list = read_address_list(raw);
@@ -70,13 +83,15 @@ Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetche
     return Err{ExtractSliceError{DateParse{{dates->second.front(), date.error().to_string()}}}};
   }
 
-  if (!headers.decoded.contains(HeaderField::from)) {
-    return Err{ExtractSliceError{MissingHeader{HeaderField::from}}};
-  }
+  // A From or To left out past the headers' share is there all the same.
+  const auto present = [&](HeaderField field) {
+    return headers.decoded.contains(field) || headers.incomplete.contains(field);
+  };
+  if (!present(HeaderField::from)) return Err{ExtractSliceError{MissingHeader{HeaderField::from}}};
   std::vector<AddressInfo> from = TRY(read_addresses(headers, HeaderField::from));
 
   std::optional<std::vector<AddressInfo>> to;
-  if (headers.decoded.contains(HeaderField::to)) to = TRY(read_addresses(headers, HeaderField::to));
+  if (present(HeaderField::to)) to = TRY(read_addresses(headers, HeaderField::to));
 
   EmailSlice slice;
   slice.uid = fetched.uid;
@@ -85,11 +100,7 @@ Result<EmailSlice, ExtractSliceError> extract_slice(const FetchedMessage& fetche
   slice.from = std::move(from);
   slice.to = std::move(to);
   // Only a whole message has parts; a header section has none to look at.
-  if (fetched.full_message) {
-    if (const gmime::Ref<GMimeMessage> parsed = parse_message(*fetched.full_message)) {
-      slice.body = choose_body(parsed.get());
-    }
-  }
+  if (fetched.full_message) slice.body = choose_body(*fetched.full_message);
   slice.flags = fetched.flags;
   slice.headers = std::move(headers.decoded);
   return slice;

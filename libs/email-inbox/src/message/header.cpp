@@ -129,14 +129,18 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
     if (!current) return;
     const HeaderField field = *current;
     current.reset();
+    // A value is held up to one byte past the limit: that byte says it was cut.
+    const bool cut = raw.size() > max_header_value_bytes;
     util::cut_utf8(raw, max_header_value_bytes);
     std::string decoded = decode_header_value(raw);
     // Latin-1 takes up to two bytes a character in UTF-8.
     util::cut_utf8(decoded, max_header_value_bytes);
     if (max_header_bytes - kept < decoded.size() + header_value_cost) {
       full = true;
+      values.incomplete[field] = Incompleteness::left_out;
       return;
     }
+    if (cut) values.incomplete.emplace(field, Incompleteness::value_cut);
     kept += decoded.size() + header_value_cost;
     values.decoded[field].push_back(std::move(decoded));
     values.raw[field].push_back(std::move(raw));
@@ -168,8 +172,12 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
       continue;
     }
     first = false;
-    if (full) continue;
     current = header_field(name);
+    if (full) {
+      if (current) values.incomplete[*current] = Incompleteness::left_out;
+      current.reset();
+      continue;
+    }
     if (current) {
       raw.clear();
       // The blanks after the colon are no part of the value, nor of its length.

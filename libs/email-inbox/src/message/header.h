@@ -3,6 +3,7 @@
 
 #include <gmime/gmime.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,11 +22,21 @@ std::optional<HeaderField> header_field(std::string_view name);
 // bytes are not UTF-8), RFC 2047 encoded words decoded.
 std::string decode_header_value(std::string_view raw);
 
+// How a field's values fell short of what the message holds.
+enum class Incompleteness : std::uint8_t {
+  value_cut,  // a value longer than max_header_value_bytes, kept cut
+  left_out,   // a value past max_header_bytes, not kept at all
+};
+
 // Every kept header of the message's top-level block, its values decoded,
 // with the raw values beside them for the address lists.
 struct HeaderValues {
   std::map<HeaderField, std::vector<std::string>> decoded;
   std::map<HeaderField, std::vector<std::string>> raw;
+  // The fields not kept whole: a value cut at max_header_value_bytes, or
+  // one past max_header_bytes left out. What is kept of them is no whole
+  // reading of what the message says.
+  std::map<HeaderField, Incompleteness> incomplete;
 };
 
 // The kept headers of the message's own header block: the lines up to the

@@ -9,6 +9,7 @@
 #include "vantory/email_inbox/address.h"
 #include "vantory/email_inbox/confidence/confidence.h"
 #include "vantory/email_inbox/llm/evaluation.h"
+#include "vantory/util/log.h"
 #include "vantory/util/saturating_add.h"
 
 namespace vantory::core::data_source::email_inbox {
@@ -25,6 +26,43 @@ using Outcomes = std::vector<Result<AccountSlice, CollectElementError>>;
 bool is_newsletter(const EmailSlice& message) {
   return message.headers.contains(HeaderField::list_unsubscribe) ||
          message.headers.contains(HeaderField::list_unsubscribe_post);
+}
+
+// At most the bytes a text takes in the answer's JSON: a control character
+// is written as an escape of six, a quote or a backslash as two, and a
+// byte of a character beyond ASCII as three at most (a byte that is no
+// UTF-8 becomes a replacement character).
+std::size_t answer_bytes(std::string_view text) {
+  std::size_t n = 2;  // the quotes
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    n += u < 0x20 ? 6 : c == '"' || c == '\\' ? 2 : u >= 0x80 ? 3 : 1;
+  }
+  return n;
+}
+
+// At most what one slice of the message adds to the answer, as an account
+// of its own: each value of an account carries the origins of its slices,
+// so the origin is written for the e-mail value, the identifier, the user
+// name, the service, the last use and the two usage marks; the address and
+// the user name twice (a value and the identifier); the service's texts
+// (the domain as its name and website, or a registered service's entry:
+// the longest takes some 1.5 KB); and the keys and figures of the records.
+std::size_t slice_answer_bytes(std::size_t meta_bytes, std::optional<std::string_view> email,
+                               const std::optional<ConfidentValue<std::string>>& username, std::string_view domain) {
+  constexpr std::size_t origins_per_slice = 7;
+  constexpr std::size_t records = 768;
+  constexpr std::size_t registered_service = 1600;
+  std::size_t n = records + registered_service + origins_per_slice * meta_bytes + 2 * answer_bytes(domain);
+  if (email) n += 2 * answer_bytes(*email);
+  if (username) n += 2 * answer_bytes(username->value);
+  return n;
+}
+
+std::size_t meta_answer_bytes(const Meta& meta) {
+  constexpr std::size_t keys = 96;  // {"type":"email_inbox","meta":{"host":…,"used_llm":false}}
+  return keys + answer_bytes(meta.host) + answer_bytes(meta.username) + answer_bytes(meta.mailbox) +
+         (meta.subject ? answer_bytes(*meta.subject) : 0);
 }
 
 std::optional<std::string> first_subject(const EmailSlice& message) {
@@ -57,21 +95,39 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8
   }
   std::optional<ConfidentValue<util::DateTime>> last_use;
   if (!is_newsletter(message)) last_use = ConfidentValue<util::DateTime>{message.date, last_use_confidence(score)};
+  Meta origin{config.imap_config.host, config.imap_config.username, message.mailbox, first_subject(message),
+              evaluation.has_value()};
+  const std::size_t meta_bytes = meta_answer_bytes(origin);
   // Made once: every slice of the message shares it.
-  const AccountSliceMeta meta(Meta{config.imap_config.host, config.imap_config.username, message.mailbox,
-                                   first_subject(message), evaluation.has_value()});
+  const AccountSliceMeta meta(std::move(origin));
 
-  const std::size_t count = recipients.size() > max_slices_per_message / domains.size()
-                                ? max_slices_per_message
+  const std::size_t pairs = recipients.size() > max_slices_per_message / domains.size()
+                                ? max_slices_per_message + 1  // more than are kept, however many
                                 : recipients.size() * domains.size();
-  out.reserve(count);
-  for (const std::optional<std::string_view>& recipient : recipients) {
-    std::optional<ConfidentValue<std::string>> email;
-    if (recipient) email = ConfidentValue<std::string>{std::string(*recipient), email_confidence(score)};
-    for (const std::string& domain : domains) {
-      if (out.size() == count) return out;
-      out.emplace_back(AccountSlice{email, username, ServiceHint::domain({domain, false}), meta, last_use});
+  out.reserve(std::min(pairs, max_slices_per_message));
+  std::size_t answer = 0;
+  const auto kept_all = [&]() {
+    for (const std::optional<std::string_view>& recipient : recipients) {
+      std::optional<ConfidentValue<std::string>> email;
+      if (recipient) email = ConfidentValue<std::string>{std::string(*recipient), email_confidence(score)};
+      for (const std::string& domain : domains) {
+        const std::size_t bytes = slice_answer_bytes(meta_bytes, recipient, username, domain);
+        if (out.size() == max_slices_per_message || max_answer_bytes_per_message - answer < bytes) return false;
+        answer += bytes;
+        out.emplace_back(AccountSlice{email, username, ServiceHint::domain({domain, false}), meta, last_use});
+      }
     }
+    return true;
+  }();
+  // The pairs left out are the message's all the same: never dropped without a word.
+  if (!kept_all) {
+    util::log::warning(
+        "a message pairs more recipients with sender domains than one message may add to a "
+        "discovery: " +
+        std::to_string(out.size()) + " of its " +
+        (pairs > max_slices_per_message ? "more than " + std::to_string(max_slices_per_message)
+                                        : std::to_string(pairs)) +
+        " account slices were kept");
   }
   return out;
 }

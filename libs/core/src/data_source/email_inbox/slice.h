@@ -25,6 +25,14 @@ inline constexpr std::size_t fetch_concurrency = 2;
 // list, stays far below.
 inline constexpr std::size_t max_slices_per_message = 10'000;
 
+// What the slices of one message may add to a discovery's answer at most,
+// counted generously (every origin, value and record the answer writes for
+// a slice). Each slice repeats the message's origin, its Subject included,
+// so a message of many recipients and sender domains and a long Subject
+// would otherwise make an answer of gigabytes; a real message makes a few
+// kilobytes.
+inline constexpr std::size_t max_answer_bytes_per_message = std::size_t{32} << 20;
+
 // What a slice's confidences add to the message's score.
 inline constexpr Confidence slice_confidence_offset = 50;
 
@@ -45,8 +53,9 @@ struct LanguageModel {
 // source allows the language model, the model's answer decides (or its
 // failure is the one outcome); otherwise nothing. A message without a
 // sender domain or without recipients gives nothing; one that would make
-// more than max_slices_per_message keeps the first of them, recipient by
-// recipient.
+// more than max_slices_per_message, or more than max_answer_bytes_per_message
+// of answer, keeps the first of them, recipient by recipient, and says so in
+// the log.
 std::vector<Result<AccountSlice, CollectElementError>> extract_elements(::vantory::email_inbox::EmailSlice message,
                                                                         const Config& config,
                                                                         const LanguageModel& model = {});

@@ -4,8 +4,10 @@
 // without regard to ASCII case. Each value is unfolded, trimmed, read as
 // UTF-8 (as Latin-1 when it is not valid UTF-8) and its RFC 2047 encoded
 // words decoded. A value longer than `max_header_value_bytes` is read from
-// its first bytes only and kept cut to that length (email_slice.h); an
-// address list cut so is read as it stands, and so mostly fails.
+// its first bytes only and kept cut to that length (email_slice.h). An
+// address header not kept whole (a value cut so, or one left out past the
+// share of a message's headers) is an `address_parse` error: the addresses
+// after the cut, or the one cut in two, are not read as the message's.
 //
 // Address lists (From, To) are read from each header's raw value by the
 // grammar of RFC 5322 with the obsolete forms mail still carries (empty

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""What one e-mail that anybody can send costs the application: a discovery
+of an inbox of such messages through the command driver (vantory_app_driver:
+the program's start-up and commands, a fake shell), a fresh driver per run.
+Prints the seconds from the call to the end of its answer line, the
+answer's bytes and the driver's peak resident memory (VmHWM). Asserts
+nothing.
+
+  bench/hostile_message_bench.py pairs [N]     N messages (1 unless given) of
+        about 64 KB: 100 From addresses at distinct domains, 100 To
+        addresses, the headers of a mailing, a Subject of 60,000 bytes
+  bench/hostile_message_bench.py whole_to      one message whose To list is
+        60 MB of bare addresses, fetched whole (the source allows the
+        language model, so messages are fetched whole)
+  bench/hostile_message_bench.py ordinary [N]  N messages (1,000 unless
+        given) of an ordinary mailing: one sender, one recipient
+
+The IMAP server is a thread of this script on 127.0.0.1; it makes each
+message once and sends it as fast as the driver reads. Build first (./test,
+or the target vantory_app_driver of build/release); --build names another
+tree. VANTORY_BENCH_CPUS=4-7 pins the driver to those CPUs.
+"""
+import argparse
+import json
+import os
+import re
+import select
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TIMEOUT = 1800
+DATE = "Mon, 1 Jan 2024 10:00:00 +0000"
+# With a sender's "noreply", another Reply-To and two words of Subject, these
+# make a message account-related.
+MAILING = ("Reply-To: help@shop.example\r\nList-Unsubscribe: <https://shop.example/u>\r\nList-Unsubscribe-Post: List-Unsubscribe=One-Click\r\n"
+           "List-Id: <news.shop.example>\r\nX-Feedback-ID: 1:2:3\r\nAuto-Submitted: auto-generated\r\n")
+
+
+def pairs_message(uid):
+    senders = ", ".join(f"noreply{i}@shop{i}-{uid}.example" for i in range(100))
+    recipients = ", ".join(f"person{i}@example.org" for i in range(100))
+    subject = ("Your order has shipped " * 3000)[:60000]
+    return (f"Date: {DATE}\r\nFrom: {senders}\r\nTo: {recipients}\r\nSubject: {subject}\r\n{MAILING}\r\n"
+            "hello\r\n").encode()
+
+
+def whole_to_message(uid):
+    recipients = []
+    size = 0
+    i = 0
+    while size < 60_000_000:
+        address = f"u{i:07d}@example.org"
+        recipients.append(address)
+        size += len(address) + 2
+        i += 1
+    return (f"Date: {DATE}\r\nFrom: Shop <noreply@shop.example>\r\nTo: {', '.join(recipients)}\r\n"
+            f"Subject: Your order {uid}\r\n{MAILING}Content-Type: multipart/alternative; boundary=b\r\n\r\n"
+            "--b\r\nContent-Type: text/plain\r\n\r\nhello\r\n--b--\r\n").encode()
+
+
+def ordinary_message(uid):
+    return (f"Date: {DATE}\r\nFrom: Shop <noreply@shop.example>\r\nTo: me@example.org\r\n"
+            f"Subject: Your order {uid} has shipped\r\n{MAILING}\r\nhello\r\n").encode()
+
+
+class Account(socketserver.StreamRequestHandler):
+    """One connection: every command of a read-only discovery, one mailbox."""
+
+    make = None
+    count = 0
+
+    def reply(self, data):
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def handle(self):
+        self.reply(b"* OK [CAPABILITY IMAP4rev1] ready\r\n")
+        for raw in self.rfile:
+            tag, _, command = raw.decode().rstrip("\r\n").partition(" ")
+            if command.startswith("LIST"):
+                self.reply(b'* LIST (\\HasNoChildren) "/" "INBOX"\r\n')
+            elif command.startswith("EXAMINE"):
+                self.reply(f"* {self.count} EXISTS\r\n".encode())
+            elif command == "UID SEARCH ALL":
+                self.reply(("* SEARCH " + " ".join(str(u) for u in range(1, self.count + 1)) + "\r\n").encode())
+            elif command.startswith("UID FETCH"):
+                whole = command.endswith("RFC822")
+                for uid in map(int, command.split()[2].split(",")):
+                    message = self.make(uid)
+                    section = "RFC822" if whole else "FLAGS () BODY[HEADER]"
+                    self.reply(f"* {uid} FETCH (UID {uid} {section} {{{len(message)}}}\r\n".encode())
+                    self.reply(message + b")\r\n")
+            elif command == "LOGOUT":
+                self.reply(b"* BYE logging out\r\n" + tag.encode() + b" OK done\r\n")
+                return
+            self.reply(tag.encode() + b" OK done\r\n")
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def peak_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def run(build, scenario, count):
+    make, use_llm = {"pairs": (pairs_message, False), "whole_to": (whole_to_message, True),
+                     "ordinary": (ordinary_message, False)}[scenario]
+    handler = type("Handler", (Account,), {"make": staticmethod(make), "count": count})
+    with Server(("127.0.0.1", 0), handler) as server, tempfile.TemporaryDirectory() as scratch:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        env = {"HOME": scratch, "XDG_DATA_HOME": os.path.join(scratch, "data"), "TMPDIR": scratch,
+               "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "VANTORY_LOG": "error"}
+        command = [os.path.join(build, "tests", "tools", "vantory_app_driver")]
+        if os.environ.get("VANTORY_BENCH_CPUS"):
+            command = ["taskset", "-c", os.environ["VANTORY_BENCH_CPUS"]] + command
+        driver = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        try:
+            lines = driver.stdout
+            while json.loads(lines.readline()).get("kind") != "ready":
+                pass
+            imap = {"host": "127.0.0.1", "port": server.server_address[1], "username": "me", "password": "secret",
+                    "tls_mode": "plain"}
+            source = {"source_id": 1, "data_source": {"type": "email_inbox", "config": {
+                "imap_config": imap, "include_trash": False, "use_llm": use_llm}}}
+            call = {"window": "main", "command": "vantory_discover",
+                    "args": {"bootstrappedDataSources": [source], "onProgress": {"__channel": 1}}}
+            started = time.monotonic()
+            driver.stdin.write((json.dumps(call) + "\n").encode())
+            driver.stdin.flush()
+            # Lines are counted as they pass, never held: an answer may be gigabytes.
+            fd = lines.fileno()
+            line_bytes, head, answer = 0, b"", None
+            while answer is None:
+                ready, _, _ = select.select([fd], [], [], TIMEOUT)
+                chunk = os.read(fd, 1 << 20) if ready else b""
+                if not chunk:
+                    raise RuntimeError("the driver ended or fell silent")
+                while chunk:
+                    end = chunk.find(b"\n")
+                    part = chunk if end < 0 else chunk[:end + 1]
+                    if len(head) < 64:
+                        head += part[:64]
+                    line_bytes += len(part)
+                    chunk = chunk[len(part):]
+                    if end >= 0:
+                        if head.startswith(b'{"kind":"answer"'):
+                            answer = (time.monotonic() - started, line_bytes, head)
+                        line_bytes, head = 0, b""
+            seconds, size, head = answer
+            peak = peak_mib(driver.pid)
+            driver.stdin.close()
+            driver.wait(timeout=120)
+        finally:
+            driver.kill()
+    ok = re.search(rb'"ok":(true|false)', head)
+    return seconds, size, peak, ok.group(1).decode() if ok else "?"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=["pairs", "whole_to", "ordinary"])
+    parser.add_argument("count", nargs="?", type=int)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    args = parser.parse_args()
+    count = args.count or {"pairs": 1, "whole_to": 1, "ordinary": 1000}[args.scenario]
+    load = " ".join(open("/proc/loadavg").read().split()[:3])
+    print(f"conditions: {os.cpu_count()} CPUs, pinned to {os.environ.get('VANTORY_BENCH_CPUS') or 'none'}, "
+          f"load average {load}, build {args.build}", flush=True)
+    seconds, size, peak, ok = run(args.build, args.scenario, count)
+    print(f"{args.scenario} x{count}: answered (ok {ok}) after {seconds:.1f} s, answer {size:,} bytes, "
+          f"driver peak {peak:.0f} MiB")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
