@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +21,7 @@
 #include "ended_process.h"
 #include "fixture.h"
 #include "sqlite/lock_safe.h"
+#include "sqlite/lock_safe/room_claim.h"
 #include "vantory/browser_history/private_copies.h"
 #include "vantory/util/file_descriptor.h"
 #include "vantory/util/json/mapping.h"
@@ -182,28 +186,33 @@ TEST(LockSafeCopy, RefusesBeforeWritingWhenTheTemporaryDirectoryLacksRoom) {
     return R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
            std::to_string(free) + " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}";
   };
+  const auto with_free = [](std::uint64_t free) { return lock_safe::Room{std::uint64_t{1} << 40, free}; };
   struct Row {
-    Result<std::uint64_t, std::error_code> free;
+    Result<lock_safe::Room, std::error_code> room;
     std::string outcome;  // "copied", or the error's JSON
   };
   const Row rows[] = {
-      {needed, "copied"},
-      {needed + 1, "copied"},
+      {with_free(needed), "copied"},
+      {with_free(needed + 1), "copied"},
       // Room for the main file alone is not enough: the log comes with it.
-      {allocated_bytes(source), refusal(allocated_bytes(source))},
-      {needed - 1, refusal(needed - 1)},
-      {0, refusal(0)},
+      {with_free(allocated_bytes(source)), refusal(allocated_bytes(source))},
+      {with_free(needed - 1), refusal(needed - 1)},
+      {with_free(0), refusal(0)},
+      // No size and nothing free: a file system that gives no figures
+      // (ramfs, tmpfs with size=0), not a full one.
+      {lock_safe::Room{0, 0}, "copied"},
       {Err{std::make_error_code(std::errc::io_error)},
        R"js({"type":"io","details":"Input/output error (os error 5)"})js"},
   };
   for (const Row& r : rows) {
-    const std::string free = r.free ? std::to_string(*r.free) : "none";
+    const std::string free = r.room ? std::to_string(r.room->free) + " of " + std::to_string(r.room->size) : "none";
     std::optional<std::vector<std::string>> asked_with;  // the private directory's files when asked
-    auto copy = LockSafeSqlitePath::create(source, [&](const fs::path& dir) -> Result<std::uint64_t, std::error_code> {
-      asked_with = names_in(dir);
-      EXPECT_TRUE(dir.filename().string().starts_with(LockSafeSqlitePath::directory_prefix));
-      return r.free;
-    });
+    auto copy =
+        LockSafeSqlitePath::create(source, [&](const fs::path& dir) -> Result<lock_safe::Room, std::error_code> {
+          asked_with = names_in(dir);
+          EXPECT_TRUE(dir.filename().string().starts_with(LockSafeSqlitePath::directory_prefix));
+          return r.room;
+        });
     EXPECT_EQ(asked_with, std::vector<std::string>{}) << free;
     if (r.outcome == "copied") {
       ASSERT_TRUE(copy) << free;
@@ -215,6 +224,223 @@ TEST(LockSafeCopy, RefusesBeforeWritingWhenTheTemporaryDirectoryLacksRoom) {
       EXPECT_TRUE(home.private_copies().empty()) << free;
     }
   }
+}
+
+// A file system mounted over a directory for one test. The process first
+// moves to a mount namespace of its own, so that no mount shows outside it
+// or outlives it. Mounting takes privileges a test run may not have:
+// refusal() then tells why, for the test to skip.
+class LockSafeTestMount {
+ public:
+  LockSafeTestMount(const fs::path& at, const std::string& type, const std::string& options) {
+    static const std::string own_namespace = [] {
+      if (::unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(std::strerror(errno));
+      // Mounts made here must not reach the namespace this one came from.
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return "private mounts: " + std::string(std::strerror(errno));
+      }
+      return std::string();
+    }();
+    if (!own_namespace.empty()) {
+      refusal_ = own_namespace;
+    } else if (::mount("vantory-test", at.c_str(), type.c_str(), 0, options.c_str()) != 0) {
+      refusal_ = "mount: " + std::string(std::strerror(errno));
+    } else {
+      at_ = at;
+    }
+  }
+  LockSafeTestMount(const LockSafeTestMount&) = delete;
+  LockSafeTestMount& operator=(const LockSafeTestMount&) = delete;
+  ~LockSafeTestMount() {
+    if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+
+  const std::optional<std::string>& refusal() const { return refusal_; }
+
+ private:
+  fs::path at_;
+  std::optional<std::string> refusal_;
+};
+
+// A ramfs, or a tmpfs mounted with size=0, grows as long as there is
+// memory, and statvfs tells 0 blocks of it: no figures, not a full file
+// system. The copy goes ahead.
+TEST(LockSafeCopy, AFileSystemThatGivesNoFiguresTakesTheCopy) {
+  TestHome home;
+  const fs::path source = home.home() / "profile/History";
+  testing::write_chromium_history(source, testing::numbered_visits(3, 0));
+  struct Row {
+    std::string type;
+    std::string options;
+  };
+  const Row rows[] = {{"tmpfs", "size=0"}, {"ramfs", ""}};
+  for (const Row& r : rows) {
+    LockSafeTestMount mount(home.tmp(), r.type, r.options);
+    if (mount.refusal()) GTEST_SKIP() << "cannot mount a " << r.type << " here (" << *mount.refusal() << ")";
+    auto copy = LockSafeSqlitePath::create(source);
+    ASSERT_TRUE(copy) << r.type << ": " << util::json::to_text(copy.error()).value();
+    EXPECT_EQ(count_visits(copy->path()), 3) << r.type;
+  }
+}
+
+// Profiles are copied side by side. A copy still being written keeps the
+// room it has yet to take: another copy fits only in what is left beside
+// it, and what the first has written already is not counted twice.
+TEST(LockSafeCopy, ACopyBesideOthersStillBeingWrittenFitsOnlyInTheRoomTheyLeave) {
+  TestHome home;
+  home.write("db", std::string(10'000, 'd'));
+  sync_file(home.home() / "db");
+  const std::uint64_t needed = allocated_bytes(home.home() / "db");
+  ASSERT_GT(needed, 0u);
+  // The copies under way write here; the file system tells the room they
+  // take as taken, as a real one does.
+  const fs::path under_way = home.home() / "under_way";
+  fs::create_directory(under_way);
+  const std::uint64_t free_before = needed + 50'000;
+  const lock_safe::RoomOf room = [&](const fs::path&) -> Result<lock_safe::Room, std::error_code> {
+    return lock_safe::Room{std::uint64_t{1} << 40, free_before - lock_safe::room_taken_in(under_way)};
+  };
+  const auto refusal = [&](std::uint64_t free) {
+    return R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
+           std::to_string(free) + " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}";
+  };
+
+  struct Row {
+    std::vector<std::uint64_t> claimed;  // by the copies under way
+    std::size_t written = 0;             // by them so far
+    std::string outcome;                 // "copied", or the error's JSON
+  };
+  const Row rows[] = {
+      {{}, 0, "copied"},
+      {{50'000}, 0, "copied"},
+      {{50'001}, 0, refusal(needed - 1)},
+      {{25'000, 25'001}, 0, refusal(needed - 1)},
+      {{50'001}, 20'000, refusal(needed - 1)},
+      {{50'000}, 20'000, "copied"},
+  };
+  for (const Row& r : rows) {
+    const std::string label =
+        std::to_string(r.claimed.size()) + " under way, " + std::to_string(r.written) + " written";
+    fs::remove_all(under_way);
+    fs::create_directory(under_way);
+    std::vector<lock_safe::RoomClaim> others;
+    for (std::uint64_t bytes : r.claimed) {
+      auto claim = lock_safe::RoomClaim::take(under_way, bytes, room);
+      ASSERT_TRUE(claim) << label;
+      others.push_back(std::move(claim).value());
+    }
+    if (r.written > 0) {
+      home.write(under_way / "History", std::string(r.written, 'w'));
+      sync_file(under_way / "History");
+    }
+    auto copy = LockSafeSqlitePath::create(home.home() / "db", room);
+    if (r.outcome == "copied") {
+      EXPECT_TRUE(copy) << label << ": " << util::json::to_text(copy.error()).value();
+    } else {
+      ASSERT_FALSE(copy) << label;
+      EXPECT_EQ(util::json::to_text(copy.error()).value(), r.outcome) << label;
+    }
+  }
+
+  // Copies done, written or refused, claim nothing more.
+  fs::remove_all(under_way);
+  fs::create_directory(under_way);
+  EXPECT_TRUE(lock_safe::RoomClaim::take(under_way, free_before, room));
+}
+
+// A file system that runs full while a copy is written (another program
+// filled it after the check, or a quota) fails the copy as a refusal does,
+// with the room the copy had: what is free and what its files took.
+TEST(LockSafeCopy, AFileSystemThatRunsFullDuringTheCopyIsToldAsARefusalIs) {
+  TestHome home;
+  const fs::path dir = home.home() / "copy";
+  home.write(dir / "History", std::string(10'000, 'h'));
+  sync_file(dir / "History");
+  const std::uint64_t taken = allocated_bytes(dir / "History");
+  constexpr std::uint64_t needed = 1'000'000;
+  constexpr std::uint64_t free_now = 3'000;
+  const auto told = [](std::uint64_t free) {
+    return [free](const fs::path&) -> Result<lock_safe::Room, std::error_code> {
+      return lock_safe::Room{std::uint64_t{1} << 40, free};
+    };
+  };
+  auto claim = lock_safe::RoomClaim::take(dir, needed, told(needed));
+  ASSERT_TRUE(claim);
+  const std::string room_text = " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}";
+
+  struct Row {
+    int error;
+    lock_safe::RoomOf room;
+    std::string json;
+  };
+  const Row rows[] = {
+      {ENOSPC, told(free_now),
+       R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
+           std::to_string(free_now + taken) + room_text},
+      {EDQUOT, told(free_now),
+       R"({"type":"io","details":"Disk quota exceeded (os error 122): the temporary directory has )" +
+           std::to_string(free_now + taken) + room_text},
+      // The file system just said it was full.
+      {ENOSPC,
+       [](const fs::path&) -> Result<lock_safe::Room, std::error_code> {
+         return Err{std::make_error_code(std::errc::io_error)};
+       },
+       R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
+           std::to_string(taken) + room_text},
+      // Other failures keep their own text.
+      {EIO, told(free_now), R"js({"type":"io","details":"Input/output error (os error 5)"})js"},
+      {EACCES, told(free_now), R"js({"type":"permission_denied","details":"Permission denied (os error 13)"})js"},
+  };
+  for (const Row& r : rows) {
+    const auto error = claim->failed(std::error_code(r.error, std::generic_category()), r.room);
+    EXPECT_EQ(util::json::to_text(error).value(), r.json) << r.error;
+  }
+}
+
+// Writes `size` bytes of data (no holes) to a new file.
+void fill_with_data(const fs::path& path, std::uint64_t size) {
+  util::FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd.is_open()) throw std::system_error(errno, std::generic_category(), path.string());
+  const std::string block(4096, 'f');
+  for (std::uint64_t at = 0; at < size;) {
+    const auto n = ::write(fd.get(), block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - at, 4096)));
+    if (n <= 0) throw std::system_error(errno, std::generic_category(), path.string());
+    at += static_cast<std::uint64_t>(n);
+  }
+}
+
+TEST(LockSafeCopy, ACopyThatFindsTheTemporaryDirectoryFullMidwayTellsTheRoomAndLeavesNothing) {
+  TestHome home;
+  const fs::path source = home.home() / "profile/History";
+  testing::write_chromium_history(source, testing::numbered_visits(500, 0));
+  const fs::path log = source.string() + "-wal";
+  home.write(log, std::string(std::size_t{100} << 10, 'w'));
+  for (const fs::path& file : {source, log}) sync_file(file);
+  const std::uint64_t needed = allocated_bytes(source) + allocated_bytes(log);
+
+  LockSafeTestMount mount(home.tmp(), "tmpfs", "size=1m");
+  if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+  // Right after the check, another program leaves a tenth of what the copy
+  // needs.
+  const fs::path filler = home.tmp() / "filler";
+  bool filled = false;
+  auto copy = LockSafeSqlitePath::create(source, [&](const fs::path& dir) {
+    auto room = lock_safe::room_of(dir);
+    if (!filled && room) {
+      fill_with_data(filler, room->free - needed / 10);
+      filled = true;
+    }
+    return room;
+  });
+  ASSERT_TRUE(filled);
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(names_in(home.tmp()), std::vector<std::string>{"filler"});
+  // The copy had what is free now that its files are gone.
+  const std::uint64_t had = lock_safe::room_of(home.tmp()).value().free;
+  EXPECT_LT(had, needed);
+  EXPECT_EQ(util::json::to_text(copy.error()).value(),
+            R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
+                std::to_string(had) + " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}");
 }
 
 TEST(LockSafeCopy, FailuresLeaveNoDirectoryBehind) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -63,20 +61,6 @@ std::int64_t random_name_number() {
   }();
   return static_cast<std::int64_t>(generator());
 }
-
-// Room for a copy in a directory: the bytes free on its file system, from
-// statvfs.
-Result<std::uint64_t, std::error_code> free_space_of(const fs::path& directory) {
-  struct statvfs info {};
-  if (::statvfs(directory.c_str(), &info) != 0) return Err{last_error()};
-  std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(info.f_bavail, info.f_frsize, &bytes)) return std::numeric_limits<std::uint64_t>::max();
-  return bytes;
-}
-
-// What the copy of a file will take: the blocks the source has allocated,
-// which leave out its holes.
-std::uint64_t room_taken(const struct stat& status) { return static_cast<std::uint64_t>(status.st_blocks) * 512; }
 
 // Writes all of `data` at `offset`.
 std::error_code write_all_at(int to, const char* data, std::size_t size, std::uint64_t offset) {
@@ -188,7 +172,8 @@ std::error_code copy_one_file(const OpenedFile& source, const fs::path& to) {
   util::FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!target.is_open()) return last_error();
   const auto size = static_cast<std::uint64_t>(source.file.status.st_size);
-  if (auto ec = copy_file_data(source.file.descriptor.get(), target.get(), size, room_taken(source.file.status))) {
+  if (auto ec =
+          copy_file_data(source.file.descriptor.get(), target.get(), size, lock_safe::room_taken(source.file.status))) {
     return ec;
   }
   return target.close();
@@ -332,11 +317,11 @@ std::error_code copy_file_data(int from, int to, std::uint64_t size, std::uint64
 }
 
 Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source) {
-  return create(source, free_space_of);
+  return create(source, lock_safe::room_of);
 }
 
 Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source,
-                                                                        const FreeSpace& free_space) {
+                                                                        const lock_safe::RoomOf& room) {
   if (!has_file_name(source)) return Err{lock_safe::MissingFileName{source}};
   const fs::path file_name = source.filename();
 
@@ -366,16 +351,13 @@ Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs
   }
 
   std::uint64_t needed = 0;
-  for (const OpenedFile& f : files) needed = util::saturating_add(needed, room_taken(f.file.status));
-  const std::uint64_t available = TRY(free_space(dir).map_error(lock_safe::from_error_code));
-  if (needed > available) {
-    return Err{lock_safe::Io{util::io_error_text(ENOSPC) + ": the temporary directory has " +
-                             std::to_string(available) + " bytes free, the copy of the database needs " +
-                             std::to_string(needed)}};
-  }
+  for (const OpenedFile& f : files) needed = util::saturating_add(needed, lock_safe::room_taken(f.file.status));
+  // Held until the files are written, and released before the directory
+  // goes on a failure.
+  const lock_safe::RoomClaim claim = TRY(lock_safe::RoomClaim::take(dir, needed, room));
 
   for (const OpenedFile& f : files) {
-    if (auto ec = copy_one_file(f, dir / f.name)) return Err{lock_safe::from_error_code(ec)};
+    if (auto ec = copy_one_file(f, dir / f.name)) return Err{claim.failed(ec, room)};
   }
   return copy;
 }

@@ -4,18 +4,20 @@
 // (mode 0700) under the temporary directory ($TMPDIR; "/tmp" when unset or
 // empty). Only regular files are copied, each up to the size it had when it
 // was opened, and only their data: holes stay holes. A copy the temporary
-// directory has no room for is refused before anything is written. The
-// value owns that directory and removes it with everything in it when
-// destroyed; a failed copy removes it before returning; the program's quit
-// removes every one still there (private_copies.h).
+// directory has no room for, beside the copies of this process still being
+// written, is refused before anything is written; one that finds it full
+// midway fails with the same text. The value owns that directory and
+// removes it with everything in it when destroyed; a failed copy removes it
+// before returning; the program's quit removes every one still there
+// (private_copies.h).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 #include <system_error>
 
+#include "sqlite/lock_safe/room_claim.h"
 #include "vantory/browser_history/sqlite/error.h"
 #include "vantory/util/result.h"
 
@@ -27,19 +29,16 @@ class LockSafeSqlitePath {
   // the process that made it, "_" and a random signed 64-bit number.
   static constexpr std::string_view directory_prefix = "vantory_browser_history_lock_safe_sqlite_";
 
-  // The bytes a directory's file system still has free for this user.
-  using FreeSpace = std::function<Result<std::uint64_t, std::error_code>(const std::filesystem::path& directory)>;
-
   // Copies the database at `source`. Fails with missing_file_name when the
   // path names no file, permission_denied when a copy or the directory is
   // refused, io otherwise (a missing main file included, and a temporary
   // directory without room for the files' data). A companion that is
   // missing or vanishes before it is opened is left out.
   static Result<LockSafeSqlitePath, lock_safe::Error> create(const std::filesystem::path& source);
-  // The same, with the free space of the private directory told by
-  // `free_space` rather than by its file system.
+  // The same, with the room of the private directory's file system told by
+  // `room` rather than by the file system.
   static Result<LockSafeSqlitePath, lock_safe::Error> create(const std::filesystem::path& source,
-                                                             const FreeSpace& free_space);
+                                                             const lock_safe::RoomOf& room);
 
   // The copied main file: the private directory joined with the source's
   // file name.
