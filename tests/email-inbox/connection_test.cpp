@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "fake_account.h"
@@ -12,6 +14,7 @@
 #include "scripted_server.h"
 #include "vantory/email_inbox/imap/connection.h"
 #include "vantory/util/json/mapping.h"
+#include "vantory/util/text.h"
 
 namespace vantory::email_inbox::imap {
 namespace {
@@ -261,6 +264,54 @@ bool holds_part_of(std::string_view text, const std::string& password) {
   return false;
 }
 
+// The commands whose failures keep the server's text: LOGIN's in the
+// connect error (the check answer, the discovery's rejection), the others'
+// in the errors of a discovery.
+const std::string echoed_commands[] = {"LOGIN", "LIST", "EXAMINE", "UID FETCH"};
+
+// The reason kept when `command`, in a session logged in with `password`,
+// is answered `answer` ("BAD ..." or "NO ..."); none when it did not fail.
+std::optional<std::string> kept_reason(const std::string& command, const std::string& password,
+                                       const std::string& answer) {
+  ScriptedServer server([&](Peer& p) {
+    p.send(greeting);
+    if (command == "LOGIN") {
+      p.answer(answer);
+      return;
+    }
+    p.answer("OK logged in");
+    p.answer(answer);
+  });
+  auto c = ImapConnection::connect_and_login(config_for(server.port(), password), quick);
+  if (command == "LOGIN") {
+    if (c) return std::nullopt;
+    return std::get<Command>(std::get<ImapProtocol>(c.error()).details).details.reason;
+  }
+  if (!c) return "login failed: " + json_of(c.error());
+  std::optional<ImapProtocolError> failed;
+  if (command == "LIST") {
+    if (auto r = c->get_mailbox_names({}); !r) failed = r.error();
+  } else if (command == "EXAMINE") {
+    if (auto r = c->examine("INBOX"); !r) failed = r.error();
+  } else {
+    const std::uint32_t uids[] = {1};
+    if (auto r = c->uid_fetch(uids, FetchItems::header, [](FetchedMessage&&) {}); !r) failed = r.error();
+  }
+  if (!failed) return std::nullopt;
+  return std::get<Command>(*failed).details.reason;
+}
+
+// LOGIN and UID FETCH are answered BAD (a NO to LOGIN is an answer about
+// the credentials, whose text is not kept), LIST and EXAMINE NO.
+std::string kept_answer(const std::string& command, const std::string& echo) {
+  return (command == "LIST" || command == "EXAMINE" ? "NO " : "BAD ") + echo;
+}
+
+// How the reason shows that answer's kind.
+std::string kept_prefix(const std::string& command) {
+  return command == "LIST" || command == "EXAMINE" ? "no response: " : "bad response: ";
+}
+
 TEST(ImapConnection, NoServerTextKeepsThePasswordInAnyForm) {
   const std::string password = "Pw\"S3cr3t\\XY\tZZY";
   const std::string quoted = "\"Pw\\\"S3cr3t\\\\XY\tZZY\"";
@@ -277,42 +328,79 @@ TEST(ImapConnection, NoServerTextKeepsThePasswordInAnyForm) {
       {"split by a literal of each form", "unknown command Pw\"S{3+}\r\n3cr3t~{6}\r\n\\XY\tZZY here"},
       {"quoted, split by a literal", "unknown command \"Pw\\\"S3cr3t\\\\X{4}\r\nY\tZZ{2}\r\nY\" here"},
   };
-  // The command whose answer echoes the password, and what it answers.
-  const std::string commands[] = {"LOGIN", "LIST", "EXAMINE", "UID FETCH"};
-  for (const std::string& command : commands) {
+  for (const std::string& command : echoed_commands) {
     for (const auto& [form, echo] : echoes) {
-      const std::string answer = (command == "LIST" || command == "EXAMINE" ? "NO " : "BAD ") + echo;
-      ScriptedServer server([&](Peer& p) {
-        p.send(greeting);
-        if (command == "LOGIN") {
-          p.answer(answer);
-          return;
-        }
-        p.answer("OK logged in");
-        p.answer(answer);
-      });
-      std::string reason;
-      auto c = ImapConnection::connect_and_login(config_for(server.port(), password), quick);
-      if (command == "LOGIN") {
-        ASSERT_FALSE(c) << form;
-        reason = std::get<Command>(std::get<ImapProtocol>(c.error()).details).details.reason;
-      } else {
-        ASSERT_TRUE(c) << form << ": " << json_of(c.error());
-        std::optional<ImapProtocolError> failed;
-        if (command == "LIST") {
-          if (auto r = c->get_mailbox_names({}); !r) failed = r.error();
-        } else if (command == "EXAMINE") {
-          if (auto r = c->examine("INBOX"); !r) failed = r.error();
-        } else {
-          const std::uint32_t uids[] = {1};
-          if (auto r = c->uid_fetch(uids, FetchItems::header, [](FetchedMessage&&) {}); !r) failed = r.error();
-        }
-        ASSERT_TRUE(failed) << command << " " << form;
-        reason = std::get<Command>(*failed).details.reason;
-      }
-      EXPECT_FALSE(holds_part_of(reason, password)) << command << " " << form << ": " << reason;
+      const auto reason = kept_reason(command, password, kept_answer(command, echo));
+      ASSERT_TRUE(reason) << command << " " << form;
+      EXPECT_FALSE(holds_part_of(*reason, password)) << command << " " << form << ": " << *reason;
       // The rest of the server's text is kept.
-      EXPECT_NE(reason.find("unknown command"), std::string::npos) << command << " " << form << ": " << reason;
+      EXPECT_NE(reason->find("unknown command"), std::string::npos) << command << " " << form << ": " << *reason;
+    }
+  }
+}
+
+TEST(ImapConnection, NoResponseCodeKeepsThePasswordInAnyLetterCase) {
+  // A code's name is shown upper-cased: a password echoed there, in any
+  // letter case, would be kept up to letter case.
+  struct Case {
+    std::string form;
+    std::string password;
+    std::string echo;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"as the name", "Pw-S3cr3t-XYZZY", "[Pw-S3cr3t-XYZZY] here", "[\u2026] here"},
+      {"in lower case", "pw-s3cr3t-xyzzy", "[pw-s3cr3t-xyzzy] here", "[\u2026] here"},
+      {"upper-cased by the server", "pw-s3cr3t-xyzzy", "[PW-S3CR3T-XYZZY] here", "[\u2026] here"},
+      {"in mixed case", "Pw-S3cr3t-XYZZY", "[pW-s3CR3T-xyzzy] here", "[\u2026] here"},
+      {"before arguments", "pw-s3cr3t-xyzzy", "[pw-s3cr3t-xyzzy LOGIN] here", "[\u2026 LOGIN] here"},
+      {"name and arguments", "pw-s3cr3t xyzzy", "[pw-s3cr3t xyzzy] here", "[\u2026] here"},
+      {"quoted", "pw\"s3cr3t\\xyzzy", "[\"pw\\\"s3cr3t\\\\xyzzy\"] here", "[\"\u2026\"] here"},
+      {"split by a literal", "pw-s3cr3t-xyzzy", "[pw-s3c{9}\r\nr3t-xyzzy] here", "[\u2026] here"},
+      // Nothing else of a code changes.
+      {"another code", "pw-s3cr3t-xyzzy", "[alert] here", "[ALERT] here"},
+  };
+  for (const std::string& command : echoed_commands) {
+    for (const auto& c : cases) {
+      const auto reason = kept_reason(command, c.password, kept_answer(command, c.echo));
+      ASSERT_TRUE(reason) << command << " " << c.form;
+      EXPECT_FALSE(holds_part_of(util::to_lower_ascii(*reason), util::to_lower_ascii(c.password)))
+          << command << " " << c.form << ": " << *reason;
+      EXPECT_EQ(*reason, kept_prefix(command) + c.kept) << command << " " << c.form;
+    }
+  }
+}
+
+TEST(ImapConnection, NoServerTextKeepsAPasswordThatReadsAsALiteral) {
+  // A password that ends in what reads as a literal announcement, echoed at
+  // the end of a line: the bytes after the line break are read as its
+  // literal, and the text as the server meant it has no announcement.
+  struct Case {
+    std::string form;
+    std::string password;
+    std::string echo;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"raw", "Hunter2-S3cr3t{4}", "unknown command Hunter2-S3cr3t{4}\r\nnext line", "unknown command \u2026next line"},
+      {"non-synchronising", "Hunter2-S3cr3t{4+}", "unknown command Hunter2-S3cr3t{4+}\r\nnext line",
+       "unknown command \u2026next line"},
+      {"binary", "Hunter2-S3cr3t~{4}", "unknown command Hunter2-S3cr3t~{4}\r\nnext line",
+       "unknown command \u2026next line"},
+      {"after a LOGIN", "Hunter2-S3cr3t{4}", "unknown command LOGIN \"user\" Hunter2-S3cr3t{4}\r\nnext line",
+       "unknown command LOGIN \"user\" \u2026next line"},
+      {"as a code's name", "hunter2-s3cr3t{4}", "[hunter2-s3cr3t{4}\r\nnext] unknown command",
+       "[\u2026NEXT] unknown command"},
+      {"as a code's name upper-cased by the server", "hunter2-s3cr3t{4}", "[HUNTER2-S3CR3T{4}\r\nnext] unknown command",
+       "[\u2026NEXT] unknown command"},
+  };
+  for (const std::string& command : echoed_commands) {
+    for (const auto& c : cases) {
+      const auto reason = kept_reason(command, c.password, kept_answer(command, c.echo));
+      ASSERT_TRUE(reason) << command << " " << c.form;
+      EXPECT_FALSE(holds_part_of(util::to_lower_ascii(*reason), util::to_lower_ascii(c.password)))
+          << command << " " << c.form << ": " << *reason;
+      EXPECT_EQ(*reason, kept_prefix(command) + c.kept) << command << " " << c.form;
     }
   }
 }

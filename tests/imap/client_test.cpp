@@ -110,6 +110,37 @@ TEST(ImapClient, KeepsTheSessionAfterNoAndBad) {
   EXPECT_EQ(client.uid_search_all().value(), (std::vector<std::uint32_t>{3, 1}));
 }
 
+TEST(ImapClient, KeepsAServerTextInTheShapeItWasRead) {
+  // The text of a NO as its error keeps it when no password was given: the
+  // code's name upper-cased, literals joined, control characters and stray
+  // bytes replaced, cut after 200 characters.
+  struct Case {
+    std::string sent;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"no such mailbox", "no such mailbox"},
+      {"[nonexistent] no such mailbox", "[NONEXISTENT] no such mailbox"},
+      {"[NONEXISTENT]", "[NONEXISTENT] "},
+      {"[NONEXISTENT ] x", "[NONEXISTENT] x"},
+      {"[BADCHARSET (UTF-8 us-ascii)] no", "[BADCHARSET (UTF-8 us-ascii)] no"},
+      {"[x  two spaces] z", "[X  two spaces] z"},
+      {"[ALERT] a {3}\r\nbcd{2+}\r\nef more", "[ALERT] a bcdef more"},
+      {"[ab{2}\r\ncd ef{2}\r\ngh] ij", "[ABCD efgh] ij"},
+      {"tab\there\x7f and \xff", "tab here  and \ufffd"},
+      {std::string(250, 'x'), std::string(200, 'x') + "\u2026"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server([&](Peer& p) {
+      p.send("* OK hi\r\n");
+      p.answer("NO " + c.sent);
+    });
+    Client client = connect_to(server);
+    ASSERT_TRUE(client.read_greeting());
+    EXPECT_EQ(client.examine("x").error(), (Error{ErrorKind::no, c.kept})) << c.sent;
+  }
+}
+
 TEST(ImapClient, TheGreetingIsAwaitedNoLongerThanTheConnectTimeOut) {
   // What a TLS port does for a plain client: it waits for the handshake.
   ScriptedServer server([](Peer& p) { p.wait_for_close(); });

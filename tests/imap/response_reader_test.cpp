@@ -34,8 +34,9 @@ Response parsed(std::string_view frame) {
   return r ? std::move(r).value() : Response{OtherUntagged{"<error>"}};
 }
 
-StatusText status(Status s, std::string text, std::optional<ResponseCode> code = std::nullopt) {
-  return StatusText{s, std::move(code), std::move(text)};
+// A status whose whole text came as `as_sent`.
+StatusText status(Status s, std::string as_sent, std::string text, std::optional<ResponseCode> code = std::nullopt) {
+  return StatusText{s, std::move(code), std::move(text), std::move(as_sent)};
 }
 
 // A session as Dovecot 2.3 answered it: greeting, LOGIN, LIST, EXAMINE,
@@ -122,13 +123,19 @@ TEST(ResponseReader, ReadsEveryResponseKind) {
       {"+ Ready for literal data\r\n", Continuation{"Ready for literal data"}},
       {"+\r\n", Continuation{""}},
       {"a3 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n",
-       Tagged{"a3", status(Status::no, "Authentication failed.", ResponseCode{"AUTHENTICATIONFAILED", ""})}},
+       Tagged{"a3", status(Status::no, "[AUTHENTICATIONFAILED] Authentication failed.", "Authentication failed.",
+                           ResponseCode{"AUTHENTICATIONFAILED", ""})}},
       {"A0001 ok [uidvalidity 3857529045] UIDs valid\r\n",
-       Tagged{"A0001", status(Status::ok, "UIDs valid", ResponseCode{"UIDVALIDITY", "3857529045"})}},
-      {"a9 BAD\r\n", Tagged{"a9", status(Status::bad, "")}},
-      {"* BYE Autologout; idle for too long\r\n", UntaggedStatus{status(Status::bye, "Autologout; idle for too long")}},
+       Tagged{"A0001", status(Status::ok, "[uidvalidity 3857529045] UIDs valid", "UIDs valid",
+                              ResponseCode{"UIDVALIDITY", "3857529045"})}},
+      {"a9 BAD\r\n", Tagged{"a9", status(Status::bad, "", "")}},
+      // Literals in the text are kept as they came, announcement and all.
+      {"a4 NO [alert] a{3}\r\nbcd\r\n",
+       Tagged{"a4", status(Status::no, "[alert] a{3}\r\nbcd", "a{3}\r\nbcd", ResponseCode{"ALERT", ""})}},
+      {"* BYE Autologout; idle for too long\r\n",
+       UntaggedStatus{status(Status::bye, "Autologout; idle for too long", "Autologout; idle for too long")}},
       {"* PREAUTH [ALERT] welcome back\r\n",
-       UntaggedStatus{status(Status::preauth, "welcome back", ResponseCode{"ALERT", ""})}},
+       UntaggedStatus{status(Status::preauth, "[ALERT] welcome back", "welcome back", ResponseCode{"ALERT", ""})}},
       {"* CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED\r\n", Capabilities{{"IMAP4rev1", "STARTTLS", "LOGINDISABLED"}}},
       {"* 23 EXISTS\r\n", Exists{23}},
       {"* 4294967295 exists\r\n", Exists{4294967295u}},

@@ -58,17 +58,7 @@ Err<Error> Client::close_with(Error error) {
   return Err{std::move(error)};
 }
 
-// "[ALERT] text" for a status with a code, else the text alone.
-std::string Client::kept_text(const StatusText& s) const {
-  std::string out;
-  if (s.code) {
-    out += '[' + s.code->name;
-    if (!s.code->arguments.empty()) out += ' ' + s.code->arguments;
-    out += "] ";
-  }
-  out += s.text;
-  return detail::kept_server_text(out, secret_forms_);
-}
+std::string Client::kept_text(const StatusText& s) const { return detail::kept_server_text(s, secret_forms_); }
 
 Result<Response, Error> Client::read_response(Deadline deadline) {
   std::array<char, 65536> chunk;

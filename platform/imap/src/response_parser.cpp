@@ -261,6 +261,7 @@ class Parser {
     out.status = status;
     if (pos_ >= end_) return out;
     TRY(expect(' '));
+    out.as_sent = std::string(in_.substr(pos_, end_ - pos_));
     if (peek() == '[') {
       ++pos_;
       const std::size_t close = in_.find(']', pos_);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "vantory/util/text.h"
 
@@ -19,12 +23,18 @@ constexpr int max_quoting = 3;
 constexpr std::string_view removed = "\u2026";
 constexpr std::string_view withheld = "(text withheld)";
 
+bool is_control(char32_t c) { return c < 0x20 || c == 0x7f; }
+// A byte of the text as sent that is shown as a space where it is kept. Not
+// a line break: none can be part of a secret (the client never sends one),
+// and a line break inside a literal is shown once the literal is joined.
+bool is_shown_as_space(char c) { return c != '\r' && c != '\n' && is_control(static_cast<unsigned char>(c)); }
+
 std::string printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t c = util::decode_utf8(text, pos);
-    util::append_utf8(out, c < 0x20 || c == 0x7f ? U' ' : c);
+    util::append_utf8(out, is_control(c) ? U' ' : c);
   }
   return out;
 }
@@ -56,38 +66,198 @@ std::optional<std::pair<std::size_t, std::size_t>> literal_announced(std::string
   return std::pair{at, size};
 }
 
-// The text as the server meant it: each literal ("{8}", a line break and
-// eight bytes) joined to the text before it, without its announcement, so
-// that a secret sent in pieces is whole again.
-std::string joined_literals(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const std::size_t line_end = text.find("\r\n");
-    if (line_end == std::string_view::npos) {
-      out.append(text);
-      break;
-    }
-    const std::string_view segment = text.substr(0, line_end);
-    const auto literal = literal_announced(segment);
-    if (!literal) {
-      out.append(text.substr(0, line_end + 2));
-      text.remove_prefix(line_end + 2);
-      continue;
-    }
-    out.append(segment.substr(0, literal->first));
-    text.remove_prefix(line_end + 2);
-    const std::size_t size = std::min(literal->second, text.size());
-    out.append(text.substr(0, size));
-    text.remove_prefix(size);
+// A form of the server's text, each byte marked as part of a secret form
+// (found in this form or an earlier one) and as part of the code's name,
+// which is shown upper-cased.
+struct Marked {
+  std::string text;
+  std::vector<bool> secret;
+  std::vector<bool> folded;
+
+  void append(const Marked& from, std::size_t at, std::size_t size) {
+    size = std::min(size, from.text.size() - at);
+    const auto first = static_cast<std::ptrdiff_t>(at);
+    const auto last = static_cast<std::ptrdiff_t>(at + size);
+    text.append(from.text, at, size);
+    secret.insert(secret.end(), from.secret.begin() + first, from.secret.begin() + last);
+    folded.insert(folded.end(), from.folded.begin() + first, from.folded.begin() + last);
+  }
+  void append(std::string_view bytes, bool is_secret, bool is_folded) {
+    text.append(bytes);
+    secret.resize(text.size(), is_secret);
+    folded.resize(text.size(), is_folded);
+  }
+};
+
+// The status's text as sent; the name of its code is what gets folded.
+Marked marked_as_sent(const StatusText& status) {
+  const std::size_t size = status.as_sent.size();
+  Marked out{status.as_sent, std::vector<bool>(size, false), std::vector<bool>(size, false)};
+  if (status.code && status.as_sent.starts_with('[')) {
+    const std::size_t name_end = std::min(size, 1 + status.code->name.size());
+    std::fill(out.folded.begin() + 1, out.folded.begin() + static_cast<std::ptrdiff_t>(name_end), true);
   }
   return out;
 }
 
-void remove_all(std::string& text, std::string_view form) {
-  for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + removed.size())) {
-    text.replace(at, form.size(), removed);
+// The stretches of folded bytes, as [begin, end).
+std::vector<std::pair<std::size_t, std::size_t>> folded_runs(const std::vector<bool>& folded) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (auto at = std::find(folded.begin(), folded.end(), true); at != folded.end();) {
+    const auto run_end = std::find(at, folded.end(), false);
+    runs.emplace_back(static_cast<std::size_t>(at - folded.begin()),
+                      static_cast<std::size_t>(run_end - folded.begin()));
+    at = std::find(run_end, folded.end(), true);
   }
+  return runs;
+}
+
+// Marks every secret form in `m`: a control character matches the space
+// it is shown as (is_shown_as_space), and letter case counts for nothing
+// in a match that takes in a byte of the folded name.
+void mark_secret(Marked& m, std::span<const std::string> secret_forms) {
+  std::string spaced;
+  std::string_view shown = m.text;
+  if (std::any_of(shown.begin(), shown.end(), is_shown_as_space)) {
+    spaced = m.text;
+    std::replace_if(spaced.begin(), spaced.end(), is_shown_as_space, ' ');
+    shown = spaced;
+  }
+  const auto mark = [&](std::size_t at, std::size_t size) {
+    std::fill(m.secret.begin() + static_cast<std::ptrdiff_t>(at),
+              m.secret.begin() + static_cast<std::ptrdiff_t>(at + size), true);
+  };
+  const auto runs = folded_runs(m.folded);
+  for (const std::string& form : secret_forms) {
+    if (form.empty() || form.size() > shown.size()) continue;
+    for (std::size_t at = shown.find(form); at != std::string_view::npos; at = shown.find(form, at + 1)) {
+      mark(at, form.size());
+    }
+    for (const auto& [begin, end] : runs) {
+      const std::size_t first = begin >= form.size() - 1 ? begin - (form.size() - 1) : 0;
+      const std::size_t last = std::min(end, shown.size() - form.size() + 1);
+      for (std::size_t at = first; at < last; ++at) {
+        if (util::iequals_ascii(shown.substr(at, form.size()), form)) mark(at, form.size());
+      }
+    }
+  }
+}
+
+// "[NAME arguments] text", as the client has always shown a status: the
+// space of empty arguments dropped, one after the code even without text.
+void shape(Marked& m, const StatusText& status) {
+  if (!status.code || !m.text.starts_with('[')) return;
+  const std::size_t name_end = 1 + status.code->name.size();
+  const std::size_t arguments = status.code->arguments.size();
+  std::size_t close = arguments > 0 ? name_end + 1 + arguments : name_end;
+  const bool empty_arguments = arguments == 0 && close < m.text.size() && m.text[close] == ' ';
+  if (empty_arguments) ++close;
+  if (close >= m.text.size() || m.text[close] != ']') return;
+  if (empty_arguments) {
+    const auto at = static_cast<std::ptrdiff_t>(name_end);
+    m.text.erase(name_end, 1);
+    m.secret.erase(m.secret.begin() + at);
+    m.folded.erase(m.folded.begin() + at);
+    --close;
+  }
+  if (close + 1 == m.text.size()) m.append(" ", false, false);
+}
+
+// The text as the server meant it: each literal ("{8}", a line break and
+// eight bytes) joined to the text before it, without its announcement, so
+// that a secret sent in pieces is whole again.
+Marked joined_literals(const Marked& m) {
+  Marked out;
+  std::string_view text = m.text;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t line_end = text.find("\r\n", at);
+    if (line_end == std::string_view::npos) {
+      out.append(m, at, text.size());
+      break;
+    }
+    const auto literal = literal_announced(text.substr(at, line_end - at));
+    if (!literal) {
+      out.append(m, at, line_end + 2 - at);
+      at = line_end + 2;
+      continue;
+    }
+    out.append(m, at, literal->first);
+    at = line_end + 2;
+    const std::size_t size = std::min(literal->second, text.size() - at);
+    out.append(m, at, size);
+    at += size;
+  }
+  return out;
+}
+
+// Valid UTF-8, control characters shown as spaces. A character shown in
+// place of bytes of a secret is part of it.
+Marked printable(Marked m) {
+  const auto control = [](char c) { return is_control(static_cast<unsigned char>(c)); };
+  // Byte for byte, as a server's text nearly always is.
+  if (util::is_valid_utf8(m.text)) {
+    std::replace_if(m.text.begin(), m.text.end(), control, ' ');
+    return m;
+  }
+  Marked out;
+  out.text.reserve(m.text.size());
+  out.secret.reserve(m.text.size());
+  out.folded.reserve(m.text.size());
+  for (std::size_t pos = 0; pos < m.text.size();) {
+    const std::size_t from = pos;
+    const char32_t c = util::decode_utf8(m.text, pos);
+    bool in_secret = false;
+    for (std::size_t i = from; i < pos; ++i) in_secret = in_secret || m.secret[i];
+    const bool folded = m.folded[from];
+    const std::size_t shown_from = out.text.size();
+    if (is_control(c)) {
+      out.text += ' ';
+    } else {
+      util::append_utf8(out.text, c);
+    }
+    for (std::size_t i = shown_from; i < out.text.size(); ++i) {
+      out.secret.push_back(in_secret);
+      out.folded.push_back(folded);
+    }
+  }
+  return out;
+}
+
+// The code's name upper-cased, as the parser reads it.
+void fold(Marked& m) {
+  for (std::size_t i = 0; i < m.text.size(); ++i) {
+    if (m.folded[i] && m.text[i] >= 'a' && m.text[i] <= 'z') m.text[i] = static_cast<char>(m.text[i] - 'a' + 'A');
+  }
+}
+
+// Each stretch of marked bytes shown as one mark.
+Marked without_secret(const Marked& m) {
+  Marked out;
+  out.text.reserve(m.text.size());
+  for (std::size_t at = 0; at < m.text.size();) {
+    const bool in_secret = m.secret[at];
+    std::size_t end = at;
+    while (end < m.text.size() && m.secret[end] == in_secret) ++end;
+    if (in_secret) {
+      out.append(removed, false, false);
+    } else {
+      out.append(m, at, end - at);
+    }
+    at = end;
+  }
+  return out;
+}
+
+// What a removal leaves can only hold a secret again if the secret is made
+// of what replaces it: then nothing of the text is kept.
+bool scrubbed(Marked& m, std::span<const std::string> secret_forms) {
+  const auto found = [&] { return std::find(m.secret.begin(), m.secret.end(), true) != m.secret.end(); };
+  mark_secret(m, secret_forms);
+  if (!found()) return true;
+  m = without_secret(m);
+  mark_secret(m, secret_forms);
+  return !found();
 }
 
 }  // namespace
@@ -106,23 +276,24 @@ std::vector<std::string> secret_forms(std::string_view secret) {
   return forms;
 }
 
-std::string kept_server_text(std::string_view text, std::span<const std::string> secret_forms) {
-  // What a removal leaves can only hold a secret again if the secret is
-  // made of what replaces it: then nothing of the text is kept. The mark of
-  // the cut ("…") may end a secret whose rest came just before the cut:
-  // every form is removed again after it.
-  const auto scrubbed = [&](std::string& shown) {
-    for (const std::string& form : secret_forms) remove_all(shown, form);
-    for (const std::string& form : secret_forms) {
-      if (shown.find(form) != std::string::npos) return false;
-    }
-    return true;
-  };
-  std::string shown = printable(joined_literals(text));
-  if (!scrubbed(shown)) return std::string(withheld);
-  std::string cut = util::abbreviate(shown, max_server_text);
-  if (!scrubbed(cut)) return std::string(withheld);
-  return cut;
+std::string kept_server_text(const StatusText& status, std::span<const std::string> secret_forms) {
+  Marked shown = marked_as_sent(status);
+  // Before the shape, the joining or the folding changes a byte.
+  mark_secret(shown, secret_forms);
+  shape(shown, status);
+  shown = printable(joined_literals(shown));
+  fold(shown);
+  if (!scrubbed(shown, secret_forms)) return std::string(withheld);
+  // The mark of the cut may end a secret whose rest came just before it.
+  if (const std::string cut = util::abbreviate(shown.text, max_server_text); cut != shown.text) {
+    const std::size_t kept = cut.size() - removed.size();
+    shown.text.resize(kept);
+    shown.secret.resize(kept);
+    shown.folded.resize(kept);
+    shown.append(removed, false, false);
+  }
+  if (!scrubbed(shown, secret_forms)) return std::string(withheld);
+  return std::move(shown.text);
 }
 
 }  // namespace vantory::imap::detail

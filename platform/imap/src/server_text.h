@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vantory/imap/response.h"
+
 namespace vantory::imap::detail {
 
 // Every form a secret can take in a server's text as it is kept: as sent,
@@ -15,13 +17,17 @@ namespace vantory::imap::detail {
 // spaces. Longest first; none for an empty secret.
 std::vector<std::string> secret_forms(std::string_view secret);
 
-// `text` as it is kept: as the server meant it (each literal joined to the
-// text before it, without its announcement), valid UTF-8, control
-// characters shown as spaces, every secret form removed, then cut to a
-// readable length and every form removed again. The removal comes first,
-// so the cut can never leave a part of a secret behind; the second one
-// takes a secret that ends in the mark of the cut ("…") whose rest came
-// just before the cut.
-std::string kept_server_text(std::string_view text, std::span<const std::string> secret_forms);
+// The text of a status response as it is kept: "[NAME arguments] text",
+// as the server meant it (each literal joined to the text before it,
+// without its announcement), the code's name upper-cased, valid UTF-8,
+// control characters shown as spaces, cut to a readable length.
+//
+// Every secret form is looked for in the text as it was sent, before any of
+// that can hide one (an announcement dropped from the end of a secret), and
+// again in the text as shown, where joining can bring one together; in the
+// upper-cased name, whatever its letter case. What was found is shown as
+// one "…" per stretch. It is looked for again after that, and after the
+// cut, whose mark ("…") may end a secret whose rest came just before it.
+std::string kept_server_text(const StatusText& status, std::span<const std::string> secret_forms);
 
 }  // namespace vantory::imap::detail

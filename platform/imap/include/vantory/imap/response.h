@@ -26,6 +26,10 @@ struct StatusText {
   Status status = Status::ok;
   std::optional<ResponseCode> code;
   std::string text;
+  // All of it as it came, the code as it stood ("[uidvalidity 3] UIDs
+  // valid"): what a kept copy is made from, so that a secret in it is found
+  // before anything is changed.
+  std::string as_sent;
   friend bool operator==(const StatusText&, const StatusText&) = default;
 };
 
