@@ -171,15 +171,23 @@ TEST(LockSafeCopy, DataBeyondWhatTheFileTakesIsCopiedWithoutItsZeros) {
   EXPECT_EQ(read_at(target, 0, size), read_at(source, 0, size));
 }
 
-TEST(LockSafeCopy, RefusesBeforeWritingWhenTheTemporaryDirectoryLacksRoom) {
-  TestHome home;
+// A History of 500 visits with a 100 KiB log beside it, written out so that
+// the blocks they take stay as measured: its path and the room its copy needs.
+std::pair<fs::path, std::uint64_t> history_with_log(TestHome& home) {
   const fs::path source = home.home() / "profile/History";
   testing::write_chromium_history(source, testing::numbered_visits(500, 0));
   const fs::path log = source.string() + "-wal";
   home.write(log, std::string(std::size_t{100} << 10, 'w'));
-  // Written out, so that the blocks they take stay as measured here.
   for (const fs::path& file : {source, log}) sync_file(file);
-  const std::uint64_t needed = allocated_bytes(source) + allocated_bytes(log);
+  return {source, allocated_bytes(source) + allocated_bytes(log)};
+}
+
+TEST(LockSafeCopy, RefusesBeforeWritingWhenTheTemporaryDirectoryLacksRoom) {
+  TestHome home;
+  const auto history = history_with_log(home);
+  const fs::path& source = history.first;
+  const std::uint64_t needed = history.second;
+  const fs::path log = source.string() + "-wal";
   ASSERT_GT(allocated_bytes(log), 0u);
 
   const auto refusal = [&](std::uint64_t free) {
@@ -411,12 +419,9 @@ void fill_with_data(const fs::path& path, std::uint64_t size) {
 
 TEST(LockSafeCopy, ACopyThatFindsTheTemporaryDirectoryFullMidwayTellsTheRoomAndLeavesNothing) {
   TestHome home;
-  const fs::path source = home.home() / "profile/History";
-  testing::write_chromium_history(source, testing::numbered_visits(500, 0));
-  const fs::path log = source.string() + "-wal";
-  home.write(log, std::string(std::size_t{100} << 10, 'w'));
-  for (const fs::path& file : {source, log}) sync_file(file);
-  const std::uint64_t needed = allocated_bytes(source) + allocated_bytes(log);
+  const auto history = history_with_log(home);
+  const fs::path& source = history.first;
+  const std::uint64_t needed = history.second;
 
   LockSafeTestMount mount(home.tmp(), "tmpfs", "size=1m");
   if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";

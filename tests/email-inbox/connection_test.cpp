@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -339,27 +340,16 @@ TEST(ImapConnection, NoServerTextKeepsThePasswordInAnyForm) {
   }
 }
 
-TEST(ImapConnection, NoResponseCodeKeepsThePasswordInAnyLetterCase) {
-  // A code's name is shown upper-cased: a password echoed there, in any
-  // letter case, would be kept up to letter case.
-  struct Case {
-    std::string form;
-    std::string password;
-    std::string echo;
-    std::string kept;
-  };
-  const Case cases[] = {
-      {"as the name", "Pw-S3cr3t-XYZZY", "[Pw-S3cr3t-XYZZY] here", "[\u2026] here"},
-      {"in lower case", "pw-s3cr3t-xyzzy", "[pw-s3cr3t-xyzzy] here", "[\u2026] here"},
-      {"upper-cased by the server", "pw-s3cr3t-xyzzy", "[PW-S3CR3T-XYZZY] here", "[\u2026] here"},
-      {"in mixed case", "Pw-S3cr3t-XYZZY", "[pW-s3CR3T-xyzzy] here", "[\u2026] here"},
-      {"before arguments", "pw-s3cr3t-xyzzy", "[pw-s3cr3t-xyzzy LOGIN] here", "[\u2026 LOGIN] here"},
-      {"name and arguments", "pw-s3cr3t xyzzy", "[pw-s3cr3t xyzzy] here", "[\u2026] here"},
-      {"quoted", "pw\"s3cr3t\\xyzzy", "[\"pw\\\"s3cr3t\\\\xyzzy\"] here", "[\"\u2026\"] here"},
-      {"split by a literal", "pw-s3cr3t-xyzzy", "[pw-s3c{9}\r\nr3t-xyzzy] here", "[\u2026] here"},
-      // Nothing else of a code changes.
-      {"another code", "pw-s3cr3t-xyzzy", "[alert] here", "[ALERT] here"},
-  };
+// A password echoed by the server in one form, and the text kept of it
+// after every command that keeps one.
+struct EchoCase {
+  std::string form;
+  std::string password;
+  std::string echo;
+  std::string kept;
+};
+
+void expect_each_kept(std::span<const EchoCase> cases) {
   for (const std::string& command : echoed_commands) {
     for (const auto& c : cases) {
       const auto reason = kept_reason(command, c.password, kept_answer(command, c.echo));
@@ -371,17 +361,29 @@ TEST(ImapConnection, NoResponseCodeKeepsThePasswordInAnyLetterCase) {
   }
 }
 
+TEST(ImapConnection, NoResponseCodeKeepsThePasswordInAnyLetterCase) {
+  // A code's name is shown upper-cased: a password echoed there, in any
+  // letter case, would be kept up to letter case.
+  const EchoCase cases[] = {
+      {"as the name", "Pw-S3cr3t-XYZZY", "[Pw-S3cr3t-XYZZY] here", "[\u2026] here"},
+      {"in lower case", "pw-s3cr3t-xyzzy", "[pw-s3cr3t-xyzzy] here", "[\u2026] here"},
+      {"upper-cased by the server", "pw-s3cr3t-xyzzy", "[PW-S3CR3T-XYZZY] here", "[\u2026] here"},
+      {"in mixed case", "Pw-S3cr3t-XYZZY", "[pW-s3CR3T-xyzzy] here", "[\u2026] here"},
+      {"before arguments", "pw-s3cr3t-xyzzy", "[pw-s3cr3t-xyzzy LOGIN] here", "[\u2026 LOGIN] here"},
+      {"name and arguments", "pw-s3cr3t xyzzy", "[pw-s3cr3t xyzzy] here", "[\u2026] here"},
+      {"quoted", "pw\"s3cr3t\\xyzzy", "[\"pw\\\"s3cr3t\\\\xyzzy\"] here", "[\"\u2026\"] here"},
+      {"split by a literal", "pw-s3cr3t-xyzzy", "[pw-s3c{9}\r\nr3t-xyzzy] here", "[\u2026] here"},
+      // Nothing else of a code changes.
+      {"another code", "pw-s3cr3t-xyzzy", "[alert] here", "[ALERT] here"},
+  };
+  expect_each_kept(cases);
+}
+
 TEST(ImapConnection, NoServerTextKeepsAPasswordThatReadsAsALiteral) {
   // A password that ends in what reads as a literal announcement, echoed at
   // the end of a line: the bytes after the line break are read as its
   // literal, and the text as the server meant it has no announcement.
-  struct Case {
-    std::string form;
-    std::string password;
-    std::string echo;
-    std::string kept;
-  };
-  const Case cases[] = {
+  const EchoCase cases[] = {
       {"raw", "Hunter2-S3cr3t{4}", "unknown command Hunter2-S3cr3t{4}\r\nnext line", "unknown command \u2026next line"},
       {"non-synchronising", "Hunter2-S3cr3t{4+}", "unknown command Hunter2-S3cr3t{4+}\r\nnext line",
        "unknown command \u2026next line"},
@@ -394,15 +396,7 @@ TEST(ImapConnection, NoServerTextKeepsAPasswordThatReadsAsALiteral) {
       {"as a code's name upper-cased by the server", "hunter2-s3cr3t{4}", "[HUNTER2-S3CR3T{4}\r\nnext] unknown command",
        "[\u2026NEXT] unknown command"},
   };
-  for (const std::string& command : echoed_commands) {
-    for (const auto& c : cases) {
-      const auto reason = kept_reason(command, c.password, kept_answer(command, c.echo));
-      ASSERT_TRUE(reason) << command << " " << c.form;
-      EXPECT_FALSE(holds_part_of(util::to_lower_ascii(*reason), util::to_lower_ascii(c.password)))
-          << command << " " << c.form << ": " << *reason;
-      EXPECT_EQ(*reason, kept_prefix(command) + c.kept) << command << " " << c.form;
-    }
-  }
+  expect_each_kept(cases);
 }
 
 TEST(ImapConnection, TheCutOfALongTextNeverCompletesThePassword) {

@@ -3,38 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "captured_log.h"
 
 namespace vantory::util::log {
 namespace {
 
-// Collects what the log writes while it lives, at the given threshold.
-class CapturedLog {
- public:
-  explicit CapturedLog(Level level) : saved_(threshold()), file_(open_memstream(&data_, &size_)) {
-    set_output(file_);
-    set_threshold(level);
-  }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-  ~CapturedLog() {
-    set_output(nullptr);
-    set_threshold(saved_);
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  Level saved_;
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
+using ::vantory::testing::CapturedLog;
 
 TEST(Log, ReadsTheLevelNames) {
   const struct {
