@@ -1,6 +1,8 @@
 """The GTK shell in a real WebKit under a virtual display, through the page
 test host: the bridge, channels and events, origins, navigation, windows,
 dialogs, menus and screenshots."""
+import base64
+import gzip
 import json
 import os
 import shutil
@@ -288,6 +290,99 @@ class BridgeTest(unittest.TestCase):
                                     " && window.received.events")
         kinds = [e["type"] for e in events]
         self.assertEqual((kinds[0], kinds[-1], "drop" in kinds), ("enter", "leave", False), kinds)
+
+
+def gzip_base64(data):
+    """A reply as the shell sends a compressed one: gzip, as Base64."""
+    return base64.b64encode(gzip.compress(data)).decode()
+
+
+UNREADABLE = {"rejected": "Unreadable reply from the shell"}
+
+
+class RelayTest(unittest.TestCase):
+    """Replies on their way through the relay, with faults in its own script
+    world (fixtures/relay_faults.js). A host of its own for each test: a
+    fault may leave the page's bridge broken."""
+
+    def setUp(self):
+        self.host = d.PageHost(display.name, os.path.join(FIXTURES, "bridge.json"), name="relay",
+                               args=["--relay-script", os.path.join(FIXTURES, "relay_faults.js")])
+        self.host.wait_for("return await window.pageReady()")
+
+    def tearDown(self):
+        self.host.stop()
+
+    def settle(self, calls, hold=False):
+        """Makes the calls ([command, args] each), each as soon as the one
+        before has its reply at the relay, and answers how they settled, in
+        the order they settled. With `hold`, no compressed reply is inflated
+        before every reply has reached the relay."""
+        self.host.eval("""
+            const settled = window.relaySettled = [];
+            const replied = () => new Promise((resolve) => {
+              document.addEventListener('vantory-test-replied', resolve, {once: true});
+            });
+            if (%s) document.dispatchEvent(new Event('vantory-test-hold'));
+            for (const [i, [command, args]] of %s.entries()) {
+              const reply = replied();
+              vantoryShell.invoke(command, args).then((value) => settled.push({call: i, value}),
+                                                      (rejected) => settled.push({call: i, rejected}));
+              await reply;
+            }
+            document.dispatchEvent(new Event('vantory-test-release'));
+            return true;
+        """ % (json.dumps(hold), json.dumps(calls)))
+        # Bounded: a call whose answer never comes fails the test here.
+        try:
+            return self.host.wait_for(f"return window.relaySettled.length === {len(calls)} && window.relaySettled")
+        except AssertionError:
+            pass
+        self.fail(f"of {len(calls)} calls only these settled: {self.host.eval('return window.relaySettled')}")
+
+    def test_replies_reach_the_page_in_the_order_they_came(self):
+        # A compressed reply still inflating when the small ones behind it
+        # come: they wait for it.
+        texts = [f"account {i} ü€😀 \"quoted\"" for i in range(20000)]
+        self.assertGreater(len(json.dumps(texts)), 1 << 20)
+        self.host.value("answers", commands={"large": {"resolve": {"accounts": texts}}})
+        calls = [["large", {}], ["record", {"n": 1}], ["large", {}], ["record", {"n": 2}], ["record", {"n": 3}]]
+        settled = self.settle(calls, hold=True)
+        # The large answer named, so that a failure shows the order, not the megabytes.
+        self.assertEqual([(s["call"], "large" if s.get("value") == {"accounts": texts} else s) for s in settled],
+                         [(0, "large"), (1, {"call": 1, "value": "recorded"}), (2, "large"),
+                          (3, {"call": 3, "value": "recorded"}), (4, {"call": 4, "value": "recorded"})])
+
+    def test_a_compressed_reply_that_does_not_inflate_rejects_only_its_call(self):
+        good = b'{"ok":true,"value":"inflated"}'
+        cases = [
+            ("whole", [gzip_base64(good)], {"value": "inflated"}),
+            ("not Base64", ["@@ not Base64 @@"], UNREADABLE),
+            ("not gzip", [base64.b64encode(b"plain text, not gzip at all").decode()], UNREADABLE),
+            ("cut short", [base64.b64encode(gzip.compress(good)[:20]).decode()], UNREADABLE),
+            ("not UTF-8", [gzip_base64(b'{"ok":true,"value":"\xff\xfe"}')], UNREADABLE),
+        ]
+        calls, expected = [], []
+        for name, reply, settled in cases:
+            calls += [["record", {"relayReply": reply, "case": name}], ["record", {"after": name}]]
+            expected += [settled, {"value": "recorded"}]
+        self.assertEqual(self.settle(calls), [{"call": i, **e} for i, e in enumerate(expected)])
+
+    def test_a_reply_that_cannot_be_delivered_rejects_only_its_call(self):
+        # Making or dispatching the page's event throws for one reply (as
+        # joining a text over the engine's longest string does): that call
+        # is rejected, and the calls after it are still answered, in order.
+        cases = [
+            ("join", '{"ok":true,"value":"vantory-test-fault:join"}'),
+            ("dispatch", '{"ok":true,"value":"vantory-test-fault:dispatch"}'),
+            ("join of a compressed reply", [gzip_base64(b'{"ok":true,"value":"vantory-test-fault:join"}')]),
+        ]
+        calls = [["record", {"before": "faults"}]]
+        expected = [{"value": "recorded"}]
+        for name, reply in cases:
+            calls += [["record", {"relayReply": reply, "case": name}], ["record", {"after": name}]]
+            expected += [UNREADABLE, {"value": "recorded"}]
+        self.assertEqual(self.settle(calls), [{"call": i, **e} for i, e in enumerate(expected)])
 
 
 class SecondWindowTest(unittest.TestCase):

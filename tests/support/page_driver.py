@@ -384,9 +384,10 @@ class ControlledProgram:
 
 class PageHost(ControlledProgram):
     """The page test host with a fixture (a file, or a fixture's JSON) in
-    place of the program's commands."""
+    place of the program's commands; `args` are more of its arguments
+    (`--relay-script FILE`)."""
 
-    def __init__(self, display, fixture, host=None, pages=None, env=None, name=None):
+    def __init__(self, display, fixture, host=None, pages=None, env=None, name=None, args=()):
         self.scratch = tempfile.mkdtemp(prefix="vantory-page-host-")
         if not isinstance(fixture, str):
             path = os.path.join(self.scratch, (name or "fixture") + ".json")
@@ -395,7 +396,7 @@ class PageHost(ControlledProgram):
             fixture = path
         host = host or os.environ["VANTORY_PAGE_HOST"]
         pages = pages or os.environ.get("VANTORY_TEST_PAGES") or os.environ["VANTORY_WEB_PAGES"]
-        super().__init__([host, "--pages", pages, "--fixture", fixture], display,
+        super().__init__([host, "--pages", pages, "--fixture", fixture, *args], display,
                          name or os.path.splitext(os.path.basename(fixture))[0], env)
 
     def calls(self, command=None):

@@ -1,11 +1,13 @@
 // The page test host: the real shell with its real windows and web views,
 // where the program's command table is replaced by the answers of a fixture.
 //
-//   vantory_page_host --pages DIR --fixture FILE --control SOCKET [--page-script FILE] [--automation]
+//   vantory_page_host --pages DIR --fixture FILE --control SOCKET [--page-script FILE]
+//                     [--relay-script FILE] [--automation]
 //
 // With --automation, WebKitWebDriver drives the start windows (it starts the
 // host itself with these arguments). The --page-script runs in every page
-// before the page's own scripts (the tests' watchers).
+// before the page's own scripts (the tests' watchers); the --relay-script in
+// the bridge's relay world before the relay (the tests' faults of delivery).
 //
 // Serves the files under DIR on the app scheme (Brotli-compressed here, as
 // the program embeds its pages), creates the fixture's start windows and
@@ -45,6 +47,7 @@ struct Options {
   std::string fixture;
   std::string control;
   std::string page_script;
+  std::string relay_script;
   bool automation = false;  // driven by WebKitWebDriver
 };
 
@@ -244,6 +247,7 @@ int main_host(int argc, char** argv) {
     else if (arg == "--fixture" && i + 1 < argc) options.fixture = argv[++i];
     else if (arg == "--control" && i + 1 < argc) options.control = argv[++i];
     else if (arg == "--page-script" && i + 1 < argc) options.page_script = argv[++i];
+    else if (arg == "--relay-script" && i + 1 < argc) options.relay_script = argv[++i];
     else if (arg == "--automation") options.automation = true;
     else rest.push_back(argv[i]);
   }
@@ -272,6 +276,7 @@ int main_host(int argc, char** argv) {
   shell::test_host::Options additions;
   additions.console_to_stdout = true;
   if (!options.page_script.empty()) additions.start_script = read_file(options.page_script);
+  if (!options.relay_script.empty()) additions.relay_script = read_file(options.relay_script);
   additions.automation = options.automation;
   additions.on_dialog_shown = [host](const shell::test_host::ShownDialog& shown, GtkDialog* d) {
     host->control_.dialog_shown(shown, d);

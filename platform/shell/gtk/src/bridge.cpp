@@ -139,8 +139,17 @@ constexpr std::string_view relay = R"JS((() => {
       // page in the order they came.
       const parts = typeof reply === 'string' ? [reply] : inflate(reply[0]).catch(() => ['null']);
       delivered = delivered.then(async () => {
-        const detail = ['[' + id + ',', ...(await parts), ']'].join('');
-        document.dispatchEvent(new CustomEvent('vantory-shell-reply', { detail }));
+        try {
+          const detail = ['[' + id + ',', ...(await parts), ']'].join('');
+          document.dispatchEvent(new CustomEvent('vantory-shell-reply', { detail }));
+        } catch {
+          // A text longer than the engine's longest string, or anything else
+          // that throws: this call alone is rejected, as unreadable, and the
+          // replies behind it still arrive.
+          try {
+            document.dispatchEvent(new CustomEvent('vantory-shell-reply', { detail: '[' + id + ',null]' }));
+          } catch {}  // nothing more can reach the page for this call
+        }
       });
     }, () => {});
   });

@@ -35,6 +35,7 @@ void add_script(WebKitUserContentManager* content, const std::string& source, co
 void build_web_view(Window& w, WebKitWebContext* context, const WebViewOptions& options) {
   w.content = webkit_user_content_manager_new();
   add_script(w.content, std::string(page_bridge_script()), nullptr);
+  if (!options.relay_script.empty()) add_script(w.content, options.relay_script, bridge_world);
   add_script(w.content, std::string(relay_script()), bridge_world);
   if (!options.start_script.empty()) add_script(w.content, options.start_script, nullptr);
   receive_page_calls(w);

@@ -13,6 +13,7 @@ struct Window;
 
 struct WebViewOptions {
   std::string start_script;  // run in the page before its own scripts; none when empty
+  std::string relay_script;  // run in the relay's world before the relay; none when empty
   bool console_to_stdout = false;
   bool automated = false;  // controlled by a WebDriver session, which closes it
 };

@@ -43,8 +43,9 @@ util::Result<void, ShellError> Windows::create(WindowConfig cfg, const std::stri
   w->shell = &shell_;
   w->config = std::move(cfg);
   const WindowConfig& c = w->config;
-  build_web_view(*w, shell_.context,
-                 WebViewOptions{shell_.test.start_script, shell_.test.console_to_stdout, automated});
+  build_web_view(
+      *w, shell_.context,
+      WebViewOptions{shell_.test.start_script, shell_.test.relay_script, shell_.test.console_to_stdout, automated});
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(w->window);

@@ -34,6 +34,10 @@ struct Options {
   // A script run in every window's page before the page's own (the test
   // programs' watchers of the page's timers, commands and input).
   std::string start_script;
+  // A script run in the bridge's relay world before the relay itself, in
+  // every window's page: faults of the relay's own globals that no page can
+  // cause, for the tests of its delivery.
+  std::string relay_script;
   // Called on the main thread once a dialog is on screen; a test may answer
   // it with gtk_dialog_response.
   std::function<void(const ShownDialog&, GtkDialog*)> on_dialog_shown;

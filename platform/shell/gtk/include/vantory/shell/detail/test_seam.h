@@ -23,6 +23,9 @@ namespace vantory::shell::detail {
 struct TestSettings {
   // Run in every window's page before the page's own scripts; none when empty.
   std::string start_script;
+  // Run in the relay's script world before the relay, in every window's
+  // page (a test's faults in the relay's own globals); none when empty.
+  std::string relay_script;
   // The pages' console messages on standard output.
   bool console_to_stdout = false;
   // Lets a WebDriver session drive the web views: the start windows are
