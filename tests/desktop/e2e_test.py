@@ -4,15 +4,19 @@ profiles under a private HOME, and a Dovecot inbox over TLS. A person's
 way through it: configure each source kind, discover, browse the results
 and their details, read the errors of the run, change the language; and
 filter rules edited in their window, kept across a restart and applied to
-the next discovery. A screenshot of each view stays in the artefacts
-folder."""
+the next discovery. An IMAP server of the test's own lists a mailbox whose
+name is not UTF-8, which no real server here does on demand. A screenshot
+of each view stays in the artefacts folder."""
 import json
 import os
 import shutil
+import socket
+import socketserver
 import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -163,6 +167,106 @@ class Dovecot:
     def stop(self):
         subprocess.run([DOVECOT_PEER, "stop", self.dir], capture_output=True, timeout=60)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class ScriptedImap:
+    """An IMAP server of the test's own on 127.0.0.1, in plain text, for what
+    Dovecot will not do: list a mailbox whose name is not UTF-8. Every login
+    is accepted; each connection is served by a thread of its own. The
+    mailboxes are {name bytes: [message text]}, UIDs counted from 1 in each;
+    `commands` keeps every command received, without its tag."""
+
+    def __init__(self, mailboxes):
+        self.mailboxes = mailboxes
+        self.commands = []
+        self.connections = []
+        peer = self
+
+        class Connection(socketserver.StreamRequestHandler):
+            def handle(self):
+                peer.connections.append(self.connection)
+                peer.serve(self.rfile, self.wfile)
+
+        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Connection)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever)
+        self.thread.start()
+
+    def stop(self):
+        """Stops listening, ends the connections still open and waits for
+        their threads."""
+        self.server.shutdown()
+        for connection in self.connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass  # closed already
+        self.server.server_close()
+        self.thread.join()
+
+    @staticmethod
+    def quoted(name):
+        return b'"' + name.replace(b"\\", b"\\\\").replace(b'"', b'\\"') + b'"'
+
+    @staticmethod
+    def unquoted(text):
+        if not text.startswith(b'"'):
+            return text
+        out, escaped = bytearray(), False
+        for byte in text[1:-1]:
+            if byte == ord("\\") and not escaped:
+                escaped = True
+                continue
+            out.append(byte)
+            escaped = False
+        return bytes(out)
+
+    @staticmethod
+    def uids(uid_set):
+        out = set()
+        for part in uid_set.split(b","):
+            first, _, last = part.partition(b":")
+            out.update(range(int(first), int(last or first) + 1))
+        return out
+
+    def serve(self, rfile, wfile):
+        selected = None
+        wfile.write(b"* OK [CAPABILITY IMAP4rev1] scripted server ready\r\n")
+        while line := rfile.readline():
+            tag, _, command = line.rstrip(b"\r\n").partition(b" ")
+            self.commands.append(command)
+            untagged, completion = b"", b"OK done"
+            if command.startswith(b"LOGIN "):
+                completion = b"OK logged in"
+            elif command == b"CAPABILITY":
+                untagged = b"* CAPABILITY IMAP4rev1\r\n"
+            elif command == b'LIST "" *':
+                untagged = b"".join(b'* LIST (\\HasNoChildren) "/" ' + self.quoted(name) + b"\r\n"
+                                    for name in self.mailboxes)
+            elif command.startswith(b"EXAMINE "):
+                selected = self.unquoted(command[len(b"EXAMINE "):])
+                if selected in self.mailboxes:
+                    untagged = b"* %d EXISTS\r\n" % len(self.mailboxes[selected])
+                    completion = b"OK [READ-ONLY] examined"
+                else:
+                    selected, completion = None, b"NO no such mailbox"
+            elif command == b"UID SEARCH ALL" and selected is not None:
+                untagged = b"* SEARCH" + b"".join(b" %d" % uid
+                                                  for uid in range(1, len(self.mailboxes[selected]) + 1)) + b"\r\n"
+            elif command.startswith(b"UID FETCH ") and command.endswith(b" (FLAGS BODY.PEEK[HEADER])") \
+                    and selected is not None:
+                asked = self.uids(command.split(b" ")[2])
+                for uid, message in enumerate(self.mailboxes[selected], 1):
+                    if uid in asked:
+                        header = message.encode().split(b"\r\n\r\n", 1)[0] + b"\r\n\r\n"
+                        untagged += b"* %d FETCH (UID %d FLAGS () BODY[HEADER] {%d}\r\n%s)\r\n" % (
+                            uid, uid, len(header), header)
+            elif command == b"LOGOUT":
+                wfile.write(b"* BYE logging out\r\n" + tag + b" OK bye\r\n")
+                return
+            else:
+                completion = b"BAD unknown command"
+            wfile.write(untagged + tag + b" " + completion + b"\r\n")
 
 
 # A no-reply sender, a short subject, one recipient: an account at OK.
@@ -559,6 +663,71 @@ class RulesAcrossARestartTest(unittest.TestCase):
         app.click("one('#discover-accounts').shadowRoot.querySelector('button')")
         app.wait_js("return deep('app-view-discovery-element-card').length > 0")
         self.assertEqual(card_names(app), ["GitLab"])
+
+
+# The name as an older server in a local 8-bit charset may list it, and as
+# the pages show it: each byte that is not UTF-8 replaced.
+ODD_MAILBOX = b"Archiv \xff\xfe"
+ODD_MAILBOX_SHOWN = "Archiv \ufffd\ufffd"
+
+
+class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
+    """A mailbox whose name holds bytes that are not UTF-8 is read like any
+    other: the discovery answers, and the account of its message reaches the
+    results view with the name shown with replacement characters."""
+
+    def setUp(self):
+        self.home = Home()
+        self.imap = ScriptedImap({b"INBOX": [], ODD_MAILBOX: [WELCOME]})
+        self.data = "e2e-mailbox-not-utf8"
+        # Advanced mode, to connect without TLS.
+        os.makedirs(self.home.settings(self.data))
+        with open(os.path.join(self.home.settings(self.data), "preferences.json"), "w") as f:
+            json.dump({"version": "v1", "data": {"minimumConfidence": 100, "unusedAccountThresholdDays": 356,
+                                                 "rarelyUsedAccountMaxDifferentDays": 3, "locale": "en",
+                                                 "advancedMode": True}}, f)
+        self.app = None
+
+    def tearDown(self):
+        if self.app:
+            self.app.stop()
+        self.imap.stop()
+        self.home.remove()
+
+    def test_the_account_of_a_message_in_that_mailbox_reaches_the_results_view(self):
+        self.app = app = self.home.start(self.data)
+        app.click("one('#configure-data-source').shadowRoot.querySelector('button')")
+        app.wait_js("return one('#configure-email_inbox').getBoundingClientRect().height > 0")
+        app.click("one('#configure-email_inbox').shadowRoot.querySelector('button')")
+        app.wait_js("return deep('#host').length === 1 && deep('#use-tls').length === 1")
+        for field, value in [("#host", "127.0.0.1"), ("#username", "alice"), ("#password", MAIL_PASSWORD),
+                             ("#port", str(self.imap.port))]:
+            app.type_into(field, value)
+        app.click("one('input', one('#use-tls'))")
+        app.wait_js("return !one('#use-tls').checked && !one('#save').disabled")
+        app.click("one('#save').shadowRoot.querySelector('button')")
+        app.wait_js("return deep('app-view-bootstrap-grid')[0]?.sources?.length === 1 && !deep('.form').length")
+
+        # The results, or the dialog of a failed discovery.
+        dialogs = len(app.p.value("dialogs"))
+        app.click("one('#discover-accounts').shadowRoot.querySelector('button')")
+        app.p.wait_until(lambda: len(app.p.value("dialogs")) > dialogs
+                         or app.js("return deep('app-view-discovery-element-card').length > 0"))
+        self.assertEqual(app.p.value("dialogs")[dialogs:], [], "the discovery failed")
+        self.assertIn(b"EXAMINE " + ScriptedImap.quoted(ODD_MAILBOX), self.imap.commands)
+        self.assertIn(b"UID FETCH 1 (FLAGS BODY.PEEK[HEADER])", self.imap.commands)
+        self.assertEqual(card_names(app), ["OK"])
+        app.screenshot("main", "e2e-12-results-mailbox-not-utf8")
+
+        # Its details, with where it was found opened down to the message.
+        app.click("deep('app-view-discovery-element-card')[0]")
+        tree = "one('app-view-discovery-source-tree', one('app-view-discovery-element-details'))"
+        for level in range(2):
+            app.click(f"deep('summary', {tree})[{level}]")
+        leaf = app.wait_js(f"const leaf = deep('.leaf', {tree})[0];"
+                           " return leaf?.getBoundingClientRect().height > 0 && shown(leaf)")
+        self.assertEqual(leaf, f'Email inside {ODD_MAILBOX_SHOWN} with subject "Welcome aboard"')
+        app.screenshot("main", "e2e-13-account-details-mailbox-not-utf8")
 
 
 if __name__ == "__main__":

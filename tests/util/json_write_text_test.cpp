@@ -1,5 +1,6 @@
-// Text written straight from records equals the dump of their tree form, and
-// a text buffer holds its text whole however it splits it into blocks.
+// Text written straight from records equals the dump of their tree form,
+// every string literal any writer writes is valid UTF-8, and a text buffer
+// holds its text whole however it splits it into blocks.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -104,9 +105,71 @@ TEST(JsonWriteText, EqualsTheDumpOfTheTreeForm) {
                               "\x7f"
                               R"( end")");
   // Escapes after runs of plain bytes, beside bytes of 0x80 and above.
-  const std::string runs = std::string(13, 'x') + "\"" + std::string(16, '\xe4') + "\\" + std::string(8, 'y') + "\x1f";
-  EXPECT_EQ(text_of(runs), "\"" + std::string(13, 'x') + "\\\"" + std::string(16, '\xe4') + "\\\\" +
-                               std::string(8, 'y') + "\\u001f\"");
+  std::string umlauts;
+  for (int i = 0; i < 8; ++i) umlauts += "\u00e4";
+  const std::string runs = std::string(13, 'x') + "\"" + umlauts + "\\" + std::string(8, 'y') + "\x1f";
+  EXPECT_EQ(text_of(runs), "\"" + std::string(13, 'x') + "\\\"" + umlauts + "\\\\" + std::string(8, 'y') + "\\u001f\"");
+}
+
+// The text as a buffer of up to three blocks, cut at `first` and `second`.
+TextBuffer text_in_blocks(std::string_view text, std::size_t first, std::size_t second) {
+  TextBuffer out;
+  for (const std::string_view piece :
+       {text.substr(0, first), text.substr(first, second - first), text.substr(second)}) {
+    TextBuffer block(piece);
+    out.append(std::move(block));
+  }
+  return out;
+}
+
+TEST(JsonStringLiteral, EveryWriterWritesValidUtf8ReplacingEachByteOfAnInvalidSequence) {
+  const std::string r = "\xef\xbf\xbd";  // U+FFFD
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::string literal;  // between the quotes
+  } cases[] = {
+      {"ASCII with escapes", "say \"hi\"\n", R"(say \"hi\"\n)"},
+      {"valid multi-byte text", "\u00e4\u65e5\U0001F600 \ufffd \U0010FFFF end",
+       "\u00e4\u65e5\U0001F600 \ufffd \U0010FFFF end"},
+      {"a lone continuation byte", "a\x80z", "a" + r + "z"},
+      {"a sequence cut short at the end", "ab\xe2\x82", "ab" + r + r},
+      {"a sequence cut short before ASCII", "\xe2\x82z", r + r + "z"},
+      {"overlong forms", "\xc0\xaf/\xe0\x80\xaf", r + r + "/" + r + r + r},
+      {"a surrogate", "\xed\xa0\x80", r + r + r},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", r + r + r + r},
+      {"0xFF 0xFE", "Archiv \xff\xfe", "Archiv " + r + r},
+      {"beside runs of eight plain bytes",
+       "12345678\xff"
+       "abcdefgh\"\xfe",
+       "12345678" + r + "abcdefgh\\\"" + r},
+      {"beside escapes and valid text", "\x01\xc3\xa4\xc3\t\xf0\x9f\x98", "\\u0001\u00e4" + r + "\\t" + r + r + r},
+  };
+  for (const auto& c : cases) {
+    const std::string literal = "\"" + c.literal + "\"";
+    std::string written;
+    write_string_literal(written, c.text);
+    EXPECT_EQ(written, literal) << c.name;
+    TextBuffer buffer;
+    write_string_literal(buffer, c.text);
+    EXPECT_EQ(buffer.str(), literal) << c.name;
+    EXPECT_EQ(text_of(c.text), literal) << c.name;
+    EXPECT_EQ(Value(c.text).dump(), literal) << c.name;
+    // Keys, of a tree and of text.
+    Value object = Value::object();
+    object.add(c.text, Value(1));
+    EXPECT_EQ(object.dump(), "{" + literal + ":1}") << c.name;
+    EXPECT_EQ(text_of(std::map<std::string, int>{{c.text, 1}}), "{" + literal + ":1}") << c.name;
+    // A buffer's text, cut into blocks anywhere: inside a character too,
+    // which is read whole all the same, over three blocks as well.
+    for (std::size_t first = 0; first <= c.text.size(); ++first) {
+      for (std::size_t second = first; second <= c.text.size(); ++second) {
+        TextBuffer out;
+        write_string_literal(out, text_in_blocks(c.text, first, second));
+        EXPECT_EQ(out.str(), literal) << c.name << ", cut at " << first << " and " << second;
+      }
+    }
+  }
 }
 
 TEST(JsonWriteText, APathThatIsNoUtf8FailsAsItsTreeFormDoes) {

@@ -1,5 +1,6 @@
 #include "vantory/util/json/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "vantory/util/json/text_buffer.h"
+#include "vantory/util/text.h"
 
 namespace vantory::util::json {
 
@@ -56,15 +58,19 @@ namespace {
 // cannot differ.
 
 // Whether a byte is written escaped: the quote, the backslash and the
-// control characters; everything else (UTF-8 included) as it is.
+// control characters.
 constexpr bool escaped(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-// Whether any of eight bytes is escaped, all at once: the high bit of a byte
-// of `below` is set for a byte under 0x20 (a byte of 0x80 and above cannot
-// set it, as ~word clears it), and of `quote` / `backslash` for a byte equal
-// to that character (the classic test for a zero byte, on word ^ the
-// character repeated).
-bool any_escaped(std::uint64_t word) {
+// What each byte that is not part of valid UTF-8 is written as: the pages
+// read the answer as UTF-8, and a stray byte there loses them all of it.
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Whether any of eight bytes is escaped or not ASCII, all at once: the high
+// bit of a byte of `below` is set for a byte under 0x20 (a byte of 0x80 and
+// above cannot set it, as ~word clears it), and of `quote` / `backslash` for
+// a byte equal to that character (the classic test for a zero byte, on
+// word ^ the character repeated); a byte not ASCII has its own.
+bool any_escaped_or_not_ascii(std::uint64_t word) {
   constexpr std::uint64_t ones = 0x0101010101010101u;
   constexpr std::uint64_t highs = 0x8080808080808080u;
   const std::uint64_t below = (word - ones * 0x20) & ~word & highs;
@@ -72,7 +78,7 @@ bool any_escaped(std::uint64_t word) {
   const std::uint64_t quote = (q - ones) & ~q & highs;
   const std::uint64_t b = word ^ (ones * '\\');
   const std::uint64_t backslash = (b - ones) & ~b & highs;
-  return (below | quote | backslash) != 0;
+  return (below | quote | backslash | (word & highs)) != 0;
 }
 
 // The bytes of a string literal between its quotes.
@@ -82,15 +88,29 @@ void escaped_text(Out& out, std::string_view s) {
   std::size_t plain = 0;  // the start of the bytes not written yet
   std::size_t i = 0;
   while (i < s.size()) {
-    // Runs of eight bytes without an escape are passed over at once.
+    // Runs of eight ASCII bytes without an escape are passed over at once.
     if (std::uint64_t word; s.size() - i >= sizeof word) {
       std::memcpy(&word, s.data() + i, sizeof word);
-      if (!any_escaped(word)) {
+      if (!any_escaped_or_not_ascii(word)) {
         i += sizeof word;
         continue;
       }
     }
     const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      // Characters that are not ASCII come in runs (words of a language
+      // that is not English): checked one after the other.
+      while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x80) {
+        if (const std::size_t n = utf8_sequence_length(s, i); n != 0) {
+          i += n;
+          continue;
+        }
+        out.append(s.substr(plain, i - plain));
+        out.append(replacement);
+        plain = ++i;
+      }
+      continue;
+    }
     if (!escaped(c)) {
       ++i;
       continue;
@@ -112,6 +132,29 @@ void escaped_text(Out& out, std::string_view s) {
     }
   }
   out.append(s.substr(plain));
+}
+
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The bytes of the sequence a byte starts, by its form alone; 1 for a
+// continuation byte, ASCII, or a byte that starts none.
+std::size_t utf8_length_by_lead(char lead) {
+  const auto c = static_cast<unsigned char>(lead);
+  if (c >= 0xF8) return 1;
+  if (c >= 0xF0) return 4;
+  if (c >= 0xE0) return 3;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+// The bytes at the end of a block that begin a character the block's end
+// cuts short (0 to 3).
+std::size_t cut_character(std::string_view block) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, block.size()); ++back) {
+    const char c = block[block.size() - back];
+    if (!is_utf8_continuation(c)) return utf8_length_by_lead(c) > back ? back : 0;
+  }
+  return 0;
 }
 
 template <class Out>
@@ -179,8 +222,26 @@ void write_string_literal(std::string& out, std::string_view s) { string_literal
 void write_string_literal(TextBuffer& out, std::string_view s) { string_literal(out, s); }
 void write_string_literal(TextBuffer& out, const TextBuffer& s) {
   out.push_back('"');
-  // Escapes are of single bytes, so the blocks are escaped one by one.
-  for (const std::string_view block : s.blocks()) escaped_text(out, block);
+  // Escapes are of single bytes, so the blocks are escaped one by one; but
+  // a character is checked whole, so one a block's end cuts short is joined
+  // with its continuation bytes from the blocks after it first.
+  std::string cut;
+  for (std::string_view block : s.blocks()) {
+    if (!cut.empty()) {
+      const std::size_t wanted = utf8_length_by_lead(cut.front());
+      while (cut.size() < wanted && !block.empty() && is_utf8_continuation(block.front())) {
+        cut.push_back(block.front());
+        block.remove_prefix(1);
+      }
+      if (cut.size() < wanted && block.empty()) continue;  // its rest may be in the next block
+      escaped_text(out, cut);
+      cut.clear();
+    }
+    const std::string_view whole = block.substr(0, block.size() - cut_character(block));
+    escaped_text(out, whole);
+    cut.assign(block.substr(whole.size()));
+  }
+  escaped_text(out, cut);
   out.push_back('"');
 }
 void write_unsigned(std::string& out, std::uint64_t u) { integer(out, u); }

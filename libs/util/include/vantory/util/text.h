@@ -1,6 +1,7 @@
 // Small text helpers shared by every library.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,31 @@ std::string to_lower_ascii(std::string_view text);
 // Decodes one code point of valid UTF-8 at `pos`, advancing `pos`. Returns
 // U+FFFD and advances one byte on an invalid sequence.
 char32_t decode_utf8(std::string_view text, std::size_t& pos) noexcept;
+// The bytes of the valid UTF-8 sequence at `pos` (1 to 4), or 0 where
+// decode_utf8 gives U+FFFD for one byte. Inline: the JSON writer checks
+// every character that is not ASCII with it.
+inline std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) noexcept {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  const std::size_t left = text.size() - pos;
+  const unsigned char lead = at(0);
+  if (lead < 0x80) return 1;
+  // 0x80-0xC1: a continuation byte, or the lead of an overlong form.
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  // The second byte's range keeps out the overlong forms (after E0, F0),
+  // the surrogates (after ED) and what lies above U+10FFFF (after F4).
+  if (lead < 0xE0) return left >= 2 && continuation(at(1)) ? 2 : 0;
+  if (lead < 0xF0) {
+    if (left < 3) return 0;
+    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    return at(1) >= low && at(1) <= high && continuation(at(2)) ? 3 : 0;
+  }
+  if (left < 4) return 0;
+  const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+  return at(1) >= low && at(1) <= high && continuation(at(2)) && continuation(at(3)) ? 4 : 0;
+}
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t c);
 

@@ -136,10 +136,14 @@ inline Value Value::object() { return Value(Object{}); }
 // The writer's forms, appended to a string or a text buffer: what dump
 // writes and what writers of text without a Value write, alike to the byte.
 //
-// A string as a JSON string literal (quotes and escapes).
+// A string as a JSON string literal (quotes and escapes), always valid
+// UTF-8: valid text as it is, and each byte that is not part of a valid
+// sequence as U+FFFD, as decode_utf8 reads it. Every string and key any
+// writer writes goes through here.
 void write_string_literal(std::string& out, std::string_view s);
 void write_string_literal(TextBuffer& out, std::string_view s);
-// The whole text of a buffer as one string literal.
+// The whole text of a buffer as one string literal, read as the text it
+// holds, whatever the blocks it is held in.
 void write_string_literal(TextBuffer& out, const TextBuffer& s);
 // Integers in decimal; a double as format_float gives it, null when it is
 // not finite.
