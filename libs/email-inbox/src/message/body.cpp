@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "message/gmime.h"
+#include "message/header.h"
 #include "vantory/util/text.h"
 
 namespace vantory::email_inbox::message {
@@ -34,14 +35,6 @@ Line line_at(std::string_view bytes, std::size_t pos) {
   return {text, pos, lf + 1, true, crlf};
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The two fields of a header block that say what a part holds, read line by
 // line as the mail parser reads them: a line that begins with a blank
 // continues the field before it, a line with a name (no blanks or control
@@ -52,14 +45,14 @@ class MimeFields {
  public:
   // Whether the line was a field or its continuation.
   bool read(std::string_view line) {
-    if (!line.empty() && is_blank(line.front())) {
+    if (!line.empty() && is_header_blank(line.front())) {
       if (current_) append(*current_, line);
       return true;
     }
     current_ = nullptr;
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    const std::string_view name = trim_blanks(line.substr(0, colon));
+    const std::string_view name = trim_header_blanks(line.substr(0, colon));
     if (!is_field_name(name)) return false;
     any_ = true;
     if (util::iequals_ascii(name, "Content-Type")) {
@@ -79,14 +72,6 @@ class MimeFields {
   const std::optional<std::string>& transfer_encoding() const { return transfer_encoding_; }
 
  private:
-  static bool is_field_name(std::string_view name) {
-    if (name.empty()) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-      const auto u = static_cast<unsigned char>(c);
-      return u <= 0x20 || u == 0x7f;
-    });
-  }
-
   static void append(std::string& value, std::string_view part) {
     value.append(part.substr(0, max_header_value_bytes - std::min(value.size(), max_header_value_bytes)));
   }
@@ -105,7 +90,8 @@ using ContentType = std::unique_ptr<GMimeContentType, ContentTypeUnref>;
 // The field's value as the mail parser reads it; an unreadable one reads as
 // application/octet-stream.
 ContentType parse_content_type(const std::string& value) {
-  return ContentType(g_mime_content_type_parse(gmime::parser_options(), std::string(trim_blanks(value)).c_str()));
+  return ContentType(
+      g_mime_content_type_parse(gmime::parser_options(), std::string(trim_header_blanks(value)).c_str()));
 }
 
 // ---------------------------------------------------------------------------
@@ -323,7 +309,7 @@ struct FilterUnref {
 // a time into `out`, which stops taking once it has what it keeps.
 void decode_transfer_encoding(std::string_view content, const std::optional<std::string>& field, DecodedContent& out) {
   const GMimeContentEncoding encoding =
-      field ? g_mime_content_encoding_from_string(std::string(trim_blanks(*field)).c_str())
+      field ? g_mime_content_encoding_from_string(std::string(trim_header_blanks(*field)).c_str())
             : GMIME_CONTENT_ENCODING_DEFAULT;
   const bool encoded = encoding == GMIME_CONTENT_ENCODING_BASE64 ||
                        encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||

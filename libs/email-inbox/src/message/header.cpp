@@ -10,14 +10,6 @@ namespace vantory::email_inbox::message {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // An RFC 2047 encoded word starting at `pos` ("=?charset?B|Q?text?="): its
 // length, or 0 when there is none.
 std::size_t encoded_word_length(std::string_view s, std::size_t pos) {
@@ -60,7 +52,7 @@ std::string decode_encoded_words(std::string_view text, GMimeParserOptions* opti
       after_word = true;
       continue;
     }
-    if (after_word && is_blank(text[pos])) {
+    if (after_word && is_header_blank(text[pos])) {
       if (pending_space == 0) pending_start = pos;
       ++pending_space;
       ++pos;
@@ -79,6 +71,23 @@ std::string decode_encoded_words(std::string_view text, GMimeParserOptions* opti
 
 }  // namespace
 
+bool is_header_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_header_blanks(std::string_view s) {
+  while (!s.empty() && is_header_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_header_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool is_field_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7f) return false;
+  }
+  return true;
+}
+
 std::optional<HeaderField> header_field(std::string_view name) {
   for (std::size_t i = 0; i < header_field_names.size(); ++i) {
     if (util::iequals_ascii(name, header_field_names[i])) return static_cast<HeaderField>(i);
@@ -92,21 +101,12 @@ std::string decode_header_value(std::string_view raw) {
   for (const char c : raw) {
     if (c != '\r' && c != '\n') unfolded.push_back(c);
   }
-  const std::string text = gmime::to_utf8(trim_blanks(unfolded));
+  const std::string text = gmime::to_utf8(trim_header_blanks(unfolded));
   if (text.find("=?") == std::string::npos) return text;
   return decode_encoded_words(text, gmime::parser_options());
 }
 
 namespace {
-
-bool is_field_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7f) return false;
-  }
-  return true;
-}
 
 // Appends what fits of `part` to a raw value held up to one byte past the
 // value limit: the byte past it tells the cut where a character ends. A
@@ -155,7 +155,7 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
     pos = next;
     if (line.empty()) break;
 
-    if (is_blank(line.front())) {
+    if (is_header_blank(line.front())) {
       if (first) return std::nullopt;
       if (current) {
         append_within_limit(raw, "\r\n");
@@ -166,7 +166,7 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
     finish();
     const std::size_t colon = line.find(':');
     const std::string_view name =
-        colon == std::string_view::npos ? std::string_view() : trim_blanks(line.substr(0, colon));
+        colon == std::string_view::npos ? std::string_view() : trim_header_blanks(line.substr(0, colon));
     if (!is_field_name(name)) {
       if (first) return std::nullopt;
       continue;
@@ -182,7 +182,7 @@ std::optional<HeaderValues> read_header_block(std::string_view bytes) {
       raw.clear();
       // The blanks after the colon are no part of the value, nor of its length.
       std::string_view value = line.substr(colon + 1);
-      while (!value.empty() && is_blank(value.front())) value.remove_prefix(1);
+      while (!value.empty() && is_header_blank(value.front())) value.remove_prefix(1);
       append_within_limit(raw, value);
     }
   }

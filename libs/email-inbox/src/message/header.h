@@ -15,6 +15,13 @@
 
 namespace vantory::email_inbox::message {
 
+// The syntax header blocks share: a blank is a space or a tab; a field's
+// name is what precedes its colon, less blanks at its ends, and has no
+// blank or control character.
+bool is_header_blank(char c);
+std::string_view trim_header_blanks(std::string_view s);
+bool is_field_name(std::string_view name);
+
 // The kept header a name stands for (ASCII case ignored).
 std::optional<HeaderField> header_field(std::string_view name);
 
