@@ -15,8 +15,9 @@ nothing.
   bench/hostile_message_bench.py ordinary [N]  N messages (1,000 unless
         given) of an ordinary mailing: one sender, one recipient
 
-The IMAP server is a thread of this script on 127.0.0.1; it makes each
-message once and sends it as fast as the driver reads. Build first (./test,
+The IMAP server is the tests' scripted peer (tests/support/imap_peer.py),
+a thread of this script on 127.0.0.1; it makes the messages first and sends
+them as fast as the driver reads. Build first (./test,
 or the target vantory_app_driver of build/release); --build names another
 tree. VANTORY_BENCH_CPUS=4-7 pins the driver to those CPUs.
 """
@@ -25,14 +26,14 @@ import json
 import os
 import re
 import select
-import socketserver
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from imap_peer import ScriptedImap  # noqa: E402
 TIMEOUT = 1800
 DATE = "Mon, 1 Jan 2024 10:00:00 +0000"
 # With a sender's "noreply", another Reply-To and two words of Subject, these
@@ -68,44 +69,6 @@ def ordinary_message(uid):
             f"Subject: Your order {uid} has shipped\r\n{MAILING}\r\nhello\r\n").encode()
 
 
-class Account(socketserver.StreamRequestHandler):
-    """One connection: every command of a read-only discovery, one mailbox."""
-
-    make = None
-    count = 0
-
-    def reply(self, data):
-        self.wfile.write(data)
-        self.wfile.flush()
-
-    def handle(self):
-        self.reply(b"* OK [CAPABILITY IMAP4rev1] ready\r\n")
-        for raw in self.rfile:
-            tag, _, command = raw.decode().rstrip("\r\n").partition(" ")
-            if command.startswith("LIST"):
-                self.reply(b'* LIST (\\HasNoChildren) "/" "INBOX"\r\n')
-            elif command.startswith("EXAMINE"):
-                self.reply(f"* {self.count} EXISTS\r\n".encode())
-            elif command == "UID SEARCH ALL":
-                self.reply(("* SEARCH " + " ".join(str(u) for u in range(1, self.count + 1)) + "\r\n").encode())
-            elif command.startswith("UID FETCH"):
-                whole = command.endswith("RFC822")
-                for uid in map(int, command.split()[2].split(",")):
-                    message = self.make(uid)
-                    section = "RFC822" if whole else "FLAGS () BODY[HEADER]"
-                    self.reply(f"* {uid} FETCH (UID {uid} {section} {{{len(message)}}}\r\n".encode())
-                    self.reply(message + b")\r\n")
-            elif command == "LOGOUT":
-                self.reply(b"* BYE logging out\r\n" + tag.encode() + b" OK done\r\n")
-                return
-            self.reply(tag.encode() + b" OK done\r\n")
-
-
-class Server(socketserver.ThreadingTCPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def peak_mib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -117,9 +80,15 @@ def peak_mib(pid):
 def run(build, scenario, count):
     make, use_llm = {"pairs": (pairs_message, False), "whole_to": (whole_to_message, True),
                      "ordinary": (ordinary_message, False)}[scenario]
-    handler = type("Handler", (Account,), {"make": staticmethod(make), "count": count})
-    with Server(("127.0.0.1", 0), handler) as server, tempfile.TemporaryDirectory() as scratch:
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+    server = ScriptedImap({b"INBOX": [make(uid) for uid in range(1, count + 1)]})
+    try:
+        return discover(build, server.port, use_llm)
+    finally:
+        server.stop()
+
+
+def discover(build, port, use_llm):
+    with tempfile.TemporaryDirectory() as scratch:
         env = {"HOME": scratch, "XDG_DATA_HOME": os.path.join(scratch, "data"), "TMPDIR": scratch,
                "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "VANTORY_LOG": "error"}
         command = [os.path.join(build, "tests", "tools", "vantory_app_driver")]
@@ -130,7 +99,7 @@ def run(build, scenario, count):
             lines = driver.stdout
             while json.loads(lines.readline()).get("kind") != "ready":
                 pass
-            imap = {"host": "127.0.0.1", "port": server.server_address[1], "username": "me", "password": "secret",
+            imap = {"host": "127.0.0.1", "port": port, "username": "me", "password": "secret",
                     "tls_mode": "plain"}
             source = {"source_id": 1, "data_source": {"type": "email_inbox", "config": {
                 "imap_config": imap, "include_trash": False, "use_llm": use_llm}}}

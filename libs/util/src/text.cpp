@@ -1,5 +1,7 @@
 #include "vantory/util/text.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 
@@ -148,6 +150,23 @@ bool iequals_ascii(std::string_view a, std::string_view b) noexcept {
     if (to_lower_ascii(a[i]) != to_lower_ascii(b[i])) return false;
   }
   return true;
+}
+
+std::size_t utf8_announced_length(char lead) noexcept {
+  const auto c = static_cast<unsigned char>(lead);
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 1;
+}
+
+std::size_t utf8_incomplete_tail(std::string_view text) noexcept {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+    const char c = text[text.size() - back];
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+    return utf8_announced_length(c) > back ? back : 0;
+  }
+  return 0;
 }
 
 void cut_utf8(std::string& text, std::size_t max_bytes) {

@@ -258,28 +258,10 @@ class DecodedContent {
   }
 
  private:
-  // The length a UTF-8 sequence's first byte announces (1 for any other).
-  static std::size_t sequence_length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    return 1;
-  }
-
-  // The bytes at the end that begin a character the piece does not finish.
-  static std::size_t incomplete_tail(std::string_view s) {
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, s.size()); ++back) {
-      const auto u = static_cast<unsigned char>(s[s.size() - back]);
-      if ((u & 0xC0) == 0x80) continue;  // a continuation byte
-      return sequence_length(u) > back ? back : 0;
-    }
-    return 0;
-  }
-
   // A character may span two pieces: its start waits for the rest.
   void check(std::string_view bytes) {
     if (!pending_.empty()) {
-      const std::size_t need = sequence_length(static_cast<unsigned char>(pending_.front())) - pending_.size();
+      const std::size_t need = util::utf8_announced_length(pending_.front()) - pending_.size();
       const std::size_t take = std::min(need, bytes.size());
       pending_.append(bytes.substr(0, take));
       bytes.remove_prefix(take);
@@ -288,7 +270,7 @@ class DecodedContent {
       pending_.clear();
       if (!valid_) return;
     }
-    const std::size_t open = incomplete_tail(bytes);
+    const std::size_t open = util::utf8_incomplete_tail(bytes);
     valid_ = util::is_valid_utf8(bytes.substr(0, bytes.size() - open));
     if (valid_) pending_.assign(bytes.substr(bytes.size() - open));
   }

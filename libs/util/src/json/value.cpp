@@ -136,27 +136,6 @@ void escaped_text(Out& out, std::string_view s) {
 
 bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The bytes of the sequence a byte starts, by its form alone; 1 for a
-// continuation byte, ASCII, or a byte that starts none.
-std::size_t utf8_length_by_lead(char lead) {
-  const auto c = static_cast<unsigned char>(lead);
-  if (c >= 0xF8) return 1;
-  if (c >= 0xF0) return 4;
-  if (c >= 0xE0) return 3;
-  if (c >= 0xC0) return 2;
-  return 1;
-}
-
-// The bytes at the end of a block that begin a character the block's end
-// cuts short (0 to 3).
-std::size_t cut_character(std::string_view block) {
-  for (std::size_t back = 1; back <= std::min<std::size_t>(3, block.size()); ++back) {
-    const char c = block[block.size() - back];
-    if (!is_utf8_continuation(c)) return utf8_length_by_lead(c) > back ? back : 0;
-  }
-  return 0;
-}
-
 template <class Out>
 void string_literal(Out& out, std::string_view s) {
   out.push_back('"');
@@ -228,7 +207,7 @@ void write_string_literal(TextBuffer& out, const TextBuffer& s) {
   std::string cut;
   for (std::string_view block : s.blocks()) {
     if (!cut.empty()) {
-      const std::size_t wanted = utf8_length_by_lead(cut.front());
+      const std::size_t wanted = utf8_announced_length(cut.front());
       while (cut.size() < wanted && !block.empty() && is_utf8_continuation(block.front())) {
         cut.push_back(block.front());
         block.remove_prefix(1);
@@ -237,7 +216,7 @@ void write_string_literal(TextBuffer& out, const TextBuffer& s) {
       escaped_text(out, cut);
       cut.clear();
     }
-    const std::string_view whole = block.substr(0, block.size() - cut_character(block));
+    const std::string_view whole = block.substr(0, block.size() - utf8_incomplete_tail(block));
     escaped_text(out, whole);
     cut.assign(block.substr(whole.size()));
   }

@@ -53,6 +53,12 @@ inline std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) 
   const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
   return at(1) >= low && at(1) <= high && continuation(at(2)) && continuation(at(3)) ? 4 : 0;
 }
+// The bytes a UTF-8 sequence's first byte announces (2 to 4); 1 for ASCII,
+// a continuation byte or a byte that starts no sequence.
+std::size_t utf8_announced_length(char lead) noexcept;
+// The bytes at the end of `text` that begin a character it does not finish
+// (0 to 3): a text read in pieces holds them back for the next piece.
+std::size_t utf8_incomplete_tail(std::string_view text) noexcept;
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t c);
 
