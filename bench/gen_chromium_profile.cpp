@@ -4,6 +4,7 @@
 //   <dir>/.config/chromium/Default/History      (Chromium's urls/visits schema)
 //
 //   gen_chromium_profile <dir> [--visits N] [--urls N | --distinct] [--hosts FILE]
+//   gen_chromium_profile --help
 //
 // Defaults: 1,000,000 visits over 50,000 addresses. With --distinct every
 // visit has an address of its own, no other visit's (a history whose
@@ -47,33 +48,64 @@ CREATE INDEX visits_from_index ON visits (from_visit);
 CREATE INDEX visits_time_index ON visits (visit_time);
 )sql";
 
+constexpr const char* usage =
+    "usage: gen_chromium_profile <dir> [--visits N] [--urls N | --distinct] [--hosts FILE]\n"
+    "       gen_chromium_profile --help\n"
+    "Writes a Chromium profile with a large history under <dir> (a home directory:\n"
+    "<dir>/.config/chromium). Defaults: 1,000,000 visits over 50,000 addresses.\n"
+    "A <dir> that begins with '-' follows '--'.\n";
+
 struct Options {
   fs::path home;
   std::uint64_t visits = 1'000'000;
   std::uint64_t urls = 50'000;
   bool distinct = false;  // one address per visit
   fs::path hosts;
+  bool help = false;
 };
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::uint64_t count_of(const std::string& option, const std::string& text) {
+  std::size_t end = 0;
+  std::uint64_t n = 0;
+  try {
+    n = std::stoull(text, &end);
+  } catch (const std::logic_error&) {
+    end = 0;
+  }
+  if (end == 0 || end != text.size() || text.front() == '-') throw UsageError(option + " needs a number, not " + text);
+  return n;
+}
 
 Options parse(int argc, char** argv) {
   Options o;
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--visits") o.visits = std::stoull(next());
-    else if (arg == "--urls") o.urls = std::stoull(next());
+    // An option is never taken for the folder: "--help" as a home would
+    // write a million visits into a folder of that name.
+    const bool option = !options_end && arg.size() > 1 && arg.front() == '-';
+    if (!option && o.home.empty()) o.home = arg;
+    else if (!option) throw UsageError("unexpected argument " + arg);
+    else if (arg == "--") options_end = true;
+    else if (arg == "--help" || arg == "-h") o.help = true;
+    else if (arg == "--visits") o.visits = count_of(arg, next());
+    else if (arg == "--urls") o.urls = count_of(arg, next());
     else if (arg == "--distinct") o.distinct = true;
     else if (arg == "--hosts") o.hosts = next();
-    else if (o.home.empty()) o.home = arg;
-    else throw std::runtime_error("unexpected argument " + arg);
+    else throw UsageError("unknown option " + arg);
   }
+  if (o.help) return o;
   if (o.distinct) o.urls = o.visits;
-  if (o.home.empty() || o.urls == 0) {
-    throw std::runtime_error("usage: gen_chromium_profile <dir> [--visits N] [--urls N | --distinct] [--hosts FILE]");
-  }
+  if (o.home.empty()) throw UsageError("no folder given");
+  if (o.urls == 0) throw UsageError("--urls must be at least 1");
   return o;
 }
 
@@ -102,6 +134,10 @@ std::vector<std::string> host_names(const Options& o) {
 
 int main(int argc, char** argv) try {
   const Options o = parse(argc, argv);
+  if (o.help) {
+    std::cout << usage;
+    return 0;
+  }
   const fs::path user_data = o.home / ".config/chromium";
   fs::create_directories(user_data / "Default");
   std::ofstream(user_data / "Local State")
@@ -164,6 +200,9 @@ int main(int argc, char** argv) try {
   sqlite3_close(db);
   std::cout << "wrote " << o.visits << " visits over " << o.urls << " addresses to " << history.string() << "\n";
   return 0;
+} catch (const UsageError& e) {
+  std::cerr << "gen_chromium_profile: " << e.what() << "\n" << usage;
+  return 2;
 } catch (const std::exception& e) {
   std::cerr << "gen_chromium_profile: " << e.what() << "\n";
   return 1;

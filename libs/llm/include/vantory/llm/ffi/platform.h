@@ -9,7 +9,7 @@ namespace vantory::llm::ffi::platform {
 
 // The model exists only on another desktop platform. Reaching this here is a
 // broken invariant (callers check `availability()` first): it throws
-// std::logic_error "LLM functionality is only available on macOS".
+// util::BrokenInvariant "LLM functionality is only available on macOS".
 Reply respond(std::string instructions, std::string input);
 
 }  // namespace vantory::llm::ffi::platform
