@@ -1,14 +1,29 @@
 #!/usr/bin/env python3
-"""What one e-mail that anybody can send costs the application: a discovery
-of an inbox of such messages through the command driver (vantory_app_driver:
+"""What e-mail that anybody can send costs the application: a discovery of
+an inbox of such messages through the command driver (vantory_app_driver:
 the program's start-up and commands, a fake shell), a fresh driver per run.
 Prints the seconds from the call to the end of its answer line, the
 answer's bytes and the driver's peak resident memory (VmHWM). Asserts
 nothing.
 
   bench/hostile_message_bench.py pairs [N]     N messages (1 unless given) of
-        about 64 KB: 100 From addresses at distinct domains, 100 To
-        addresses, the headers of a mailing, a Subject of 60,000 bytes
+        about 70 KB: 100 From addresses at distinct domains, 100 To
+        addresses, the headers of a mailing, a Subject of 60,000 bytes of its
+        own
+  bench/hostile_message_bench.py inbox N [--ordinary-subject]
+        [--no-unsubscribe] [--page]
+        N such messages and, beside them, the ordinary messages of
+        tests/support/crafted_mail.py: GitHub and Dropbox accounts in a
+        mailbox of their own, and after the N messages two messages to the
+        50 members of a team, one from GitHub, one from an unregistered
+        domain. Also prints how many of those ordinary accounts the answer
+        holds. --ordinary-subject gives the N messages a Subject of ordinary
+        length ("Welcome to your new account N"); --no-unsubscribe leaves out
+        List-Unsubscribe (their accounts then have a last use). --page also
+        hands the answer to the results view in the page test host (the real
+        shell and WebKitGTK under an Xvfb of its own, as
+        whole_discovery_bench.py does) and prints what the page shows, the
+        time to its first results and the web process's peak memory.
   bench/hostile_message_bench.py whole_to      one message whose To list is
         60 MB of bare addresses, fetched whole (the source allows the
         language model, so messages are fetched whole)
@@ -18,10 +33,12 @@ nothing.
 The IMAP server is the tests' scripted peer (tests/support/imap_peer.py),
 a thread of this script on 127.0.0.1; it makes the messages first and sends
 them as fast as the driver reads. Build first (./test,
-or the target vantory_app_driver of build/release); --build names another
-tree. VANTORY_BENCH_CPUS=4-7 pins the driver to those CPUs.
+or the target vantory_app_driver of build/release, and for --page
+vantory_page_host and vantory_web_assets); --build names another tree.
+VANTORY_BENCH_CPUS=4-7 pins the driver to those CPUs.
 """
 import argparse
+import collections
 import json
 import os
 import re
@@ -33,21 +50,13 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import crafted_mail  # noqa: E402
+from crafted_mail import DATE  # noqa: E402
 from imap_peer import ScriptedImap  # noqa: E402
+import whole_discovery_bench as whole  # noqa: E402
 TIMEOUT = 1800
-DATE = "Mon, 1 Jan 2024 10:00:00 +0000"
-# With a sender's "noreply", another Reply-To and two words of Subject, these
-# make a message account-related.
-MAILING = ("Reply-To: help@shop.example\r\nList-Unsubscribe: <https://shop.example/u>\r\nList-Unsubscribe-Post: List-Unsubscribe=One-Click\r\n"
-           "List-Id: <news.shop.example>\r\nX-Feedback-ID: 1:2:3\r\nAuto-Submitted: auto-generated\r\n")
-
-
-def pairs_message(uid):
-    senders = ", ".join(f"noreply{i}@shop{i}-{uid}.example" for i in range(100))
-    recipients = ", ".join(f"person{i}@example.org" for i in range(100))
-    subject = ("Your order has shipped " * 3000)[:60000]
-    return (f"Date: {DATE}\r\nFrom: {senders}\r\nTo: {recipients}\r\nSubject: {subject}\r\n{MAILING}\r\n"
-            "hello\r\n").encode()
+MAILING = crafted_mail.MAILING + crafted_mail.UNSUBSCRIBE
+WIDTH, HEIGHT = whole.WIDTH, whole.HEIGHT
 
 
 def whole_to_message(uid):
@@ -78,7 +87,7 @@ def peak_mib(pid):
 
 
 def run(build, scenario, count):
-    make, use_llm = {"pairs": (pairs_message, False), "whole_to": (whole_to_message, True),
+    make, use_llm = {"pairs": (crafted_mail.crafted, False), "whole_to": (whole_to_message, True),
                      "ordinary": (ordinary_message, False)}[scenario]
     server = ScriptedImap({b"INBOX": [make(uid) for uid in range(1, count + 1)]})
     try:
@@ -137,18 +146,74 @@ def discover(build, port, use_llm):
     return seconds, size, peak, ok.group(1).decode() if ok else "?"
 
 
+def ordinary_accounts_in(answer_path):
+    """How many of the ordinary accounts beside the crafted messages the
+    answer holds, and how many there are. An account of one address writes
+    it as its one e-mail value right before its service: an address has as
+    many accounts as the answer has of that."""
+    with open(answer_path, "rb") as f:
+        answer = f.read()
+    expected = collections.Counter(a for _, _, recipients in crafted_mail.ORDINARY for a in recipients)
+    found = sum(min(answer.count(f'"value":"{address}"}}],"usernames":[],"service":'.encode()), n)
+                for address, n in expected.items())
+    return found, sum(expected.values())
+
+
+def run_inbox(args):
+    """A discovery of an inbox of crafted messages with the ordinary ones
+    beside them, through the driver, and with --page in the page."""
+    crafted = [crafted_mail.crafted(uid, long_subject=not args.ordinary_subject, unsubscribe=not args.no_unsubscribe)
+               for uid in range(1, args.count + 1)]
+    ordinary = crafted_mail.ordinary_messages()
+    server = ScriptedImap({b"INBOX": crafted + ordinary[2:], b"Accounts": ordinary[:2]})
+    source = {"source_id": 1, "data_source": {"type": "email_inbox", "config": {
+        "imap_config": {"host": "127.0.0.1", "port": server.port, "username": "me", "password": "secret",
+                        "tls_mode": "plain"}, "include_trash": False, "use_llm": False}}}
+    item = whole.Input("inbox", "inbox", "inbox", None, None, source)
+    display = None
+    try:
+        with tempfile.TemporaryDirectory(prefix="vantory-hostile-bench-") as scratch:
+            fixture = os.path.join(scratch, "fixture.json")
+            seconds, size, peak, source, _ = whole.driver_answer(args.build, item, scratch, fixture)
+            found, total = ordinary_accounts_in(fixture)
+            print(f"inbox of {args.count} crafted messages, {'an ordinary' if args.ordinary_subject else 'a long'} "
+                  f"Subject, {'without' if args.no_unsubscribe else 'with'} List-Unsubscribe: answered after "
+                  f"{seconds:.1f} s, answer {size:,} bytes, driver peak {peak:.0f} MiB; the ordinary accounts "
+                  f"beside them: {found} of {total} in the answer", flush=True)
+            if args.page:
+                server.stop()
+                server = None
+                display = whole.h.VirtualDisplay(size=f"{WIDTH}x{HEIGHT}x24")
+                page = whole.page_figures(args, display, fixture, source)
+                print(f"  the page: {page['elements']} elements, {page['visible']} shown at the minimum confidence, "
+                      f"{page['cards']} cards in the first results; call -> answer {page['callToAnswerMs'] / 1000:.2f} s, "
+                      f"answer -> first results painted {page['paintedNetMs'] / 1000:.2f} s beyond the page's "
+                      f"{whole.RESULTS_HOLD_MS} ms hold; web process peak {page['webPeakMiB']:.0f} MiB")
+    finally:
+        if server:
+            server.stop()
+        if display:
+            display.stop()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["pairs", "whole_to", "ordinary"])
+    parser.add_argument("scenario", choices=["pairs", "inbox", "whole_to", "ordinary"])
     parser.add_argument("count", nargs="?", type=int)
+    parser.add_argument("--ordinary-subject", action="store_true")
+    parser.add_argument("--no-unsubscribe", action="store_true")
+    parser.add_argument("--page", action="store_true")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     args = parser.parse_args()
-    count = args.count or {"pairs": 1, "whole_to": 1, "ordinary": 1000}[args.scenario]
+    args.build = os.path.abspath(args.build)
+    args.count = args.count or {"pairs": 1, "inbox": 200, "whole_to": 1, "ordinary": 1000}[args.scenario]
     load = " ".join(open("/proc/loadavg").read().split()[:3])
     print(f"conditions: {os.cpu_count()} CPUs, pinned to {os.environ.get('VANTORY_BENCH_CPUS') or 'none'}, "
           f"load average {load}, build {args.build}", flush=True)
-    seconds, size, peak, ok = run(args.build, args.scenario, count)
-    print(f"{args.scenario} x{count}: answered (ok {ok}) after {seconds:.1f} s, answer {size:,} bytes, "
+    if args.scenario == "inbox":
+        return run_inbox(args)
+    seconds, size, peak, ok = run(args.build, args.scenario, args.count)
+    print(f"{args.scenario} x{args.count}: answered (ok {ok}) after {seconds:.1f} s, answer {size:,} bytes, "
           f"driver peak {peak:.0f} MiB")
 
 

@@ -89,8 +89,21 @@ ds::email_inbox::Config with(bool include_trash, bool use_llm) {
   return c;
 }
 
+// The texts of a registered service, as long as those of the longest entry
+// of the shipped registry.
+constexpr std::size_t service_texts = 1600;
+
+using Outcomes = std::vector<Result<AccountSlice, ds::email_inbox::CollectElementError>>;
+
+// The outcomes of one message, in a discovery of its own.
+Outcomes extract(ei::EmailSlice message, const ds::email_inbox::Config& config,
+                 const ds::email_inbox::LanguageModel& model = {}) {
+  AnswerAllowance allowance(service_texts);
+  return ds::email_inbox::extract_elements(std::move(message), config, allowance, model);
+}
+
 // One line per outcome: the slice's values and origin, or the error's JSON.
-std::vector<std::string> describe(const std::vector<Result<AccountSlice, ds::email_inbox::CollectElementError>>& out) {
+std::vector<std::string> describe(const Outcomes& out) {
   std::vector<std::string> lines;
   for (const auto& r : out) {
     if (!r) {
@@ -197,7 +210,7 @@ TEST(EmailSource, AcceptedMessagesMakeASlicePerRecipientAndSenderDomain) {
   for (const Case& c : cases) {
     EXPECT_EQ(ei::confidence::confidence_email_is_account_related(c.message.slice, c.config.include_trash), c.score)
         << c.name;
-    EXPECT_EQ(describe(ds::email_inbox::extract_elements(c.message.slice, c.config)), c.expected) << c.name;
+    EXPECT_EQ(describe(extract(c.message.slice, c.config)), c.expected) << c.name;
   }
 }
 
@@ -207,7 +220,7 @@ TEST(EmailSource, TheSlicesOfAMessageShareItsOrigin) {
   Message message =
       bulk(reply_to(Message{}.from({"account@a.example", "info@b.example"}).to({a("me@x.org"), a("you@x.org")})), 1);
   message.header(HeaderField::subject, std::string(ei::max_header_value_bytes, 's'));
-  const auto out = ds::email_inbox::extract_elements(message.slice, config);
+  const auto out = extract(message.slice, config);
   ASSERT_EQ(out.size(), 4u);
   for (const auto& slice : out) {
     ASSERT_TRUE(slice);
@@ -215,16 +228,23 @@ TEST(EmailSource, TheSlicesOfAMessageShareItsOrigin) {
   }
 }
 
+// A message of `senders` addresses at distinct domains ("account@d<i><tag>.example")
+// to `recipients` addresses ("r<i>@x.org"), accepted: Reply-To, a bulk header.
+Message many_pairs(std::size_t senders, std::size_t recipients, std::string subject, const std::string& tag = "") {
+  std::vector<std::string> from;
+  for (std::size_t i = 0; i < senders; ++i) from.push_back("account@d" + std::to_string(i) + tag + ".example");
+  std::vector<ei::AddressInfo> to;
+  for (std::size_t i = 0; i < recipients; ++i) to.emplace_back(a("r" + std::to_string(i) + "@x.org"));
+  return bulk(
+      reply_to(Message{}.from(std::move(from)).to(std::move(to)).header(HeaderField::subject, std::move(subject))), 1);
+}
+
 TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
   // Many recipients from many sender domains: the pairs are kept recipient
   // by recipient while the message's share lasts, in slices as in what they
   // add to the answer, and what is left out is told in the log.
   const auto message = [](std::size_t senders, std::size_t recipients, std::string subject) {
-    std::vector<std::string> from;
-    for (std::size_t i = 0; i < senders; ++i) from.push_back("account@d" + std::to_string(i) + ".example");
-    std::vector<ei::AddressInfo> to;
-    for (std::size_t i = 0; i < recipients; ++i) to.emplace_back(a("r" + std::to_string(i) + "@x.org"));
-    return bulk(reply_to(Message{}.from(std::move(from)).to(std::move(to)).header(HeaderField::subject, subject)), 1);
+    return many_pairs(senders, recipients, std::move(subject));
   };
   struct Case {
     std::string name;
@@ -242,7 +262,7 @@ TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
   };
   for (const Case& c : cases) {
     ::vantory::testing::CapturedLog log(util::log::Level::warning);
-    const auto out = ds::email_inbox::extract_elements(message(c.senders, c.recipients, c.subject).slice, config);
+    const auto out = extract(message(c.senders, c.recipients, c.subject).slice, config);
     EXPECT_GE(out.size(), c.at_least) << c.name;
     EXPECT_LE(out.size(), c.at_most) << c.name;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -252,6 +272,64 @@ TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
     }
     const bool whole = out.size() == c.senders * c.recipients;
     EXPECT_EQ(log.text().find("account slices were kept") != std::string::npos, !whole) << c.name << log.text();
+  }
+}
+
+TEST(EmailSource, AnInboxOfCraftedMessagesAddsAtMostThePoolBesideTheShares) {
+  // Thousands of messages that anybody can send, each making as many slices
+  // as a message may: what they add beyond their own shares comes out of
+  // one pool for the discovery, and once it is spent they add no more than
+  // their shares, which slices that repeat a Subject of kilobytes never
+  // take. A message of ordinary size after them still keeps every slice.
+  constexpr std::size_t crafted = 2'000;
+  struct Case {
+    std::string name;
+    std::size_t subject_bytes;
+    bool unsubscribe;  // a newsletter's slices have no last use: fewer values repeat the origin
+    std::size_t most_in_all, least_each_at_last, most_each_at_last;
+  };
+  constexpr std::size_t origins_newsletter = 3, origins_used = 6;
+  const Case cases[] = {
+      {"a long Subject", 60'000, true, answer_pool_bytes / (origins_newsletter * 60'000), 0, 0},
+      {"a long Subject, no List-Unsubscribe", 60'000, false, answer_pool_bytes / (origins_used * 60'000), 0, 0},
+      // Each keeps the share's worth of its slices of some 3 KB, no more.
+      {"an ordinary Subject", 0, true, crafted * 100 * 100, 64, 128},
+      {"an ordinary Subject, no List-Unsubscribe", 0, false, crafted * 100 * 100, 50, 128},
+  };
+  for (const Case& c : cases) {
+    AnswerAllowance allowance(service_texts);
+    ::vantory::testing::CapturedLog log(util::log::Level::warning);
+    std::size_t in_all = 0;
+    std::size_t last_kept = 0;
+    for (std::size_t n = 0; n < crafted; ++n) {
+      std::string subject = std::to_string(n) + " Welcome to your new account ";
+      if (c.subject_bytes != 0) subject.resize(c.subject_bytes, 's');
+      Message m = many_pairs(100, 100, std::move(subject), "-" + std::to_string(n));
+      if (c.unsubscribe) m.header(HeaderField::list_unsubscribe, "<https://shop.example/u>");
+      const Outcomes out = ds::email_inbox::extract_elements(m.slice, config, allowance);
+      in_all += out.size();
+      last_kept = out.size();
+    }
+    EXPECT_LE(in_all, c.most_in_all) << c.name;
+    EXPECT_GE(last_kept, c.least_each_at_last) << c.name;
+    EXPECT_LE(last_kept, c.most_each_at_last) << c.name;
+    // Never without a word: each message that lost slices says how many.
+    const std::string text = log.text();
+    EXPECT_NE(text.find("the messages of this discovery have added all that messages may add beyond their own "
+                        "shares: " +
+                        std::to_string(last_kept) + " of its 10000 account slices were kept"),
+              std::string::npos)
+        << c.name;
+
+    // Ordinary messages after them: fifty recipients of one sender, and one.
+    for (const bool unsubscribe : {true, false}) {
+      for (const std::size_t recipients : {50, 1}) {
+        Message m = many_pairs(1, recipients, "Welcome to GitHub, your new account");
+        if (unsubscribe) m.header(HeaderField::list_unsubscribe, "<https://github.com/u>");
+        const Outcomes out = ds::email_inbox::extract_elements(m.slice, config, allowance);
+        EXPECT_EQ(out.size(), recipients) << c.name << ", then " << recipients << " " << unsubscribe;
+      }
+    }
   }
 }
 
@@ -306,8 +384,7 @@ TEST(EmailSource, AnAvailableModelDecidesDoubtfulMessages) {
   for (const Case& c : cases) {
     const ds::email_inbox::LanguageModel model{llm::Availability::available,
                                                [&](std::string, std::string) -> llm::Reply { return c.reply; }};
-    EXPECT_EQ(describe(ds::email_inbox::extract_elements(c.message.slice, with(false, true), model)), c.expected)
-        << c.name;
+    EXPECT_EQ(describe(extract(c.message.slice, with(false, true), model)), c.expected) << c.name;
   }
   // A message without a body is refused before any request.
   const ds::email_inbox::LanguageModel never{llm::Availability::available, [](std::string, std::string) -> llm::Reply {
@@ -315,7 +392,7 @@ TEST(EmailSource, AnAvailableModelDecidesDoubtfulMessages) {
                                                return std::string("{}");
                                              }};
   Message no_body = bulk(subject(Message{}.from({"news@shop.example"}).to({a("me@x.org")})), 4);
-  EXPECT_EQ(describe(ds::email_inbox::extract_elements(no_body.slice, with(false, true), never)),
+  EXPECT_EQ(describe(extract(no_body.slice, with(false, true), never)),
             std::vector<std::string>{R"({"type":"no_body","details":7})"});
 }
 
@@ -518,6 +595,93 @@ TEST(EmailSource, SourceFailuresKeepWhatWasDelivered) {
       ASSERT_GE(listed.size(), 2u) << c.name;
       EXPECT_EQ(listed[1], "LIST \"\" *") << c.name;
       EXPECT_EQ(listed.size(), c.name == "the listing fails" ? 2u : 3u) << c.name;
+    }
+  }
+}
+
+// A discovery over e-mail sources, each on a server of its own playing its
+// account, resolving with `registry`.
+Result<VantoryDiscovery, VantoryDiscoverError> discover_accounts(const std::vector<fake::FakeAccount>& accounts,
+                                                                 std::shared_ptr<const ServiceRegistry> registry) {
+  std::vector<std::unique_ptr<ScriptedServer>> servers;
+  std::vector<BootstrappedDataSource> sources;
+  for (const fake::FakeAccount& account : accounts) {
+    // The size estimate, the listing and one worker.
+    servers.push_back(std::make_unique<ScriptedServer>([&account](Peer& p) { fake::serve_account(p, account); },
+                                                       std::nullopt, 3, true));
+    ds::email_inbox::Config c = config;
+    c.imap_config = {"127.0.0.1", servers.back()->port(), "me", "pw", ei::TlsMode::plain};
+    sources.push_back({DataSource{c}, sources.size() + 1});
+  }
+  auto result = discover_online_accounts(std::move(sources), {}, ProgressSender{}, std::move(registry));
+  for (auto& server : servers) server->finish();
+  return result;
+}
+
+TEST(EmailSource, TheSourcesOfADiscoveryShareOnePool) {
+  // Each inbox alone holds more such messages than the pool takes: the
+  // discovery keeps one pool's worth in all, not one per source.
+  constexpr std::size_t subject_bytes = 60'000;
+  std::vector<fake::FakeAccount> accounts(2, fake::FakeAccount{{mailbox("INBOX", 0)}, {}});
+  for (std::size_t source = 0; source < accounts.size(); ++source) {
+    for (std::uint32_t uid = 1; uid <= 10; ++uid) {
+      std::string from;
+      for (int i = 0; i < 100; ++i) {
+        from += (i ? ", " : "") + std::string("noreply@s") + std::to_string(i) + "-" + std::to_string(uid) + "-" +
+                std::to_string(source) + ".example";
+      }
+      std::string to;
+      for (int i = 0; i < 100; ++i) to += (i ? ", " : "") + std::string("r") + std::to_string(i) + "@x.org";
+      std::string subject = std::to_string(uid) + " Your order has shipped";
+      subject.resize(subject_bytes, 's');
+      accounts[source].mailboxes[0].messages.push_back(
+          {uid, fake::mail(from, to, subject,
+                           "Reply-To: help@shop.example\r\nList-Id: <news.shop.example>\r\n"
+                           "List-Unsubscribe: <https://shop.example/u>\r\n")});
+    }
+  }
+  ::vantory::testing::CapturedLog log(util::log::Level::error);
+  const auto result = discover_accounts(accounts, std::make_shared<ServiceRegistry>());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(collect_errors(*result), "");
+  // Each slice of them writes its origin three times at least.
+  EXPECT_GT(result->slice_metas.size(), 0u);
+  EXPECT_LE(result->slice_metas.size(), answer_pool_bytes / (3 * subject_bytes));
+}
+
+TEST(EmailSource, ARegisteredServicesTextsCountAsLongAsTheRegistrysLongest) {
+  // A registry whose entry has a megabyte of texts: an account of it is a
+  // megabyte of the answer, so a message to a hundred recipients at it keeps
+  // the few its limit holds; with texts of an ordinary length it keeps all.
+  const auto registry = [](std::size_t deletion_bytes) {
+    ServiceInformation entry;
+    entry.id = "example/big";
+    entry.name = std::string("Big");
+    entry.account_deletion = std::string(deletion_bytes, 'x');
+    entry.platforms.domains.push_back(ServiceDomain{"big.example", true});
+    std::vector<ServiceInformation> entries;
+    entries.push_back(std::move(entry));
+    return std::make_shared<const ServiceRegistry>(std::move(entries));
+  };
+  std::string to;
+  for (int i = 0; i < 100; ++i) to += (i ? ", " : "") + std::string("r") + std::to_string(i) + "@x.org";
+  fake::FakeAccount account{{mailbox("INBOX", 0)}, {}};
+  account.mailboxes[0].messages.push_back(
+      {1, fake::mail("Big <noreply@big.example>", to, "Your account", "Reply-To: help@big.example\r\n")});
+  const struct {
+    std::size_t deletion_bytes, least, most;
+  } cases[] = {
+      {1'000, 100, 100},
+      {std::size_t{1} << 20, 1, ds::email_inbox::max_answer_bytes_per_message >> 20},
+  };
+  for (const auto& c : cases) {
+    ::vantory::testing::CapturedLog log(util::log::Level::error);
+    const auto result = discover_accounts({account}, registry(c.deletion_bytes));
+    ASSERT_TRUE(result) << c.deletion_bytes;
+    EXPECT_GE(result->accounts.size(), c.least) << c.deletion_bytes;
+    EXPECT_LE(result->accounts.size(), c.most) << c.deletion_bytes;
+    for (const Account& found : result->accounts) {
+      EXPECT_EQ(std::get<RegisteredService>(found.service.value).id, "example/big");
     }
   }
 }

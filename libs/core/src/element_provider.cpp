@@ -1,5 +1,7 @@
 #include "element_provider.h"
 
+#include "vantory/util/broken_invariant.h"
+
 namespace vantory::core {
 
 bool ElementProvider::hand_over(ElementBatch elements) const {
@@ -12,11 +14,13 @@ bool ElementProvider::hand_over(ElementBatch elements) const {
 }
 
 ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter,
-                             std::uint64_t expected_elements) {
+                             std::shared_ptr<AnswerAllowance> allowance, std::uint64_t expected_elements) {
+  if (!allowance) throw util::BrokenInvariant("Expected the run's answer allowance");
   auto [sender, receiver] = runtime::Channel<ElementBatch>::bounded(element_channel_capacity);
   // A provider counts a batch's elements as they are made and reports them
   // together, just before the batch is queued.
-  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding(), expected_elements),
+  return ElementChannel{ElementProvider(std::move(sender), std::move(filter), reporter.holding(), std::move(allowance),
+                                        expected_elements),
                         std::move(receiver)};
 }
 

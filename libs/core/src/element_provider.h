@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "answer_allowance.h"
 #include "filter_predicate.h"
 #include "pipeline/progress_reporter.h"
 #include "vantory/core/account_slice.h"
@@ -60,16 +62,20 @@ class ElementSink {
 class ElementProvider {
  public:
   ElementProvider(runtime::Sender<ElementBatch> sender, FilterPredicate filter, pipeline::ProgressReporter reporter,
-                  std::uint64_t expected_elements = 0)
+                  std::shared_ptr<AnswerAllowance> allowance, std::uint64_t expected_elements = 0)
       : sender_(std::move(sender)),
         filter_(std::move(filter)),
         reporter_(std::move(reporter)),
+        allowance_(std::move(allowance)),
         expected_elements_(expected_elements) {}
 
   // The elements the source's estimate promised, known before the first is
   // read: what a collector sizes its tables by, rather than growing them
   // item by item. Only an estimate; 0 when there is none.
   std::uint64_t expected_elements() const noexcept { return expected_elements_; }
+
+  // What the run's answer may still take, shared by every source of the run.
+  AnswerAllowance& answer_allowance() const noexcept { return *allowance_; }
 
   // Hands over one batch of the item results of a source of kind A, in
   // order:
@@ -105,6 +111,7 @@ class ElementProvider {
   runtime::Sender<ElementBatch> sender_;
   FilterPredicate filter_;
   pipeline::ProgressReporter reporter_;
+  std::shared_ptr<AnswerAllowance> allowance_;  // never null
   std::uint64_t expected_elements_;
 };
 
@@ -114,8 +121,8 @@ struct ElementChannel {
 };
 
 // A new element channel with its provider, for a source estimated at
-// `expected_elements`.
+// `expected_elements`, drawing on the run's `allowance` (not null).
 ElementChannel collect_using(pipeline::ProgressReporter reporter, FilterPredicate filter,
-                             std::uint64_t expected_elements);
+                             std::shared_ptr<AnswerAllowance> allowance, std::uint64_t expected_elements);
 
 }  // namespace vantory::core

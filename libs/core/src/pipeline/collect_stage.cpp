@@ -40,7 +40,7 @@ std::uint64_t max_reserved_slices() {
 CollectOutput CollectStage::run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
                                 const ProgressReporter& reporter) const {
   const std::uint64_t source_id = input.source.source_id;
-  auto [provider, receiver] = collect_using(reporter, filter_, input.task_size);
+  auto [provider, receiver] = collect_using(reporter, filter_, allowance_, input.task_size);
 
   // The provider lives in the source's task; the channel closes when that
   // task, and every task it started, has dropped its copy.

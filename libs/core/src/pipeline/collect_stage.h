@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
 
+#include "answer_allowance.h"
 #include "filter_predicate.h"
 #include "pipeline/estimate_task_size_stage.h"
 #include "pipeline/progress_reporter.h"
@@ -24,11 +27,15 @@ struct CollectOutput {
 };
 
 // Stage "collect", one run per source: the source's collector runs on a
-// thread of its own and hands its elements over the element channel.
+// thread of its own and hands its elements over the element channel. One
+// stage serves one discovery: its sources share one answer allowance.
 class CollectStage {
  public:
-  CollectStage(FilterPredicate filter, const SourceOperations& sources)
-      : filter_(std::move(filter)), sources_(&sources) {}
+  // `longest_service_texts`: that of the registry the run resolves with.
+  CollectStage(FilterPredicate filter, const SourceOperations& sources, std::size_t longest_service_texts)
+      : filter_(std::move(filter)),
+        sources_(&sources),
+        allowance_(std::make_shared<AnswerAllowance>(longest_service_texts)) {}
 
   CollectOutput run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
                     const ProgressReporter& reporter) const;
@@ -36,6 +43,7 @@ class CollectStage {
  private:
   FilterPredicate filter_;
   const SourceOperations* sources_;
+  std::shared_ptr<AnswerAllowance> allowance_;
 };
 
 }  // namespace vantory::core::pipeline

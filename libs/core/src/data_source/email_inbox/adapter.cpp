@@ -66,11 +66,12 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
 
   {
     const LanguageModel model;
+    AnswerAllowance& allowance = provider.answer_allowance();
     imap::MessageFetch fetch = imap::fetch_all_messages(
         config.imap_config, std::move(*names),
         config.use_llm ? imap::FetchScope::whole_message : imap::FetchScope::headers, fetch_concurrency);
     auto convert = [&](Item message, ElementSink<Adapter>& out) {
-      for (auto& outcome : extract_elements(std::move(message), config, model)) {
+      for (auto& outcome : extract_elements(std::move(message), config, allowance, model)) {
         if (outcome) {
           out.slice(std::move(outcome).value());
         } else {

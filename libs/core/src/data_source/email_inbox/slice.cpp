@@ -42,18 +42,23 @@ std::size_t answer_bytes(std::string_view text) {
 }
 
 // At most what one slice of the message adds to the answer, as an account
-// of its own: each value of an account carries the origins of its slices,
-// so the origin is written for the e-mail value, the identifier, the user
-// name, the service, the last use and the two usage marks; the address and
-// the user name twice (a value and the identifier); the service's texts
-// (the domain as its name and website, or a registered service's entry:
-// the longest takes some 1.5 KB); and the keys and figures of the records.
+// of its own. The origin is written once for each value of the account the
+// slice supports: its service, its e-mail address and the identifier that
+// repeats it, its user name (and the identifier when there is no address),
+// and with a last use the last use and the two usage marks. The address
+// and the user name are written twice (a value and the identifier), and the
+// service's texts: the domain as its name and website, or a registered
+// service's (`service_texts`, the registry's longest); and the keys and
+// figures of the records.
 std::size_t slice_answer_bytes(std::size_t meta_bytes, std::optional<std::string_view> email,
-                               const std::optional<ConfidentValue<std::string>>& username, std::string_view domain) {
-  constexpr std::size_t origins_per_slice = 7;
+                               const std::optional<ConfidentValue<std::string>>& username, bool last_use,
+                               std::string_view domain, std::size_t service_texts) {
   constexpr std::size_t records = 768;
-  constexpr std::size_t registered_service = 1600;
-  std::size_t n = records + registered_service + origins_per_slice * meta_bytes + 2 * answer_bytes(domain);
+  std::size_t origins = 1;
+  if (email) origins += 2;
+  if (username) origins += email ? 1 : 2;
+  if (last_use) origins += 3;
+  std::size_t n = records + service_texts + origins * meta_bytes + 2 * answer_bytes(domain);
   if (email) n += 2 * answer_bytes(*email);
   if (username) n += 2 * answer_bytes(username->value);
   return n;
@@ -71,7 +76,51 @@ std::optional<std::string> first_subject(const EmailSlice& message) {
   return found->second.front();
 }
 
-Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8_t score,
+// Where a message's slices take what they add to the answer: its own
+// share for slices of an ordinary size, then the discovery's pool, always
+// within the message's own limits.
+class MessageAllowance {
+ public:
+  enum class Refusal { none, message, discovery };
+
+  explicit MessageAllowance(AnswerAllowance& discovery) : discovery_(&discovery) {}
+
+  // Takes what a next slice adds, or says whose limit refuses it.
+  Refusal take(std::size_t slices_kept, std::size_t bytes) {
+    if (slices_kept == max_slices_per_message || max_answer_bytes_per_message - taken_ < bytes) {
+      return Refusal::message;
+    }
+    if (bytes <= ordinary_slice_answer_bytes && bytes <= share_left_) {
+      share_left_ -= bytes;
+    } else if (!discovery_->take(bytes)) {
+      return Refusal::discovery;
+    }
+    taken_ += bytes;
+    return Refusal::none;
+  }
+
+ private:
+  AnswerAllowance* discovery_;
+  std::size_t share_left_ = answer_share_per_message;
+  std::size_t taken_ = 0;
+};
+
+// The pairs left out are the message's all the same: never dropped without a word.
+void log_left_out(MessageAllowance::Refusal refusal, std::size_t kept, std::size_t pairs) {
+  const std::string counts =
+      std::to_string(kept) + " of its " +
+      (pairs > max_slices_per_message ? "more than " + std::to_string(max_slices_per_message) : std::to_string(pairs)) +
+      " account slices were kept";
+  if (refusal == MessageAllowance::Refusal::message) {
+    util::log::warning("a message pairs more recipients with sender domains than one message may add to a discovery: " +
+                       counts);
+  } else {
+    util::log::warning("the messages of this discovery have added all that messages may add beyond their own shares: " +
+                       counts);
+  }
+}
+
+Outcomes make_slices(const EmailSlice& message, const Config& config, AnswerAllowance& allowance, std::uint8_t score,
                      const std::optional<LLMEvaluation>& evaluation) {
   Outcomes out;
   const std::vector<std::string> domains = ::vantory::email_inbox::sender_domains(message);
@@ -105,30 +154,23 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, std::uint8
                                 ? max_slices_per_message + 1  // more than are kept, however many
                                 : recipients.size() * domains.size();
   out.reserve(std::min(pairs, max_slices_per_message));
-  std::size_t answer = 0;
-  const auto kept_all = [&]() {
+  MessageAllowance room(allowance);
+  const MessageAllowance::Refusal refusal = [&]() {
     for (const std::optional<std::string_view>& recipient : recipients) {
       std::optional<ConfidentValue<std::string>> email;
       if (recipient) email = ConfidentValue<std::string>{std::string(*recipient), email_confidence(score)};
       for (const std::string& domain : domains) {
-        const std::size_t bytes = slice_answer_bytes(meta_bytes, recipient, username, domain);
-        if (out.size() == max_slices_per_message || max_answer_bytes_per_message - answer < bytes) return false;
-        answer += bytes;
+        const std::size_t bytes = slice_answer_bytes(meta_bytes, recipient, username, last_use.has_value(), domain,
+                                                     allowance.longest_service_texts());
+        if (const auto refused = room.take(out.size(), bytes); refused != MessageAllowance::Refusal::none) {
+          return refused;
+        }
         out.emplace_back(AccountSlice{email, username, ServiceHint::domain({domain, false}), meta, last_use});
       }
     }
-    return true;
+    return MessageAllowance::Refusal::none;
   }();
-  // The pairs left out are the message's all the same: never dropped without a word.
-  if (!kept_all) {
-    util::log::warning(
-        "a message pairs more recipients with sender domains than one message may add to a "
-        "discovery: " +
-        std::to_string(out.size()) + " of its " +
-        (pairs > max_slices_per_message ? "more than " + std::to_string(max_slices_per_message)
-                                        : std::to_string(pairs)) +
-        " account slices were kept");
-  }
+  if (refusal != MessageAllowance::Refusal::none) log_left_out(refusal, out.size(), pairs);
   return out;
 }
 
@@ -148,10 +190,11 @@ Confidence last_use_confidence(std::uint8_t score) {
   return util::saturating_add(scaled, slice_confidence_offset);
 }
 
-Outcomes extract_elements(EmailSlice message, const Config& config, const LanguageModel& model) {
+Outcomes extract_elements(EmailSlice message, const Config& config, AnswerAllowance& allowance,
+                          const LanguageModel& model) {
   namespace confidence = ::vantory::email_inbox::confidence;
   const std::uint8_t score = confidence::confidence_email_is_account_related(message, config.include_trash);
-  if (score >= confidence::acceptance_threshold) return make_slices(message, config, score, std::nullopt);
+  if (score >= confidence::acceptance_threshold) return make_slices(message, config, allowance, score, std::nullopt);
   if (score < confidence::language_model_floor || !config.use_llm) return {};
 
   auto evaluation = ::vantory::email_inbox::llm::evaluate_with_llm(message, model.availability, model.generate);
@@ -161,7 +204,7 @@ Outcomes extract_elements(EmailSlice message, const Config& config, const Langua
     return out;
   }
   if (unsigned{score} + evaluation->confidence_adjustment < confidence::acceptance_threshold) return {};
-  return make_slices(message, config, score, std::move(evaluation).value());
+  return make_slices(message, config, allowance, score, std::move(evaluation).value());
 }
 
 }  // namespace vantory::core::data_source::email_inbox

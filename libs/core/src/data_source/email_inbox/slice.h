@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "answer_allowance.h"
 #include "vantory/core/account_slice.h"
 #include "vantory/core/confidence.h"
 #include "vantory/core/data_source/email_inbox/adapter.h"
@@ -33,6 +34,16 @@ inline constexpr std::size_t max_slices_per_message = 10'000;
 // kilobytes.
 inline constexpr std::size_t max_answer_bytes_per_message = std::size_t{32} << 20;
 
+// What every message may add whatever the messages before it took: its own
+// share, which no real message comes near (a message to fifty recipients at
+// the service with the longest texts takes some 190 KB). The share serves
+// only slices of an ordinary size: a slice that takes more, repeating a
+// Subject of kilobytes, draws on the discovery's pool (AnswerAllowance) as
+// the slices beyond the share do, so that an inbox of such messages adds
+// about the pool, however many they are.
+inline constexpr std::size_t answer_share_per_message = std::size_t{256} << 10;
+inline constexpr std::size_t ordinary_slice_answer_bytes = std::size_t{16} << 10;
+
 // What a slice's confidences add to the message's score.
 inline constexpr Confidence slice_confidence_offset = 50;
 
@@ -52,12 +63,14 @@ struct LanguageModel {
 // sender domain when its score is 43 or more; when it is 36 to 42 and the
 // source allows the language model, the model's answer decides (or its
 // failure is the one outcome); otherwise nothing. A message without a
-// sender domain or without recipients gives nothing; one that would make
-// more than max_slices_per_message, or more than max_answer_bytes_per_message
-// of answer, keeps the first of them, recipient by recipient, and says so in
-// the log.
+// sender domain or without recipients gives nothing. The slices are kept
+// recipient by recipient while the message's share and then the
+// discovery's pool (`allowance`) hold what they add to the answer, up to
+// max_slices_per_message and max_answer_bytes_per_message; the log says
+// how many were left out.
 std::vector<Result<AccountSlice, CollectElementError>> extract_elements(::vantory::email_inbox::EmailSlice message,
                                                                         const Config& config,
+                                                                        AnswerAllowance& allowance,
                                                                         const LanguageModel& model = {});
 
 }  // namespace vantory::core::data_source::email_inbox
