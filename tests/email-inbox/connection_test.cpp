@@ -426,6 +426,23 @@ TEST(ImapConnection, NoServerTextKeepsThePasswordInAnotherLetterCase) {
   expect_each_kept(cases);
 }
 
+TEST(ImapConnection, OnlyAsciiLettersOfThePasswordMatchInAnotherCase) {
+  // "ä" is not "Ä", though its last byte differs from that of "Ä" as "a"
+  // does from "A".
+  const std::string password = "Pw-\u00c4-XYZZY";
+  const std::pair<std::string, std::string> cases[] = {
+      {"bad PW-\u00c4-XYZZY here", "bad \u2026 here"},
+      {"bad pw-\u00e4-xyzzy here", "bad pw-\u00e4-xyzzy here"},
+      {"bad Pw-\u00e4-XYZZY here", "bad Pw-\u00e4-XYZZY here"},
+  };
+  for (const std::string& command : echoed_commands) {
+    for (const auto& [echo, kept] : cases) {
+      EXPECT_EQ(kept_reason(command, password, kept_answer(command, echo)), kept_prefix(command) + kept)
+          << command << " " << echo;
+    }
+  }
+}
+
 TEST(ImapConnection, TheCutOfALongTextNeverCompletesThePassword) {
   // A password that ends in the mark of the cut, whose rest the server
   // sends so that it ends where the text is cut.
