@@ -399,6 +399,50 @@ TEST(ImapConnection, NoServerTextKeepsAPasswordThatReadsAsALiteral) {
   expect_each_kept(cases);
 }
 
+TEST(ImapConnection, NoServerTextKeepsThePasswordInAnotherLetterCase) {
+  // A server may change the letter case of what it echoes, anywhere in its
+  // text and in every form the password takes there.
+  const std::string password = "Pw-S3cr3t-XYZZY";
+  const std::string quotable = "Pw\"S3cr3t\\XYZZY";
+  const std::string before_cut = "bad " + std::string(190, '_');
+  const EchoCase cases[] = {
+      {"upper-cased", password, "bad PW-S3CR3T-XYZZY here", "bad \u2026 here"},
+      {"lower-cased", password, "bad pw-s3cr3t-xyzzy here", "bad \u2026 here"},
+      {"in mixed case", password, "bad pW-s3CR3T-xyzzy here", "bad \u2026 here"},
+      {"twice, side by side", password, "bad pw-s3cr3t-xyzzyPW-S3CR3T-XYZZY here", "bad \u2026 here"},
+      {"after a LOGIN", password, "unknown command LOGIN \"user\" pw-s3cr3t-xyzzy",
+       "unknown command LOGIN \"user\" \u2026"},
+      {"quoted", quotable, "unknown command LOGIN \"user\" \"pw\\\"s3cr3t\\\\xyzzy\"",
+       "unknown command LOGIN \"user\" \"\u2026\""},
+      {"quoted twice", quotable, "unknown command \"a1 LOGIN \\\"user\\\" \\\"PW\\\\\\\"S3CR3T\\\\\\\\XYZZY\\\"\"",
+       "unknown command \"a1 LOGIN \\\"user\\\" \\\"\u2026\\\"\""},
+      {"its TAB as sent", "Pw-S3cr3t\tXYZZY", "bad PW-S3CR3T\tXYZZY here", "bad \u2026 here"},
+      {"its TAB as a space", "Pw-S3cr3t\tXYZZY", "bad pw-s3cr3t xyzzy here", "bad \u2026 here"},
+      {"split by a literal", password, "unknown command PW-S3C{9}\r\nR3T-XYZZY here", "unknown command \u2026 here"},
+      {"ending in a literal announcement", "Hunter2-S3cr3t{4}", "unknown command HUNTER2-S3CR3T{4}\r\nnext line",
+       "unknown command \u2026next line"},
+      {"across the cut", password, before_cut + "pw-s3cr3t-xyzzy here", before_cut + "\u2026 here"},
+  };
+  expect_each_kept(cases);
+}
+
+TEST(ImapConnection, OnlyAsciiLettersOfThePasswordMatchInAnotherCase) {
+  // "ä" is not "Ä", though its last byte differs from that of "Ä" as "a"
+  // does from "A".
+  const std::string password = "Pw-\u00c4-XYZZY";
+  const std::pair<std::string, std::string> cases[] = {
+      {"bad PW-\u00c4-XYZZY here", "bad \u2026 here"},
+      {"bad pw-\u00e4-xyzzy here", "bad pw-\u00e4-xyzzy here"},
+      {"bad Pw-\u00e4-XYZZY here", "bad Pw-\u00e4-XYZZY here"},
+  };
+  for (const std::string& command : echoed_commands) {
+    for (const auto& [echo, kept] : cases) {
+      EXPECT_EQ(kept_reason(command, password, kept_answer(command, echo)), kept_prefix(command) + kept)
+          << command << " " << echo;
+    }
+  }
+}
+
 TEST(ImapConnection, TheCutOfALongTextNeverCompletesThePassword) {
   // A password that ends in the mark of the cut, whose rest the server
   // sends so that it ends where the text is cut.

@@ -100,45 +100,26 @@ Marked marked_as_sent(const StatusText& status) {
   return out;
 }
 
-// The stretches of folded bytes, as [begin, end).
-std::vector<std::pair<std::size_t, std::size_t>> folded_runs(const std::vector<bool>& folded) {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
-  for (auto at = std::find(folded.begin(), folded.end(), true); at != folded.end();) {
-    const auto run_end = std::find(at, folded.end(), false);
-    runs.emplace_back(static_cast<std::size_t>(at - folded.begin()),
-                      static_cast<std::size_t>(run_end - folded.begin()));
-    at = std::find(run_end, folded.end(), true);
-  }
-  return runs;
+// The text as the secret forms are looked for in it: a control character
+// as the space it is shown as (is_shown_as_space), and letters in lower
+// case, since a server may echo what it was sent in another case and shows
+// a code's name upper-cased. Only ASCII letters fold: the bytes of other
+// characters are compared as they are.
+std::string as_matched(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = is_shown_as_space(c) ? ' ' : util::to_lower_ascii(c);
+  return out;
 }
 
-// Marks every secret form in `m`: a control character matches the space
-// it is shown as (is_shown_as_space), and letter case counts for nothing
-// in a match that takes in a byte of the folded name.
+// Marks every secret form in `m`, whatever its letter case.
 void mark_secret(Marked& m, std::span<const std::string> secret_forms) {
-  std::string spaced;
-  std::string_view shown = m.text;
-  if (std::any_of(shown.begin(), shown.end(), is_shown_as_space)) {
-    spaced = m.text;
-    std::replace_if(spaced.begin(), spaced.end(), is_shown_as_space, ' ');
-    shown = spaced;
-  }
-  const auto mark = [&](std::size_t at, std::size_t size) {
-    std::fill(m.secret.begin() + static_cast<std::ptrdiff_t>(at),
-              m.secret.begin() + static_cast<std::ptrdiff_t>(at + size), true);
-  };
-  const auto runs = folded_runs(m.folded);
+  const std::string shown = as_matched(m.text);
   for (const std::string& form : secret_forms) {
     if (form.empty() || form.size() > shown.size()) continue;
-    for (std::size_t at = shown.find(form); at != std::string_view::npos; at = shown.find(form, at + 1)) {
-      mark(at, form.size());
-    }
-    for (const auto& [begin, end] : runs) {
-      const std::size_t first = begin >= form.size() - 1 ? begin - (form.size() - 1) : 0;
-      const std::size_t last = std::min(end, shown.size() - form.size() + 1);
-      for (std::size_t at = first; at < last; ++at) {
-        if (util::iequals_ascii(shown.substr(at, form.size()), form)) mark(at, form.size());
-      }
+    const std::string wanted = util::to_lower_ascii(form);
+    for (std::size_t at = shown.find(wanted); at != std::string::npos; at = shown.find(wanted, at + 1)) {
+      std::fill(m.secret.begin() + static_cast<std::ptrdiff_t>(at),
+                m.secret.begin() + static_cast<std::ptrdiff_t>(at + wanted.size()), true);
     }
   }
 }

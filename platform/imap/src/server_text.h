@@ -22,10 +22,10 @@ std::vector<std::string> secret_forms(std::string_view secret);
 // without its announcement), the code's name upper-cased, valid UTF-8,
 // control characters shown as spaces, cut to a readable length.
 //
-// Every secret form is looked for in the text as it was sent, before any of
-// that can hide one (an announcement dropped from the end of a secret), and
-// again in the text as shown, where joining can bring one together; in the
-// upper-cased name, whatever its letter case. What was found is shown as
+// Every secret form is looked for, whatever the letter case of its ASCII
+// letters, in the text as it was sent, before any of that can hide one (an
+// announcement dropped from the end of a secret), and again in the text as
+// shown, where joining can bring one together. What was found is shown as
 // one "…" per stretch. It is looked for again after that, and after the
 // cut, whose mark ("…") may end a secret whose rest came just before it.
 std::string kept_server_text(const StatusText& status, std::span<const std::string> secret_forms);
