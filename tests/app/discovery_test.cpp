@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dovecot_peer.h"
 #include "driver.h"
@@ -106,24 +108,57 @@ constexpr std::string_view borderline_message =
     "List-Unsubscribe: <https://shop.example/u>\r\nDate: Wed, 06 Mar 2024 10:00:00 +0000\r\n"
     "Message-ID: <2@shop.example>\r\n\r\nThanks\r\n";
 
-// A message anybody can send: 100 sender addresses at as many domains, 100
-// recipients, the headers of a mailing and a Subject of 60,000 bytes. Each
-// pair of a recipient and a sender domain is an account, and each repeats
-// the message's origin, its Subject with it.
-std::string mailing_to_many() {
+// A message anybody can send: 100 sender addresses at as many domains (of
+// this message alone, told by `tag`), 100 recipients, the headers of a
+// mailing and a Subject of 60,000 bytes of its own. Each pair of a recipient
+// and a sender domain is an account, and each repeats the message's origin,
+// its Subject with it.
+std::string mailing_to_many(const std::string& tag = "") {
   std::string from;
   std::string to;
   for (int i = 0; i < 100; ++i) {
-    from += (i ? ", " : "") + std::string("noreply") + std::to_string(i) + "@shop" + std::to_string(i) + ".example";
+    from +=
+        (i ? ", " : "") + std::string("noreply") + std::to_string(i) + "@shop" + std::to_string(i) + tag + ".example";
     to += (i ? ", " : "") + std::string("person") + std::to_string(i) + "@example.org";
   }
-  std::string subject;
+  std::string subject = tag;
   while (subject.size() < 60'000) subject += "Your order has shipped ";
   subject.resize(60'000);
   return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject +
          "\r\nReply-To: help@shop.example\r\nList-Unsubscribe: <https://shop.example/u>\r\n"
-         "List-Id: <news.shop.example>\r\nDate: Thu, 07 Mar 2024 10:00:00 +0000\r\nMessage-ID: <3@shop.example>\r\n"
-         "\r\nHello\r\n";
+         "List-Id: <news.shop.example>\r\nDate: Thu, 07 Mar 2024 10:00:00 +0000\r\nMessage-ID: <3" +
+         tag + "@shop.example>\r\n\r\nHello\r\n";
+}
+
+// An ordinary message of a service to account holders of it.
+std::string welcome_to(const std::string& domain, const std::vector<std::string>& recipients) {
+  std::string to;
+  for (const std::string& r : recipients) to += (to.empty() ? "" : ", ") + r;
+  return "From: Notifications <noreply@" + domain + ">\r\nTo: " + to + "\r\nSubject: Welcome to " + domain +
+         ", your new account\r\nReply-To: support@" + domain +
+         "\r\nDate: Fri, 08 Mar 2024 10:00:00 +0000\r\n\r\nHello\r\n";
+}
+
+// The members of a team, each told of an account at two services by one
+// message to them all.
+std::vector<std::string> team() {
+  std::vector<std::string> members;
+  for (int i = 0; i < 50; ++i) members.push_back("member" + std::to_string(i) + "@team.example");
+  return members;
+}
+
+// Crafted messages to the last, the team's two messages after them; the
+// accounts of one person in a mailbox beside them.
+constexpr int crafted_messages = 200;
+email_inbox::testing::MailUser crafted_inbox() {
+  email_inbox::testing::MaildirFolder inbox{"INBOX", {}};
+  for (int i = 1; i <= crafted_messages; ++i) inbox.messages.push_back({"", mailing_to_many("-" + std::to_string(i))});
+  inbox.messages.push_back({"", welcome_to("github.com", team())});
+  inbox.messages.push_back({"", welcome_to("team-tools.example", team())});
+  email_inbox::testing::MaildirFolder accounts{
+      "Accounts",
+      {{"", welcome_to("github.com", {"me@example.org"})}, {"", welcome_to("dropbox.com", {"me@example.org"})}}};
+  return {"crafted", std::string(planted_password), {inbox, accounts}};
 }
 
 // The tests share the program's driver (sources.h) and, once started, a
@@ -145,7 +180,8 @@ class Discovery : public ::testing::Test {
           {{"alice",
             std::string(planted_password),
             {{"INBOX", {{"", std::string(welcome_message)}, {"", std::string(borderline_message)}}}}},
-           {"bulk", std::string(planted_password), {{"INBOX", {{"", mailing_to_many()}}}}}},
+           {"bulk", std::string(planted_password), {{"INBOX", {{"", mailing_to_many()}}}}},
+           crafted_inbox()},
           dovecot_why_not_);
     }
     why_not = dovecot_why_not_;
@@ -301,6 +337,39 @@ TEST_F(Discovery, OneMessageAddsAtMostItsShareToTheAnswer) {
   const auto& accounts = discovery.find("accounts")->as_array();
   EXPECT_GE(accounts.size(), 20u);
   EXPECT_LT(accounts.size(), 10'000u);
+}
+
+TEST_F(Discovery, AnInboxOfCraftedMessagesAddsAtMostThePoolAndTheAccountsBesideThemShow) {
+  // Every one of these messages would add megabytes; together they add
+  // about what one discovery allows beyond the messages' own shares, and
+  // the ordinary accounts beside them and after them all show.
+  vantory::testing::set_test_time_limit(std::chrono::minutes(3));
+  std::string why_not;
+  const auto* inbox = dovecot(why_not);
+  if (inbox == nullptr) GTEST_SKIP() << why_not;
+  const Value answer =
+      driver().answer("main", discover,
+                      discover_args({bootstrapped(email_source(inbox->plain_port(), "crafted", planted_password), 1)}));
+  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
+  const Value& discovery = *answer.find("value");
+  EXPECT_LE(discovery.dump().size(), std::size_t{64} << 20);
+
+  std::vector<std::pair<std::string, std::string>> ordinary;  // service, address
+  for (const Value& account : discovery.find("accounts")->as_array()) {
+    const std::string address = account.find("identifier")->find("value")->as_string();
+    const Value& name = *account.find("service")->find("value")->find("name");
+    if (!address.starts_with("person"))
+      ordinary.emplace_back(name.is_string() ? name.as_string() : name.dump(), address);
+  }
+  std::vector<std::pair<std::string, std::string>> expected{{"GitHub", "me@example.org"},
+                                                            {"Dropbox", "me@example.org"}};
+  for (const std::string& member : team()) {
+    expected.emplace_back("GitHub", member);
+    expected.emplace_back("team-tools.example", member);
+  }
+  std::sort(ordinary.begin(), ordinary.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ordinary, expected);
 }
 
 // A driver of its own: the store is empty only before the first discovery.

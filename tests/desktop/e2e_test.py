@@ -5,8 +5,9 @@ way through it: configure each source kind, discover, browse the results
 and their details, read the errors of the run, change the language; and
 filter rules edited in their window, kept across a restart and applied to
 the next discovery. An IMAP server of the test's own lists a mailbox whose
-name is not UTF-8, which no real server here does on demand. A screenshot
-of each view stays in the artefacts folder."""
+name is not UTF-8, which no real server here does on demand, and an inbox
+of crafted messages beside ordinary ones. A screenshot of each view stays
+in the artefacts folder."""
 import json
 import os
 import shutil
@@ -21,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import page_driver as d  # noqa: E402
+import crafted_mail  # noqa: E402
 from imap_peer import ScriptedImap  # noqa: E402
 
 PROGRAM = os.environ["VANTORY_APP_UNDER_TEST"]
@@ -569,6 +571,38 @@ ODD_MAILBOX = b"Archiv \xff\xfe"
 ODD_MAILBOX_SHOWN = "Archiv \ufffd\ufffd"
 
 
+def advanced_mode(home, data):
+    """Preferences in advanced mode, where an e-mail source may connect without TLS."""
+    os.makedirs(home.settings(data))
+    with open(os.path.join(home.settings(data), "preferences.json"), "w") as f:
+        json.dump({"version": "v1", "data": {"minimumConfidence": 100, "unusedAccountThresholdDays": 356,
+                                             "rarelyUsedAccountMaxDifferentDays": 3, "locale": "en",
+                                             "advancedMode": True}}, f)
+
+
+def discover_scripted_inbox(test, app, port, timeout=None):
+    """Configures the e-mail source of a scripted server without TLS, as a
+    person does in advanced mode, discovers and waits for the results, or
+    fails on the dialog of a failed discovery."""
+    app.click("one('#configure-data-source').shadowRoot.querySelector('button')")
+    app.wait_js("return one('#configure-email_inbox').getBoundingClientRect().height > 0")
+    app.click("one('#configure-email_inbox').shadowRoot.querySelector('button')")
+    app.wait_js("return deep('#host').length === 1 && deep('#use-tls').length === 1")
+    for field, value in [("#host", "127.0.0.1"), ("#username", "alice"), ("#password", MAIL_PASSWORD),
+                         ("#port", str(port))]:
+        app.type_into(field, value)
+    app.click("one('input', one('#use-tls'))")
+    app.wait_js("return !one('#use-tls').checked && !one('#save').disabled")
+    app.click("one('#save').shadowRoot.querySelector('button')")
+    app.wait_js("return deep('app-view-bootstrap-grid')[0]?.sources?.length === 1 && !deep('.form').length")
+
+    dialogs = len(app.p.value("dialogs"))
+    app.click("one('#discover-accounts').shadowRoot.querySelector('button')")
+    app.p.wait_until(lambda: len(app.p.value("dialogs")) > dialogs
+                     or app.js("return deep('app-view-discovery-element-card').length > 0"), timeout=timeout)
+    test.assertEqual(app.p.value("dialogs")[dialogs:], [], "the discovery failed")
+
+
 class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
     """A mailbox whose name holds bytes that are not UTF-8 is read like any
     other: the discovery answers, and the account of its message reaches the
@@ -578,12 +612,7 @@ class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
         self.home = Home()
         self.imap = ScriptedImap({b"INBOX": [], ODD_MAILBOX: [WELCOME]})
         self.data = "e2e-mailbox-not-utf8"
-        # Advanced mode, to connect without TLS.
-        os.makedirs(self.home.settings(self.data))
-        with open(os.path.join(self.home.settings(self.data), "preferences.json"), "w") as f:
-            json.dump({"version": "v1", "data": {"minimumConfidence": 100, "unusedAccountThresholdDays": 356,
-                                                 "rarelyUsedAccountMaxDifferentDays": 3, "locale": "en",
-                                                 "advancedMode": True}}, f)
+        advanced_mode(self.home, self.data)
         self.app = None
 
     def tearDown(self):
@@ -594,24 +623,7 @@ class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
 
     def test_the_account_of_a_message_in_that_mailbox_reaches_the_results_view(self):
         self.app = app = self.home.start(self.data)
-        app.click("one('#configure-data-source').shadowRoot.querySelector('button')")
-        app.wait_js("return one('#configure-email_inbox').getBoundingClientRect().height > 0")
-        app.click("one('#configure-email_inbox').shadowRoot.querySelector('button')")
-        app.wait_js("return deep('#host').length === 1 && deep('#use-tls').length === 1")
-        for field, value in [("#host", "127.0.0.1"), ("#username", "alice"), ("#password", MAIL_PASSWORD),
-                             ("#port", str(self.imap.port))]:
-            app.type_into(field, value)
-        app.click("one('input', one('#use-tls'))")
-        app.wait_js("return !one('#use-tls').checked && !one('#save').disabled")
-        app.click("one('#save').shadowRoot.querySelector('button')")
-        app.wait_js("return deep('app-view-bootstrap-grid')[0]?.sources?.length === 1 && !deep('.form').length")
-
-        # The results, or the dialog of a failed discovery.
-        dialogs = len(app.p.value("dialogs"))
-        app.click("one('#discover-accounts').shadowRoot.querySelector('button')")
-        app.p.wait_until(lambda: len(app.p.value("dialogs")) > dialogs
-                         or app.js("return deep('app-view-discovery-element-card').length > 0"))
-        self.assertEqual(app.p.value("dialogs")[dialogs:], [], "the discovery failed")
+        discover_scripted_inbox(self, app, self.imap.port)
         self.assertIn(b"EXAMINE " + ScriptedImap.quoted(ODD_MAILBOX), self.imap.commands)
         self.assertIn(b"UID FETCH 1 (FLAGS BODY.PEEK[HEADER])", self.imap.commands)
         self.assertEqual(card_names(app), ["OK"])
@@ -626,6 +638,52 @@ class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
                            " return leaf?.getBoundingClientRect().height > 0 && shown(leaf)")
         self.assertEqual(leaf, f'Email inside {ODD_MAILBOX_SHOWN} with subject "Welcome aboard"')
         app.screenshot("main", "e2e-13-account-details-mailbox-not-utf8")
+
+
+class CraftedInboxTest(unittest.TestCase):
+    """An inbox of messages that anybody can send, each made to add as much
+    to a discovery as a message may, beside ordinary messages: the
+    discovery answers, and the ordinary accounts reach the results view,
+    those of a mailbox beside them and those of the messages after them."""
+
+    CRAFTED = 200
+
+    def setUp(self):
+        self.home = Home()
+        crafted = [crafted_mail.crafted(uid) for uid in range(1, self.CRAFTED + 1)]
+        ordinary = crafted_mail.ordinary_messages()
+        self.imap = ScriptedImap({b"INBOX": crafted + ordinary[2:], b"Accounts": ordinary[:2]})
+        self.data = "e2e-crafted-inbox"
+        advanced_mode(self.home, self.data)
+        self.app = None
+
+    def tearDown(self):
+        if self.app:
+            self.app.stop()
+        self.imap.stop()
+        self.home.remove()
+
+    def search_shows(self, text, names):
+        """Searches for `text` until the cards shown are those of `names`."""
+        app = self.app
+        app.type_into("#search", text)
+        shown = []
+        try:
+            app.p.wait_until(lambda: shown.append(sorted(card_names(app))) or shown[-1] == names)
+        except AssertionError:
+            self.fail(f"a search for {text} shows {shown[-1]}, not {names}")
+
+    def test_the_accounts_beside_the_crafted_messages_reach_the_results_view(self):
+        self.app = app = self.home.start(self.data)
+        discover_scripted_inbox(self, app, self.imap.port, timeout=300)
+        app.screenshot("main", "e2e-14-results-crafted-inbox")
+
+        # The person's accounts in the mailbox beside them.
+        self.search_shows("me@example.org", ["Dropbox", "GitHub"])
+        app.screenshot("main", "e2e-15-results-crafted-inbox-search")
+        # The team's, from the messages after them: every member at both services.
+        for member in ("member0@team.example", "member49@team.example"):
+            self.search_shows(member, ["GitHub", "team-tools.example"])
 
 
 if __name__ == "__main__":
