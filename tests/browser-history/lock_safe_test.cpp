@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TestHome;
+using testing::TestMount;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -234,42 +233,6 @@ TEST(LockSafeCopy, RefusesBeforeWritingWhenTheTemporaryDirectoryLacksRoom) {
   }
 }
 
-// A file system mounted over a directory for one test. The process first
-// moves to a mount namespace of its own, so that no mount shows outside it
-// or outlives it. Mounting takes privileges a test run may not have:
-// refusal() then tells why, for the test to skip.
-class LockSafeTestMount {
- public:
-  LockSafeTestMount(const fs::path& at, const std::string& type, const std::string& options) {
-    static const std::string own_namespace = [] {
-      if (::unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(std::strerror(errno));
-      // Mounts made here must not reach the namespace this one came from.
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return "private mounts: " + std::string(std::strerror(errno));
-      }
-      return std::string();
-    }();
-    if (!own_namespace.empty()) {
-      refusal_ = own_namespace;
-    } else if (::mount("vantory-test", at.c_str(), type.c_str(), 0, options.c_str()) != 0) {
-      refusal_ = "mount: " + std::string(std::strerror(errno));
-    } else {
-      at_ = at;
-    }
-  }
-  LockSafeTestMount(const LockSafeTestMount&) = delete;
-  LockSafeTestMount& operator=(const LockSafeTestMount&) = delete;
-  ~LockSafeTestMount() {
-    if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-
-  const std::optional<std::string>& refusal() const { return refusal_; }
-
- private:
-  fs::path at_;
-  std::optional<std::string> refusal_;
-};
-
 // A ramfs, or a tmpfs mounted with size=0, grows as long as there is
 // memory, and statvfs tells 0 blocks of it: no figures, not a full file
 // system. The copy goes ahead.
@@ -283,7 +246,7 @@ TEST(LockSafeCopy, AFileSystemThatGivesNoFiguresTakesTheCopy) {
   };
   const Row rows[] = {{"tmpfs", "size=0"}, {"ramfs", ""}};
   for (const Row& r : rows) {
-    LockSafeTestMount mount(home.tmp(), r.type, r.options);
+    TestMount mount(home.tmp(), r.type, r.options);
     if (mount.refusal()) GTEST_SKIP() << "cannot mount a " << r.type << " here (" << *mount.refusal() << ")";
     auto copy = LockSafeSqlitePath::create(source);
     ASSERT_TRUE(copy) << r.type << ": " << util::json::to_text(copy.error()).value();
@@ -423,7 +386,7 @@ TEST(LockSafeCopy, ACopyThatFindsTheTemporaryDirectoryFullMidwayTellsTheRoomAndL
   const fs::path& source = history.first;
   const std::uint64_t needed = history.second;
 
-  LockSafeTestMount mount(home.tmp(), "tmpfs", "size=1m");
+  TestMount mount(home.tmp(), "tmpfs", "size=1m");
   if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
   // Right after the check, another program leaves a tenth of what the copy
   // needs.
