@@ -330,14 +330,16 @@ TEST(LockSafeCopy, AFileSystemThatRunsFullDuringTheCopyIsToldAsARefusalIs) {
   const std::uint64_t taken = allocated_bytes(dir / "History");
   constexpr std::uint64_t needed = 1'000'000;
   constexpr std::uint64_t free_now = 3'000;
-  const auto told = [](std::uint64_t free) {
-    return [free](const fs::path&) -> Result<lock_safe::Room, std::error_code> {
-      return lock_safe::Room{std::uint64_t{1} << 40, free};
-    };
+  const auto told_room = [](lock_safe::Room room) {
+    return [room](const fs::path&) -> Result<lock_safe::Room, std::error_code> { return room; };
   };
+  const auto told = [&](std::uint64_t free) { return told_room({std::uint64_t{1} << 40, free}); };
   auto claim = lock_safe::RoomClaim::take(dir, needed, told(needed));
   ASSERT_TRUE(claim);
   const std::string room_text = " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}";
+  const std::string no_file = "the temporary directory has no room for another file\"}";
+  const std::string no_figures = "the temporary directory has no room left for the copy of the database, which needs " +
+                                 std::to_string(needed) + "\"}";
 
   struct Row {
     int error;
@@ -358,6 +360,16 @@ TEST(LockSafeCopy, AFileSystemThatRunsFullDuringTheCopyIsToldAsARefusalIs) {
        },
        R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
            std::to_string(taken) + room_text},
+      // Out of files, whatever bytes it tells free (a tmpfs with nr_inodes).
+      {ENOSPC, told_room({std::uint64_t{1} << 40, std::uint64_t{1} << 30, 100, 0}),
+       R"({"type":"io","details":"No space left on device (os error 28): )" + no_file},
+      {ENOSPC, told_room({0, 0, 100, 0}),
+       R"({"type":"io","details":"No space left on device (os error 28): )" + no_file},
+      // No figures, or figures that held the copy (a quota, a tmpfs larger
+      // than the memory behind it), tell nothing of the failure.
+      {ENOSPC, told_room({0, 0, 0, 0}),
+       R"({"type":"io","details":"No space left on device (os error 28): )" + no_figures},
+      {EDQUOT, told(needed), R"({"type":"io","details":"Disk quota exceeded (os error 122): )" + no_figures},
       // Other failures keep their own text.
       {EIO, told(free_now), R"js({"type":"io","details":"Input/output error (os error 5)"})js"},
       {EACCES, told(free_now), R"js({"type":"permission_denied","details":"Permission denied (os error 13)"})js"},
@@ -409,6 +421,53 @@ TEST(LockSafeCopy, ACopyThatFindsTheTemporaryDirectoryFullMidwayTellsTheRoomAndL
   EXPECT_EQ(util::json::to_text(copy.error()).value(),
             R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
                 std::to_string(had) + " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}");
+}
+
+// A file system can run out of entries (a tmpfs mounted with nr_inodes)
+// long before it runs out of bytes, or where it tells no bytes at all
+// (size=0). The copy then says that no other file fits, with no figure of
+// bytes that would contradict it.
+TEST(LockSafeCopy, ATemporaryDirectoryWithNoRoomForAnotherFileSaysSoWithoutFigures) {
+  TestHome home;
+  const auto history = history_with_log(home);
+  const fs::path& source = history.first;
+  constexpr int entries = 16;
+  const std::string no_file =
+      R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has no room for another file"})";
+  struct Row {
+    std::string options;
+    int left = 0;  // entries left free: the private directory, the main file and the log need three
+  };
+  const Row rows[] = {
+      {"nr_inodes=" + std::to_string(entries), 0},        {"nr_inodes=" + std::to_string(entries), 1},
+      {"nr_inodes=" + std::to_string(entries), 2},        {"size=0,nr_inodes=" + std::to_string(entries), 0},
+      {"size=0,nr_inodes=" + std::to_string(entries), 1},
+  };
+  for (const Row& r : rows) {
+    const std::string label = r.options + ", " + std::to_string(r.left) + " left";
+    TestMount mount(home.tmp(), "tmpfs", r.options);
+    if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+    std::vector<fs::path> fillers;
+    for (int n = 0;; ++n) {
+      const fs::path filler = home.tmp() / ("filler-" + std::to_string(n));
+      util::FileDescriptor fd(::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (!fd.is_open()) {
+        ASSERT_EQ(errno, ENOSPC) << label;
+        break;
+      }
+      fillers.push_back(filler);
+    }
+    ASSERT_GE(fillers.size(), static_cast<std::size_t>(r.left)) << label;
+    for (int n = 0; n < r.left; ++n) {
+      fs::remove(fillers.back());
+      fillers.pop_back();
+    }
+
+    auto copy = LockSafeSqlitePath::create(source);
+    ASSERT_FALSE(copy) << label;
+    EXPECT_EQ(util::json::to_text(copy.error()).value(), no_file) << label;
+    EXPECT_EQ(names_in(home.tmp()).size(), fillers.size()) << label;
+  }
 }
 
 TEST(LockSafeCopy, FailuresLeaveNoDirectoryBehind) {

@@ -165,12 +165,17 @@ struct OpenedFile {
   util::RegularFile file;
 };
 
-// Copies one file into the private directory. The copy gets mode 0600
+// Creates the file of a copy in the private directory. It gets mode 0600
 // whatever the source's bits: it lives in a private directory and must
 // stay writable for recovery of a journal or log on the copy.
-std::error_code copy_one_file(const OpenedFile& source, const fs::path& to) {
+Result<util::FileDescriptor, std::error_code> create_copy_file(const fs::path& to) {
   util::FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!target.is_open()) return last_error();
+  if (!target.is_open()) return Err{last_error()};
+  return target;
+}
+
+// Copies one file into the file created for it.
+std::error_code copy_one_file(const OpenedFile& source, util::FileDescriptor target) {
   const auto size = static_cast<std::uint64_t>(source.file.status.st_size);
   if (auto ec =
           copy_file_data(source.file.descriptor.get(), target.get(), size, lock_safe::room_taken(source.file.status))) {
@@ -215,7 +220,7 @@ Result<fs::path, lock_safe::Error> create_private_directory() {
     ec = last_error();
     if (errno != EEXIST) break;
   }
-  return Err{lock_safe::from_error_code(ec)};
+  return Err{lock_safe::creation_failed(ec)};
 }
 
 void remove_directory(const fs::path& dir) noexcept {
@@ -357,7 +362,9 @@ Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs
   const lock_safe::RoomClaim claim = TRY(lock_safe::RoomClaim::take(dir, needed, room));
 
   for (const OpenedFile& f : files) {
-    if (auto ec = copy_one_file(f, dir / f.name)) return Err{claim.failed(ec, room)};
+    auto target = create_copy_file(dir / f.name);
+    if (!target) return Err{lock_safe::creation_failed(target.error())};
+    if (auto ec = copy_one_file(f, std::move(target).value())) return Err{claim.failed(ec, room)};
   }
   return copy;
 }

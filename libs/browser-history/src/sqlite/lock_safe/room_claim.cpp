@@ -45,9 +45,23 @@ Claims& claims() {
   return *all;
 }
 
+bool runs_full(const std::error_code& ec) {
+  return ec == std::errc::no_space_on_device || ec == std::error_condition(EDQUOT, std::generic_category());
+}
+
 Error no_room(int error, std::uint64_t free, std::uint64_t needed) {
   return Io{util::io_error_text(error) + ": the temporary directory has " + std::to_string(free) +
             " bytes free, the copy of the database needs " + std::to_string(needed)};
+}
+
+Error no_file_room(const std::error_code& ec) {
+  return Io{util::io_error_text(ec) + ": the temporary directory has no room for another file"};
+}
+
+Error ran_out_of_room(const std::error_code& ec, std::uint64_t needed) {
+  return Io{util::io_error_text(ec) +
+            ": the temporary directory has no room left for the copy of the database, which needs " +
+            std::to_string(needed)};
 }
 
 }  // namespace
@@ -55,7 +69,8 @@ Error no_room(int error, std::uint64_t free, std::uint64_t needed) {
 Result<Room, std::error_code> room_of(const fs::path& directory) {
   struct statvfs info {};
   if (::statvfs(directory.c_str(), &info) != 0) return Err{std::error_code(errno, std::generic_category())};
-  return Room{bytes_of(info.f_blocks, info.f_frsize), bytes_of(info.f_bavail, info.f_frsize)};
+  return Room{bytes_of(info.f_blocks, info.f_frsize), bytes_of(info.f_bavail, info.f_frsize), info.f_files,
+              info.f_favail};
 }
 
 std::uint64_t room_taken(const struct stat& status) { return static_cast<std::uint64_t>(status.st_blocks) * 512; }
@@ -68,6 +83,13 @@ std::uint64_t room_taken_in(const fs::path& directory) {
     if (::lstat(it->path().c_str(), &status) == 0) taken = util::saturating_add(taken, room_taken(status));
   }
   return taken;
+}
+
+Error creation_failed(const std::error_code& ec) {
+  // A file or directory being created has no data yet: what it lacks is
+  // room for one more entry, whatever bytes are free.
+  if (runs_full(ec)) return no_file_room(ec);
+  return from_error_code(ec);
 }
 
 Result<RoomClaim, Error> RoomClaim::take(const fs::path& directory, std::uint64_t needed, const RoomOf& room) {
@@ -91,13 +113,17 @@ Result<RoomClaim, Error> RoomClaim::take(const fs::path& directory, std::uint64_
 }
 
 Error RoomClaim::failed(const std::error_code& ec, const RoomOf& room) const {
-  const bool full = ec == std::errc::no_space_on_device || ec == std::error_condition(EDQUOT, std::generic_category());
-  if (!full) return from_error_code(ec);
+  if (!runs_full(ec)) return from_error_code(ec);
+  auto now = room(directory_);
+  if (now && now->files != 0 && now->files_free == 0) return no_file_room(ec);
+  if (now && now->size == 0) return ran_out_of_room(ec, needed_);
   // A room that cannot be told now counts as none free: the file system
   // just said it is full.
-  auto now = room(directory_);
-  const std::uint64_t free = now ? now->free : 0;
-  return no_room(ec.value(), util::saturating_add(free, room_taken_in(directory_)), needed_);
+  const std::uint64_t had = util::saturating_add(now ? now->free : 0, room_taken_in(directory_));
+  // Figures that would have held the copy do not explain the failure (a
+  // quota, a tmpfs larger than the memory behind it).
+  if (had >= needed_) return ran_out_of_room(ec, needed_);
+  return no_room(ec.value(), had, needed_);
 }
 
 RoomClaim::RoomClaim(RoomClaim&& other) noexcept

@@ -17,13 +17,16 @@
 
 namespace vantory::browser_history::sqlite::lock_safe {
 
-// What a directory's file system tells of its room, in bytes: its size,
-// and what it still has free for this user. A size of 0 means it gives no
-// figures (a ramfs, a tmpfs mounted with size=0), and nothing is refused on
-// them.
+// What a directory's file system tells of its room: its size and what it
+// still has free for this user, in bytes, and the same counted in files.
+// A size (or a count of files) of 0 means it gives no such figures (a
+// ramfs, a tmpfs mounted with size=0 or nr_inodes=0), and nothing is
+// refused on them.
 struct Room {
   std::uint64_t size = 0;
   std::uint64_t free = 0;
+  std::uint64_t files = 0;
+  std::uint64_t files_free = 0;
 };
 
 using RoomOf = std::function<Result<Room, std::error_code>(const std::filesystem::path& directory)>;
@@ -39,6 +42,10 @@ std::uint64_t room_taken(const struct stat& status);
 // for one that is gone.
 std::uint64_t room_taken_in(const std::filesystem::path& directory);
 
+// The error of creating a file or directory of a copy: a file system with
+// no room for another one says so, without figures.
+Error creation_failed(const std::error_code& ec);
+
 // The claim of one copy being written into its own directory: what it
 // needs, less what its files there already take (the file system counts
 // that as taken already). Released when destroyed.
@@ -52,7 +59,10 @@ class RoomClaim {
 
   // The error of the copy when writing it failed with `ec`. A file system
   // that ran full (ENOSPC, EDQUOT) is told as a refusal is, with the room
-  // the copy had there: what `room` now tells free and what its files took.
+  // the copy had there (what `room` now tells free and what its files
+  // took) where that room is too small for it; a file system out of files
+  // says it has no room for another one; any other, that it ran out of
+  // room, without figures it did not give or that would not explain it.
   Error failed(const std::error_code& ec, const RoomOf& room) const;
 
   RoomClaim(RoomClaim&& other) noexcept;
