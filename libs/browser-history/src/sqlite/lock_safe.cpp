@@ -321,12 +321,14 @@ std::error_code copy_file_data(int from, int to, std::uint64_t size, std::uint64
   return {};
 }
 
-Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source) {
-  return create(source, lock_safe::room_of);
+Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source,
+                                                                        const std::stop_token& stop) {
+  return create(source, lock_safe::room_of, stop);
 }
 
 Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source,
-                                                                        const lock_safe::RoomOf& room) {
+                                                                        const lock_safe::RoomOf& room,
+                                                                        const std::stop_token& stop) {
   if (!has_file_name(source)) return Err{lock_safe::MissingFileName{source}};
   const fs::path file_name = source.filename();
 
@@ -357,19 +359,21 @@ Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs
 
   std::uint64_t needed = 0;
   for (const OpenedFile& f : files) needed = util::saturating_add(needed, lock_safe::room_taken(f.file.status));
-  // Held until the files are written, and released before the directory
-  // goes on a failure.
-  const lock_safe::RoomClaim claim = TRY(lock_safe::RoomClaim::take(dir, needed, room));
+  // Held by the copy from now on, and so released only once its directory
+  // is gone, on a failure too.
+  copy.claim_ = TRY(lock_safe::RoomClaim::take(dir, needed, room, stop));
 
   for (const OpenedFile& f : files) {
     auto target = create_copy_file(dir / f.name);
     if (!target) return Err{lock_safe::creation_failed(target.error())};
-    if (auto ec = copy_one_file(f, std::move(target).value())) return Err{claim.failed(ec, room)};
+    if (auto ec = copy_one_file(f, std::move(target).value())) return Err{copy.claim_.failed(ec, room)};
   }
+  copy.claim_.written();
   return copy;
 }
 
-LockSafeSqlitePath::LockSafeSqlitePath(LockSafeSqlitePath&& other) noexcept : path_(std::move(other.path_)) {
+LockSafeSqlitePath::LockSafeSqlitePath(LockSafeSqlitePath&& other) noexcept
+    : path_(std::move(other.path_)), claim_(std::move(other.claim_)) {
   other.path_.clear();
 }
 
@@ -378,6 +382,7 @@ LockSafeSqlitePath& LockSafeSqlitePath::operator=(LockSafeSqlitePath&& other) no
     remove();
     path_ = std::move(other.path_);
     other.path_.clear();
+    claim_ = std::move(other.claim_);
   }
   return *this;
 }
@@ -408,6 +413,8 @@ void remove_private_copies() noexcept {
   sqlite::LiveCopies& live = sqlite::live_copies();
   std::lock_guard lock(live.mutex);
   live.closed = true;
+  // A copy waiting for room would wait for copies that are gone now.
+  sqlite::lock_safe::RoomClaim::close_all();
   for (const fs::path& dir : live.directories) sqlite::remove_directory_in_use(dir);
   live.directories.clear();
 }
