@@ -1,8 +1,12 @@
 #include "fixture.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -62,6 +66,28 @@ std::vector<fs::path> TestHome::private_copies() const {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(tmp_)) found.push_back(entry.path());
   return found;
+}
+
+TestMount::TestMount(const fs::path& at, const std::string& type, const std::string& options) {
+  static const std::string own_namespace = [] {
+    if (::unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(std::strerror(errno));
+    // Mounts made here must not reach the namespace this one came from.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return "private mounts: " + std::string(std::strerror(errno));
+    }
+    return std::string();
+  }();
+  if (!own_namespace.empty()) {
+    refusal_ = own_namespace;
+  } else if (::mount("vantory-test", at.c_str(), type.c_str(), 0, options.c_str()) != 0) {
+    refusal_ = "mount: " + std::string(std::strerror(errno));
+  } else {
+    at_ = at;
+  }
+}
+
+TestMount::~TestMount() {
+  if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
 }
 
 SqliteFile::SqliteFile(const fs::path& path) {

@@ -94,6 +94,25 @@ void write_firefox_places(const fs::path& file, const std::vector<Visit>& visits
 // "Local State" naming the profiles (key, name JSON) in this order.
 std::string local_state(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// A file system mounted over a directory for one test. The process first
+// moves to a mount namespace of its own, so that no mount shows outside it
+// or outlives it; threads started afterwards share it. Mounting takes
+// privileges a test run may not have: refusal() then tells why, for the
+// test to skip.
+class TestMount {
+ public:
+  TestMount(const fs::path& at, const std::string& type, const std::string& options);
+  TestMount(const TestMount&) = delete;
+  TestMount& operator=(const TestMount&) = delete;
+  ~TestMount();
+
+  const std::optional<std::string>& refusal() const { return refusal_; }
+
+ private:
+  fs::path at_;
+  std::optional<std::string> refusal_;
+};
+
 // Reads a profile's whole history through a bounded channel, as the data
 // source does; the reader runs on a task of its own.
 struct Collected {

@@ -1,18 +1,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <semaphore>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -32,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TestHome;
+using testing::TestMount;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -234,42 +239,6 @@ TEST(LockSafeCopy, RefusesBeforeWritingWhenTheTemporaryDirectoryLacksRoom) {
   }
 }
 
-// A file system mounted over a directory for one test. The process first
-// moves to a mount namespace of its own, so that no mount shows outside it
-// or outlives it. Mounting takes privileges a test run may not have:
-// refusal() then tells why, for the test to skip.
-class LockSafeTestMount {
- public:
-  LockSafeTestMount(const fs::path& at, const std::string& type, const std::string& options) {
-    static const std::string own_namespace = [] {
-      if (::unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(std::strerror(errno));
-      // Mounts made here must not reach the namespace this one came from.
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return "private mounts: " + std::string(std::strerror(errno));
-      }
-      return std::string();
-    }();
-    if (!own_namespace.empty()) {
-      refusal_ = own_namespace;
-    } else if (::mount("vantory-test", at.c_str(), type.c_str(), 0, options.c_str()) != 0) {
-      refusal_ = "mount: " + std::string(std::strerror(errno));
-    } else {
-      at_ = at;
-    }
-  }
-  LockSafeTestMount(const LockSafeTestMount&) = delete;
-  LockSafeTestMount& operator=(const LockSafeTestMount&) = delete;
-  ~LockSafeTestMount() {
-    if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-
-  const std::optional<std::string>& refusal() const { return refusal_; }
-
- private:
-  fs::path at_;
-  std::optional<std::string> refusal_;
-};
-
 // A ramfs, or a tmpfs mounted with size=0, grows as long as there is
 // memory, and statvfs tells 0 blocks of it: no figures, not a full file
 // system. The copy goes ahead.
@@ -283,7 +252,7 @@ TEST(LockSafeCopy, AFileSystemThatGivesNoFiguresTakesTheCopy) {
   };
   const Row rows[] = {{"tmpfs", "size=0"}, {"ramfs", ""}};
   for (const Row& r : rows) {
-    LockSafeTestMount mount(home.tmp(), r.type, r.options);
+    TestMount mount(home.tmp(), r.type, r.options);
     if (mount.refusal()) GTEST_SKIP() << "cannot mount a " << r.type << " here (" << *mount.refusal() << ")";
     auto copy = LockSafeSqlitePath::create(source);
     ASSERT_TRUE(copy) << r.type << ": " << util::json::to_text(copy.error()).value();
@@ -367,14 +336,16 @@ TEST(LockSafeCopy, AFileSystemThatRunsFullDuringTheCopyIsToldAsARefusalIs) {
   const std::uint64_t taken = allocated_bytes(dir / "History");
   constexpr std::uint64_t needed = 1'000'000;
   constexpr std::uint64_t free_now = 3'000;
-  const auto told = [](std::uint64_t free) {
-    return [free](const fs::path&) -> Result<lock_safe::Room, std::error_code> {
-      return lock_safe::Room{std::uint64_t{1} << 40, free};
-    };
+  const auto told_room = [](lock_safe::Room room) {
+    return [room](const fs::path&) -> Result<lock_safe::Room, std::error_code> { return room; };
   };
+  const auto told = [&](std::uint64_t free) { return told_room({std::uint64_t{1} << 40, free}); };
   auto claim = lock_safe::RoomClaim::take(dir, needed, told(needed));
   ASSERT_TRUE(claim);
   const std::string room_text = " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}";
+  const std::string no_file = "the temporary directory has no room for another file\"}";
+  const std::string no_figures = "the temporary directory has no room left for the copy of the database, which needs " +
+                                 std::to_string(needed) + "\"}";
 
   struct Row {
     int error;
@@ -395,6 +366,16 @@ TEST(LockSafeCopy, AFileSystemThatRunsFullDuringTheCopyIsToldAsARefusalIs) {
        },
        R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
            std::to_string(taken) + room_text},
+      // Out of files, whatever bytes it tells free (a tmpfs with nr_inodes).
+      {ENOSPC, told_room({std::uint64_t{1} << 40, std::uint64_t{1} << 30, 100, 0}),
+       R"({"type":"io","details":"No space left on device (os error 28): )" + no_file},
+      {ENOSPC, told_room({0, 0, 100, 0}),
+       R"({"type":"io","details":"No space left on device (os error 28): )" + no_file},
+      // No figures, or figures that held the copy (a quota, a tmpfs larger
+      // than the memory behind it), tell nothing of the failure.
+      {ENOSPC, told_room({0, 0, 0, 0}),
+       R"({"type":"io","details":"No space left on device (os error 28): )" + no_figures},
+      {EDQUOT, told(needed), R"({"type":"io","details":"Disk quota exceeded (os error 122): )" + no_figures},
       // Other failures keep their own text.
       {EIO, told(free_now), R"js({"type":"io","details":"Input/output error (os error 5)"})js"},
       {EACCES, told(free_now), R"js({"type":"permission_denied","details":"Permission denied (os error 13)"})js"},
@@ -423,7 +404,7 @@ TEST(LockSafeCopy, ACopyThatFindsTheTemporaryDirectoryFullMidwayTellsTheRoomAndL
   const fs::path& source = history.first;
   const std::uint64_t needed = history.second;
 
-  LockSafeTestMount mount(home.tmp(), "tmpfs", "size=1m");
+  TestMount mount(home.tmp(), "tmpfs", "size=1m");
   if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
   // Right after the check, another program leaves a tenth of what the copy
   // needs.
@@ -446,6 +427,305 @@ TEST(LockSafeCopy, ACopyThatFindsTheTemporaryDirectoryFullMidwayTellsTheRoomAndL
   EXPECT_EQ(util::json::to_text(copy.error()).value(),
             R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
                 std::to_string(had) + " bytes free, the copy of the database needs " + std::to_string(needed) + "\"}");
+}
+
+// A file system can run out of entries (a tmpfs mounted with nr_inodes)
+// long before it runs out of bytes, or where it tells no bytes at all
+// (size=0). The copy then says that no other file fits, with no figure of
+// bytes that would contradict it.
+TEST(LockSafeCopy, ATemporaryDirectoryWithNoRoomForAnotherFileSaysSoWithoutFigures) {
+  TestHome home;
+  const auto history = history_with_log(home);
+  const fs::path& source = history.first;
+  constexpr int entries = 16;
+  const std::string no_file =
+      R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has no room for another file"})";
+  struct Row {
+    std::string options;
+    int left = 0;  // entries left free: the private directory, the main file and the log need three
+  };
+  const Row rows[] = {
+      {"nr_inodes=" + std::to_string(entries), 0},        {"nr_inodes=" + std::to_string(entries), 1},
+      {"nr_inodes=" + std::to_string(entries), 2},        {"size=0,nr_inodes=" + std::to_string(entries), 0},
+      {"size=0,nr_inodes=" + std::to_string(entries), 1},
+  };
+  for (const Row& r : rows) {
+    const std::string label = r.options + ", " + std::to_string(r.left) + " left";
+    TestMount mount(home.tmp(), "tmpfs", r.options);
+    if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+    std::vector<fs::path> fillers;
+    for (int n = 0;; ++n) {
+      const fs::path filler = home.tmp() / ("filler-" + std::to_string(n));
+      util::FileDescriptor fd(::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (!fd.is_open()) {
+        ASSERT_EQ(errno, ENOSPC) << label;
+        break;
+      }
+      fillers.push_back(filler);
+    }
+    ASSERT_GE(fillers.size(), static_cast<std::size_t>(r.left)) << label;
+    for (int n = 0; n < r.left; ++n) {
+      fs::remove(fillers.back());
+      fillers.pop_back();
+    }
+
+    auto copy = LockSafeSqlitePath::create(source);
+    ASSERT_FALSE(copy) << label;
+    EXPECT_EQ(util::json::to_text(copy.error()).value(), no_file) << label;
+    EXPECT_EQ(names_in(home.tmp()).size(), fillers.size()) << label;
+  }
+}
+
+// Threads that each make private copies when asked and hold them until
+// told to let go, as the readers of a source's profiles hold theirs while
+// they read.
+class CopyHolders {
+ public:
+  struct State {
+    std::vector<std::size_t> made;                             // the holder of each copy made, in order
+    std::vector<std::pair<std::size_t, std::string>> refused;  // the holder and the error's JSON
+    std::size_t measured = 0;                                  // rooms measured by the copies
+  };
+
+  explicit CopyHolders(std::size_t count) : requests_(count) {
+    for (std::size_t n = 0; n < count; ++n) threads_.emplace_back([this, n] { serve(n); });
+  }
+  CopyHolders(const CopyHolders&) = delete;
+  CopyHolders& operator=(const CopyHolders&) = delete;
+  ~CopyHolders() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void make(std::size_t holder, const fs::path& source) { ask(holder, source); }
+  void let_go(std::size_t holder) { ask(holder, std::nullopt); }
+
+  // Waits until `done(state)` holds and returns that state.
+  template <class Done>
+  State wait_for(Done done) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done(state_); });
+    return state_;
+  }
+
+ private:
+  void ask(std::size_t holder, std::optional<fs::path> request) {
+    {
+      std::lock_guard lock(mutex_);
+      requests_[holder].push_back(std::move(request));
+    }
+    changed_.notify_all();
+  }
+
+  Result<lock_safe::Room, std::error_code> measure(const fs::path& dir) {
+    {
+      std::lock_guard lock(mutex_);
+      ++state_.measured;
+    }
+    changed_.notify_all();
+    return lock_safe::room_of(dir);
+  }
+
+  void serve(std::size_t n) {
+    std::vector<LockSafeSqlitePath> copies;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return quit_ || !requests_[n].empty(); });
+      if (quit_) break;
+      const std::optional<fs::path> request = std::move(requests_[n].front());
+      requests_[n].pop_front();
+      lock.unlock();
+      if (!request) {
+        copies.clear();
+        lock.lock();
+        continue;
+      }
+      auto copy = LockSafeSqlitePath::create(*request, [this](const fs::path& dir) { return measure(dir); });
+      lock.lock();
+      if (copy) {
+        copies.push_back(std::move(copy).value());
+        state_.made.push_back(n);
+      } else {
+        state_.refused.emplace_back(n, util::json::to_text(copy.error()).value());
+      }
+      changed_.notify_all();
+    }
+    lock.unlock();
+    copies.clear();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_;
+  std::vector<std::deque<std::optional<fs::path>>> requests_;  // a copy's source, or none to let go
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// A file of `size` bytes of data in a fresh directory of its own, named
+// History as a profile's is.
+fs::path data_file(TestHome& home, const std::string& dir, std::uint64_t size) {
+  const fs::path file = home.home() / dir / "History";
+  fs::create_directories(file.parent_path());
+  fill_with_data(file, size);
+  sync_file(file);
+  return file;
+}
+
+// Profiles are read side by side, each holding its copy while it reads.
+// Copies that fit the temporary directory one after another but not all at
+// once wait for the others to go, whichever goes first.
+TEST(LockSafeCopy, CopiesThatFitOnlyOneAfterAnotherWaitForTheOthersToGo) {
+  TestHome home;
+  const fs::path source = data_file(home, "profile", std::uint64_t{4} << 20);
+  TestMount mount(home.tmp(), "tmpfs", "size=10m");  // two copies fit, three do not
+  if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+  for (const std::size_t first_to_go : {0, 1}) {
+    const std::string label = "copy " + std::to_string(first_to_go) + " goes first";
+    CopyHolders holders(3);
+    for (std::size_t n = 0; n < 3; ++n) holders.make(n, source);
+    // The third copy has measured the room while the first two are held.
+    const auto held = holders.wait_for(
+        [](const CopyHolders::State& s) { return !s.refused.empty() || (s.made.size() == 2 && s.measured >= 3); });
+    ASSERT_TRUE(held.refused.empty()) << label << ": " << held.refused.front().second;
+    holders.let_go(held.made[first_to_go]);
+    const auto all =
+        holders.wait_for([](const CopyHolders::State& s) { return !s.refused.empty() || s.made.size() == 3; });
+    ASSERT_TRUE(all.refused.empty()) << label << ": " << all.refused.front().second;
+  }
+  EXPECT_TRUE(home.private_copies().empty());
+}
+
+// A wait only makes sense for copies that go while the copy waits: one
+// that would not fit even with them all gone, or only with those its own
+// thread holds gone, is refused at once.
+TEST(LockSafeCopy, ACopyThatCouldFitOnlyWithCopiesThatWillNotGoIsRefusedAtOnce) {
+  TestHome home;
+  const fs::path source = data_file(home, "profile", std::uint64_t{4} << 20);
+  const fs::path large = data_file(home, "large", std::uint64_t{11} << 20);
+  TestMount mount(home.tmp(), "tmpfs", "size=10m");
+  if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+  const auto refusal = [&](const fs::path& file) {
+    return R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
+           std::to_string(lock_safe::room_of(home.tmp()).value().free) +
+           " bytes free, the copy of the database needs " + std::to_string(allocated_bytes(file)) + "\"}";
+  };
+  struct Row {
+    std::string label;
+    std::vector<std::size_t> holders;  // of the copies held: 0 is the thread that asks last
+    fs::path asked;
+  };
+  const Row rows[] = {
+      {"larger than the directory", {1, 2}, large},
+      {"held by the thread that asks", {0, 0}, source},
+  };
+  for (const Row& r : rows) {
+    CopyHolders holders(3);
+    for (std::size_t n : r.holders) holders.make(n, source);
+    holders.wait_for([&](const CopyHolders::State& s) { return s.made.size() + s.refused.size() == r.holders.size(); });
+    const std::string expected = refusal(r.asked);
+    holders.make(0, r.asked);
+    const auto after = holders.wait_for(
+        [&](const CopyHolders::State& s) { return s.made.size() + s.refused.size() == r.holders.size() + 1; });
+    EXPECT_EQ(after.made.size(), r.holders.size()) << r.label;
+    ASSERT_EQ(after.refused.size(), 1u) << r.label;
+    EXPECT_EQ(after.refused[0].second, expected) << r.label;
+  }
+  EXPECT_TRUE(home.private_copies().empty());
+}
+
+// Two readers that each hold a copy and ask for another, where either
+// fits once the other's is gone: the first waits, the second cannot wait
+// for a copy whose holder waits and is refused at once. Once it lets go,
+// the first gets its copy.
+TEST(LockSafeCopy, TwoCopiesThatCouldEachWaitForTheOtherDoNotDeadlock) {
+  TestHome home;
+  const fs::path source = data_file(home, "profile", std::uint64_t{4} << 20);
+  TestMount mount(home.tmp(), "tmpfs", "size=10m");
+  if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+  CopyHolders holders(2);
+  for (std::size_t n : {0, 1}) {
+    holders.make(n, source);
+    holders.wait_for([n](const CopyHolders::State& s) { return s.made.size() + s.refused.size() == n + 1; });
+  }
+  holders.make(0, source);
+  const auto waiting =
+      holders.wait_for([](const CopyHolders::State& s) { return !s.refused.empty() || s.measured >= 3; });
+  holders.make(1, source);
+  const auto refused = holders.wait_for([](const CopyHolders::State& s) { return !s.refused.empty(); });
+  ASSERT_EQ(refused.refused.size(), 1u);
+  EXPECT_EQ(refused.refused[0].first, 1u) << refused.refused[0].second;
+  holders.let_go(1);
+  const auto after =
+      holders.wait_for([](const CopyHolders::State& s) { return s.made.size() + s.refused.size() == 4; });
+  EXPECT_EQ(after.made, (std::vector<std::size_t>{0, 1, 0})) << waiting.measured;
+}
+
+// A claim that fits once a copy of another thread goes waits for it. The
+// wait ends when that copy goes (the room is measured again), when the
+// claim is stopped, or after its longest wait.
+TEST(RoomClaim, AWaitEndsWhenTheCopyGoesWhenItIsStoppedOrAfterItsLongest) {
+  TestHome home;
+  const fs::path held_dir = home.home() / "held";
+  const fs::path asking_dir = home.home() / "asking";
+  fs::create_directory(held_dir);
+  fs::create_directory(asking_dir);
+  // 100 bytes free; the held copy, not yet written, claims 80 of them.
+  std::atomic<int> measured = 0;
+  std::binary_semaphore asked{0};
+  const lock_safe::RoomOf room = [&](const fs::path& dir) -> Result<lock_safe::Room, std::error_code> {
+    if (dir == asking_dir && ++measured == 1) asked.release();
+    return lock_safe::Room{std::uint64_t{1} << 40, 100};
+  };
+  enum class Then { goes, stopped, stays };
+  struct Row {
+    Then then;
+    std::chrono::milliseconds longest;
+    std::string outcome;  // "taken", or the error's JSON
+  };
+  const Row rows[] = {
+      {Then::goes, lock_safe::longest_room_wait, "taken"},
+      {Then::stopped, lock_safe::longest_room_wait,
+       R"js({"type":"io","details":"Operation canceled (os error 125)"})js"},
+      {Then::stays, std::chrono::milliseconds(50),
+       R"js({"type":"io","details":"No space left on device (os error 28): the temporary directory has 20 bytes free, the copy of the database needs 50"})js"},
+  };
+  for (const Row& r : rows) {
+    const std::string label = std::to_string(static_cast<int>(r.then));
+    measured = 0;
+    std::binary_semaphore held{0};
+    std::binary_semaphore done{0};
+    std::stop_source stop;
+    std::thread holder([&] {
+      auto claim = lock_safe::RoomClaim::take(held_dir, 80, room);
+      EXPECT_TRUE(claim) << label;
+      held.release();
+      asked.acquire();
+      if (r.then == Then::goes) return;
+      if (r.then == Then::stopped) stop.request_stop();
+      done.acquire();
+    });
+    held.acquire();
+    const auto start = std::chrono::steady_clock::now();
+    auto claim = lock_safe::RoomClaim::take(asking_dir, 50, room, stop.get_token(), r.longest);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    done.release();
+    holder.join();
+    if (r.outcome == "taken") {
+      EXPECT_TRUE(claim) << label << ": " << util::json::to_text(claim.error()).value();
+      EXPECT_EQ(measured, 2) << label;
+    } else {
+      ASSERT_FALSE(claim) << label;
+      EXPECT_EQ(util::json::to_text(claim.error()).value(), r.outcome) << label;
+    }
+    if (r.then == Then::stays) {
+      EXPECT_GE(waited, r.longest);
+    }
+  }
 }
 
 TEST(LockSafeCopy, FailuresLeaveNoDirectoryBehind) {
@@ -549,6 +829,38 @@ TEST(PrivateCopies, QuittingRemovesTheCopiesStillOpenAndMakesNoMore) {
         auto after = LockSafeSqlitePath::create(home.home() / "db");
         if (after) std::_Exit(4);
         std::fprintf(stderr, "%s\n", util::json::to_text(after.error()).value().c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), R"re(\{"type":"io","details":"Operation canceled \(os error 125\)"\})re");
+  EXPECT_TRUE(home.private_copies().empty());
+}
+
+// A copy waiting for room that another copy holds gives up when the
+// program quits: that copy is gone, and no new one is made.
+TEST(PrivateCopies, QuittingEndsACopysWaitForRoom) {
+  TestHome home;
+  home.write("db", "x");
+  EXPECT_EXIT(
+      {
+        auto held = LockSafeSqlitePath::create(home.home() / "db");
+        if (!held) std::_Exit(2);
+        std::atomic<bool> measured = false;
+        std::optional<std::string> outcome;
+        // The room told leaves none beside the copy held by the main thread,
+        // and is enough once it goes.
+        const fs::path held_dir = held->path().parent_path();
+        std::thread waiter([&] {
+          auto copy = LockSafeSqlitePath::create(home.home() / "db", [&](const fs::path&) {
+            measured = true;
+            return Result<lock_safe::Room, std::error_code>(
+                lock_safe::Room{std::uint64_t{1} << 40, lock_safe::room_taken_in(held_dir) > 0 ? 0u : 1u << 20});
+          });
+          outcome = copy ? "copied" : util::json::to_text(copy.error()).value();
+        });
+        while (!measured) std::this_thread::yield();
+        remove_private_copies();
+        waiter.join();
+        std::fprintf(stderr, "%s\n", outcome.value_or("none").c_str());
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), R"re(\{"type":"io","details":"Operation canceled \(os error 125\)"\})re");

@@ -159,6 +159,48 @@ TEST(BrowserHistorySource, DiscoversFourBrowsersFromFixtureProfiles) {
   EXPECT_TRUE(home.private_copies().empty());
 }
 
+// Profiles are read side by side, each holding the private copy of its
+// history while it reads. Copies that fit the temporary directory one
+// after another but not all at once wait for one another: the discovery
+// reads every profile, whatever order they come in.
+TEST(BrowserHistorySource, ProfilesWhoseCopiesFitOnlyOneAfterAnotherAreAllRead) {
+  TestHome home;
+  constexpr int history_megabytes = 40;
+  const std::vector<std::string> ids{"Default", "Profile 1", "Profile 2"};
+  std::vector<bh::Profile> profiles;
+  std::vector<std::string> expected;
+  for (const std::string& id : ids) {
+    const std::string site = "https://" + std::to_string(profiles.size()) + ".site.example/";
+    const fs::path history = home.chromium_dir(bh::Browser::chromium) / id / "History";
+    bh::testing::write_chromium_history(history, {{bh::testing::quote(site), chromium_time(1'700'000'000)}});
+    // Room that the copy takes and the reading never looks at.
+    const bh::testing::SqliteFile db(history);
+    db.exec(
+        "CREATE TABLE filler(data BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(history_megabytes) + ") INSERT INTO filler SELECT randomblob(1000000) FROM n");
+    profiles.push_back({bh::Browser::chromium, {std::nullopt, id, id == "Default"}});
+    expected.push_back(site);
+  }
+  const ds::browser_history::Config config{profiles};
+  auto registry = load_service_registry(embedded_service_registry_document()).value();
+
+  // Two copies fit, three do not.
+  for (const std::string size : {"100m", "110m"}) {
+    bh::testing::TestMount mount(home.tmp(), "tmpfs", "size=" + size);
+    if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+    auto result = discover_online_accounts({{DataSource{config}, 1}}, {}, ProgressSender{}, registry);
+    ASSERT_TRUE(result) << size << ": " << json::to_text(result.error()).value();
+    for (const auto& error : result->collect_errors) ADD_FAILURE() << size << ": " << json::to_text(error).value();
+    std::vector<std::string> read;
+    for (const auto& s : result->unmatched_slices) {
+      read.push_back(std::get<ds::browser_history::Meta>(s.meta.record()).url.href());
+    }
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, expected) << size;
+    EXPECT_TRUE(home.private_copies().empty()) << size;
+  }
+}
+
 TEST(BrowserHistorySource, AFailingProfileFailsTheSourceAndNamesIt) {
   TestHome home;
   bh::testing::write_chromium_history(home.chromium_dir(bh::Browser::chromium) / "Default" / "History",

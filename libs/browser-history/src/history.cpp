@@ -32,20 +32,20 @@ auto wrap(Browser b) {
 
 }  // namespace
 
-Result<std::uint64_t, BrowserCountHistoryError> count_history(const Profile& profile) {
+Result<std::uint64_t, BrowserCountHistoryError> count_history(const Profile& profile, const std::stop_token& stop) {
   auto run = [&]() -> Result<std::uint64_t, HistoryError> {
     const fs::path database = TRY(locate(profile));
-    auto count = query_history_count(database, schema_of(profile.browser));
+    auto count = query_history_count(database, schema_of(profile.browser), stop);
     if (!count) return Err{SqliteFailure{std::move(count).error()}};
     return *count;
   };
   return run().map_error(wrap<CountHistoryError>(profile.browser));
 }
 
-Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profile) {
+Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profile, const std::stop_token& stop) {
   auto run = [&]() -> Result<void, HistoryError> {
     const fs::path database = TRY(locate(profile));
-    auto opened = try_open_history(database);
+    auto opened = try_open_history(database, stop);
     if (!opened) return Err{SqliteFailure{std::move(opened).error()}};
     return ok;
   };

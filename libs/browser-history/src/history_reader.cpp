@@ -252,13 +252,14 @@ class AddressBook {
 
 }  // namespace
 
-Result<void, sqlite::Error> try_open_history(const fs::path& database) {
-  TRY(AsyncReadonlyConnection::open(database));
+Result<void, sqlite::Error> try_open_history(const fs::path& database, const std::stop_token& stop) {
+  TRY(AsyncReadonlyConnection::open(database, stop));
   return ok;
 }
 
-Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& database, const HistorySchema& schema) {
-  const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
+Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& database, const HistorySchema& schema,
+                                                         const std::stop_token& stop) {
+  const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database, stop));
   auto counted =
       connection.call([sql = schema.count_sql](sqlite::Connection& db) -> Result<std::int64_t, sqlite::Error> {
         return read_count(db, sql).map_error(database_error);
@@ -270,7 +271,7 @@ Result<std::uint64_t, sqlite::Error> query_history_count(const fs::path& databas
 
 Result<void, sqlite::Error> query_history(const fs::path& database, const HistorySchema& schema, Browser browser,
                                           HistorySink sink, std::stop_token stop, std::uint64_t expected_visits) {
-  const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database));
+  const AsyncReadonlyConnection connection = TRY(AsyncReadonlyConnection::open(database, stop));
   auto [raw_sender, raw_rows] = runtime::Channel<RawRows>::bounded(raw_batch_queue);
   // The connection thread steps through the rows while this thread parses
   // the last batch's addresses and hands the entries on. The walk ends

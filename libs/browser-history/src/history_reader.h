@@ -25,11 +25,12 @@ struct HistorySchema {
   VisitEpoch epoch;
 };
 
-// Opens the database once (a private copy) and closes it again.
-Result<void, sqlite::Error> try_open_history(const std::filesystem::path& database);
+// Opens the database once (a private copy) and closes it again. `stop`
+// ends a wait of the copy for room.
+Result<void, sqlite::Error> try_open_history(const std::filesystem::path& database, const std::stop_token& stop);
 
 Result<std::uint64_t, sqlite::Error> query_history_count(const std::filesystem::path& database,
-                                                         const HistorySchema& schema);
+                                                         const HistorySchema& schema, const std::stop_token& stop);
 
 // Takes one batch of the stream on the connection thread; false when
 // nobody wants more.

@@ -45,8 +45,9 @@ void AsyncReadonlyConnection::serve(const std::filesystem::path& copy,
   }
 }
 
-Result<AsyncReadonlyConnection, Error> AsyncReadonlyConnection::open(const std::filesystem::path& path) {
-  auto copied = LockSafeSqlitePath::create(path);
+Result<AsyncReadonlyConnection, Error> AsyncReadonlyConnection::open(const std::filesystem::path& path,
+                                                                     const std::stop_token& stop) {
+  auto copied = LockSafeSqlitePath::create(path, stop);
   if (!copied) return Err{Error{LockSafe{std::move(copied).error()}}};
   LockSafeSqlitePath copy = std::move(copied).value();
 

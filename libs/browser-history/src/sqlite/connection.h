@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -40,10 +41,12 @@ inline constexpr std::int64_t page_cache_kib = 8192;
 class AsyncReadonlyConnection {
  public:
   // Copies the database at `path`, starts the connection thread and opens
-  // the copy there. Fails with lock_safe (the copy), database (SQLite
-  // refused the copy, or the thread could not be started) or
-  // connection_closed (the thread ended without answering).
-  static Result<AsyncReadonlyConnection, Error> open(const std::filesystem::path& path);
+  // the copy there. Fails with lock_safe (the copy, or its wait for room
+  // ended by `stop`), database (SQLite refused the copy, or the thread
+  // could not be started) or connection_closed (the thread ended without
+  // answering).
+  static Result<AsyncReadonlyConnection, Error> open(const std::filesystem::path& path,
+                                                     const std::stop_token& stop = {});
 
   // Runs `work(Connection&)`, which returns a Result<T, Error>, on the
   // connection thread and returns that result, or connection_closed. `work`

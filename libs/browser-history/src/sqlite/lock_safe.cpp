@@ -165,12 +165,17 @@ struct OpenedFile {
   util::RegularFile file;
 };
 
-// Copies one file into the private directory. The copy gets mode 0600
+// Creates the file of a copy in the private directory. It gets mode 0600
 // whatever the source's bits: it lives in a private directory and must
 // stay writable for recovery of a journal or log on the copy.
-std::error_code copy_one_file(const OpenedFile& source, const fs::path& to) {
+Result<util::FileDescriptor, std::error_code> create_copy_file(const fs::path& to) {
   util::FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!target.is_open()) return last_error();
+  if (!target.is_open()) return Err{last_error()};
+  return target;
+}
+
+// Copies one file into the file created for it.
+std::error_code copy_one_file(const OpenedFile& source, util::FileDescriptor target) {
   const auto size = static_cast<std::uint64_t>(source.file.status.st_size);
   if (auto ec =
           copy_file_data(source.file.descriptor.get(), target.get(), size, lock_safe::room_taken(source.file.status))) {
@@ -215,7 +220,7 @@ Result<fs::path, lock_safe::Error> create_private_directory() {
     ec = last_error();
     if (errno != EEXIST) break;
   }
-  return Err{lock_safe::from_error_code(ec)};
+  return Err{lock_safe::creation_failed(ec)};
 }
 
 void remove_directory(const fs::path& dir) noexcept {
@@ -316,12 +321,14 @@ std::error_code copy_file_data(int from, int to, std::uint64_t size, std::uint64
   return {};
 }
 
-Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source) {
-  return create(source, lock_safe::room_of);
+Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source,
+                                                                        const std::stop_token& stop) {
+  return create(source, lock_safe::room_of, stop);
 }
 
 Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs::path& source,
-                                                                        const lock_safe::RoomOf& room) {
+                                                                        const lock_safe::RoomOf& room,
+                                                                        const std::stop_token& stop) {
   if (!has_file_name(source)) return Err{lock_safe::MissingFileName{source}};
   const fs::path file_name = source.filename();
 
@@ -352,17 +359,21 @@ Result<LockSafeSqlitePath, lock_safe::Error> LockSafeSqlitePath::create(const fs
 
   std::uint64_t needed = 0;
   for (const OpenedFile& f : files) needed = util::saturating_add(needed, lock_safe::room_taken(f.file.status));
-  // Held until the files are written, and released before the directory
-  // goes on a failure.
-  const lock_safe::RoomClaim claim = TRY(lock_safe::RoomClaim::take(dir, needed, room));
+  // Held by the copy from now on, and so released only once its directory
+  // is gone, on a failure too.
+  copy.claim_ = TRY(lock_safe::RoomClaim::take(dir, needed, room, stop));
 
   for (const OpenedFile& f : files) {
-    if (auto ec = copy_one_file(f, dir / f.name)) return Err{claim.failed(ec, room)};
+    auto target = create_copy_file(dir / f.name);
+    if (!target) return Err{lock_safe::creation_failed(target.error())};
+    if (auto ec = copy_one_file(f, std::move(target).value())) return Err{copy.claim_.failed(ec, room)};
   }
+  copy.claim_.written();
   return copy;
 }
 
-LockSafeSqlitePath::LockSafeSqlitePath(LockSafeSqlitePath&& other) noexcept : path_(std::move(other.path_)) {
+LockSafeSqlitePath::LockSafeSqlitePath(LockSafeSqlitePath&& other) noexcept
+    : path_(std::move(other.path_)), claim_(std::move(other.claim_)) {
   other.path_.clear();
 }
 
@@ -371,6 +382,7 @@ LockSafeSqlitePath& LockSafeSqlitePath::operator=(LockSafeSqlitePath&& other) no
     remove();
     path_ = std::move(other.path_);
     other.path_.clear();
+    claim_ = std::move(other.claim_);
   }
   return *this;
 }
@@ -401,6 +413,8 @@ void remove_private_copies() noexcept {
   sqlite::LiveCopies& live = sqlite::live_copies();
   std::lock_guard lock(live.mutex);
   live.closed = true;
+  // A copy waiting for room would wait for copies that are gone now.
+  sqlite::lock_safe::RoomClaim::close_all();
   for (const fs::path& dir : live.directories) sqlite::remove_directory_in_use(dir);
   live.directories.clear();
 }

@@ -5,15 +5,17 @@
 // empty). Only regular files are copied, each up to the size it had when it
 // was opened, and only their data: holes stay holes. A copy the temporary
 // directory has no room for, beside the copies of this process still being
-// written, is refused before anything is written; one that finds it full
-// midway fails with the same text. The value owns that directory and
-// removes it with everything in it when destroyed; a failed copy removes it
-// before returning; the program's quit removes every one still there
-// (private_copies.h).
+// written, waits for other copies of this process to go when it would fit
+// without them, and is refused before anything is written otherwise
+// (room_claim.h); one that finds it full midway fails with the same text.
+// The value owns that directory and removes it with everything in it when
+// destroyed; a failed copy removes it before returning; the program's quit
+// removes every one still there (private_copies.h).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 
@@ -31,14 +33,17 @@ class LockSafeSqlitePath {
 
   // Copies the database at `source`. Fails with missing_file_name when the
   // path names no file, permission_denied when a copy or the directory is
-  // refused, io otherwise (a missing main file included, and a temporary
-  // directory without room for the files' data). A companion that is
-  // missing or vanishes before it is opened is left out.
-  static Result<LockSafeSqlitePath, lock_safe::Error> create(const std::filesystem::path& source);
+  // refused, io otherwise (a missing main file included, a temporary
+  // directory without room for the files, and a wait for room that `stop`
+  // or the program's quit ended). A companion that is missing or vanishes
+  // before it is opened is left out.
+  static Result<LockSafeSqlitePath, lock_safe::Error> create(const std::filesystem::path& source,
+                                                             const std::stop_token& stop = {});
   // The same, with the room of the private directory's file system told by
   // `room` rather than by the file system.
   static Result<LockSafeSqlitePath, lock_safe::Error> create(const std::filesystem::path& source,
-                                                             const lock_safe::RoomOf& room);
+                                                             const lock_safe::RoomOf& room,
+                                                             const std::stop_token& stop = {});
 
   // The copied main file: the private directory joined with the source's
   // file name.
@@ -55,6 +60,9 @@ class LockSafeSqlitePath {
   void remove() noexcept;
 
   std::filesystem::path path_;  // empty once moved from
+  // Released after the directory is removed: a copy waiting for room
+  // measures it again then.
+  lock_safe::RoomClaim claim_;
 };
 
 // The directory private copies go to: $TMPDIR made absolute, or "/tmp".

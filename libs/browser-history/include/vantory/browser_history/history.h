@@ -66,8 +66,9 @@ using HistoryBatch = std::vector<HistoryResult>;
 
 // Failures: missing_home_directory, or sqlite (the copy, the open, the
 // statement, or a vanished connection thread), wrapped by the browser.
-Result<std::uint64_t, BrowserCountHistoryError> count_history(const Profile& profile);
-Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profile);
+// `stop` ends a wait of the copy for room in the temporary directory.
+Result<std::uint64_t, BrowserCountHistoryError> count_history(const Profile& profile, const std::stop_token& stop = {});
+Result<void, BrowserAccessHistoryError> try_access_history(const Profile& profile, const std::stop_token& stop = {});
 
 // Ends with success also when the receiver goes away or `stop` is
 // requested; what was sent stays sent. A row whose address is not an

@@ -56,8 +56,8 @@ Result<void, Error> for_each_profile(const std::vector<bh::Profile>& profiles, W
 Result<void, BootstrapError> Adapter::bootstrap(const Config& config) {
   return for_each_profile<void, BootstrapError>(
       config.browser_profiles,
-      [](std::stop_token, const bh::Profile& profile) -> Result<void, BootstrapError> {
-        auto access = bh::try_access_history(profile);
+      [](const std::stop_token& stop, const bh::Profile& profile) -> Result<void, BootstrapError> {
+        auto access = bh::try_access_history(profile, stop);
         if (!access) return Err{BootstrapError{AccessHistory{{std::move(access).error(), profile}}}};
         return ok;
       },
@@ -68,8 +68,8 @@ Result<std::uint64_t, EstimateTaskSizeError> Adapter::estimate_task_size(const C
   std::uint64_t total = 0;
   TRY((for_each_profile<std::uint64_t, EstimateTaskSizeError>(
       config.browser_profiles,
-      [](std::stop_token, const bh::Profile& profile) -> Result<std::uint64_t, EstimateTaskSizeError> {
-        auto count = bh::count_history(profile);
+      [](const std::stop_token& stop, const bh::Profile& profile) -> Result<std::uint64_t, EstimateTaskSizeError> {
+        auto count = bh::count_history(profile, stop);
         if (!count) return Err{EstimateTaskSizeError{CountHistory{{std::move(count).error(), profile}}}};
         return *count;
       },
