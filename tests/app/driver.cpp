@@ -146,22 +146,26 @@ void Driver::write_line(const Value& input) {
 }
 
 std::optional<Value> Driver::read_line() {
+  // Only what arrived since the last look is searched: an answer line may
+  // be tens of megabytes.
+  std::size_t searched = 0;
+  std::vector<char> chunk(std::size_t{1} << 16);
   for (;;) {
-    if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+    if (const auto nl = buffer_.find('\n', searched); nl != std::string::npos) {
       std::string text = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
       return json(text);
     }
+    searched = buffer_.size();
     pollfd p{from_child_, POLLIN, 0};
     const int ready = ::poll(&p, 1, read_timeout_ms);
     if (ready <= 0) {
       ADD_FAILURE() << "the driver said nothing for " << read_timeout_ms << " ms";
       return std::nullopt;
     }
-    char chunk[4096];
-    const ssize_t n = ::read(from_child_, chunk, sizeof chunk);
+    const ssize_t n = ::read(from_child_, chunk.data(), chunk.size());
     if (n <= 0) return std::nullopt;
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    buffer_.append(chunk.data(), static_cast<std::size_t>(n));
   }
 }
 

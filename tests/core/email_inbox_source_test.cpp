@@ -281,27 +281,35 @@ TEST(EmailSource, AnInboxOfCraftedMessagesAddsAtMostThePoolBesideTheShares) {
   // one pool for the discovery, and once it is spent they add no more than
   // their shares, which slices that repeat a Subject of kilobytes never
   // take. A message of ordinary size after them still keeps every slice.
-  constexpr std::size_t crafted = 2'000;
   struct Case {
     std::string name;
+    std::size_t messages;
     std::size_t subject_bytes;
     bool unsubscribe;  // a newsletter's slices have no last use: fewer values repeat the origin
     std::size_t most_in_all, least_each_at_last, most_each_at_last;
   };
   constexpr std::size_t origins_newsletter = 3, origins_used = 6;
+  // A slice counts the records and a registered service's texts at least.
+  constexpr std::size_t least_slice = 768 + service_texts;
+  // The pool is spent after the first few messages: a few hundred show the
+  // rest as two thousand do. With an ordinary Subject, each of the others
+  // keeps its share's worth of slices of some 3 KB, no more.
+  constexpr std::size_t ordinary = 300;
+  constexpr std::size_t ordinary_in_all =
+      (answer_pool_bytes + ordinary * ds::email_inbox::answer_share_per_message) / least_slice;
   const Case cases[] = {
-      {"a long Subject", 60'000, true, answer_pool_bytes / (origins_newsletter * 60'000), 0, 0},
-      {"a long Subject, no List-Unsubscribe", 60'000, false, answer_pool_bytes / (origins_used * 60'000), 0, 0},
-      // Each keeps the share's worth of its slices of some 3 KB, no more.
-      {"an ordinary Subject", 0, true, crafted * 100 * 100, 64, 128},
-      {"an ordinary Subject, no List-Unsubscribe", 0, false, crafted * 100 * 100, 50, 128},
+      {"a long Subject", 2'000, 60'000, true, answer_pool_bytes / (origins_newsletter * 60'000), 0, 0},
+      {"a long Subject, no List-Unsubscribe", ordinary, 60'000, false, answer_pool_bytes / (origins_used * 60'000), 0,
+       0},
+      {"an ordinary Subject", ordinary, 0, true, ordinary_in_all, 64, 128},
+      {"an ordinary Subject, no List-Unsubscribe", ordinary, 0, false, ordinary_in_all, 50, 128},
   };
   for (const Case& c : cases) {
     AnswerAllowance allowance(service_texts);
     ::vantory::testing::CapturedLog log(util::log::Level::warning);
     std::size_t in_all = 0;
     std::size_t last_kept = 0;
-    for (std::size_t n = 0; n < crafted; ++n) {
+    for (std::size_t n = 0; n < c.messages; ++n) {
       std::string subject = std::to_string(n) + " Welcome to your new account ";
       if (c.subject_bytes != 0) subject.resize(c.subject_bytes, 's');
       Message m = many_pairs(100, 100, std::move(subject), "-" + std::to_string(n));
