@@ -35,18 +35,15 @@ a thread of this script on 127.0.0.1; it makes the messages first and sends
 them as fast as the driver reads. Build first (./test,
 or the target vantory_app_driver of build/release, and for --page
 vantory_page_host and vantory_web_assets); --build names another tree.
-VANTORY_BENCH_CPUS=4-7 pins the driver to those CPUs.
+VANTORY_BENCH_CPUS=4-7 pins this script and all it starts (the driver,
+the page host) to those CPUs. The answer is written to a temporary file as
+it arrives (an older build's may take gigabytes there), never held.
 """
 import argparse
 import collections
-import json
 import os
-import re
-import select
-import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
@@ -54,7 +51,6 @@ import crafted_mail  # noqa: E402
 from crafted_mail import DATE  # noqa: E402
 from imap_peer import ScriptedImap  # noqa: E402
 import whole_discovery_bench as whole  # noqa: E402
-TIMEOUT = 1800
 MAILING = crafted_mail.MAILING + crafted_mail.UNSUBSCRIBE
 WIDTH, HEIGHT = whole.WIDTH, whole.HEIGHT
 
@@ -78,72 +74,32 @@ def ordinary_message(uid):
             f"Subject: Your order {uid} has shipped\r\n{MAILING}\r\nhello\r\n").encode()
 
 
-def peak_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
-
-
-def run(build, scenario, count):
-    make, use_llm = {"pairs": (crafted_mail.crafted, False), "whole_to": (whole_to_message, True),
-                     "ordinary": (ordinary_message, False)}[scenario]
-    server = ScriptedImap({b"INBOX": [make(uid) for uid in range(1, count + 1)]})
+def discover(build, mailboxes, use_llm, scratch):
+    """A discovery of the scripted server's `mailboxes` through a fresh
+    driver; its answer is written to a fixture of the page test host in
+    `scratch` as it arrives. (seconds, answer bytes, driver peak MiB,
+    fixture, the source the page is to send)."""
+    server = ScriptedImap(mailboxes)
     try:
-        return discover(build, server.port, use_llm)
+        source = {"source_id": 1, "data_source": {"type": "email_inbox", "config": {
+            "imap_config": {"host": "127.0.0.1", "port": server.port, "username": "me", "password": "secret",
+                            "tls_mode": "plain"}, "include_trash": False, "use_llm": use_llm}}}
+        fixture = os.path.join(scratch, "fixture.json")
+        seconds, size, peak, source, _ = whole.driver_answer(build, whole.Input("inbox", "inbox", "inbox", None, None,
+                                                                               source), scratch, fixture)
+        return seconds, size, peak, fixture, source
     finally:
         server.stop()
 
 
-def discover(build, port, use_llm):
-    with tempfile.TemporaryDirectory() as scratch:
-        env = {"HOME": scratch, "XDG_DATA_HOME": os.path.join(scratch, "data"), "TMPDIR": scratch,
-               "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "VANTORY_LOG": "error"}
-        command = [os.path.join(build, "tests", "tools", "vantory_app_driver")]
-        if os.environ.get("VANTORY_BENCH_CPUS"):
-            command = ["taskset", "-c", os.environ["VANTORY_BENCH_CPUS"]] + command
-        driver = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
-        try:
-            lines = driver.stdout
-            while json.loads(lines.readline()).get("kind") != "ready":
-                pass
-            imap = {"host": "127.0.0.1", "port": port, "username": "me", "password": "secret",
-                    "tls_mode": "plain"}
-            source = {"source_id": 1, "data_source": {"type": "email_inbox", "config": {
-                "imap_config": imap, "include_trash": False, "use_llm": use_llm}}}
-            call = {"window": "main", "command": "vantory_discover",
-                    "args": {"bootstrappedDataSources": [source], "onProgress": {"__channel": 1}}}
-            started = time.monotonic()
-            driver.stdin.write((json.dumps(call) + "\n").encode())
-            driver.stdin.flush()
-            # Lines are counted as they pass, never held: an answer may be gigabytes.
-            fd = lines.fileno()
-            line_bytes, head, answer = 0, b"", None
-            while answer is None:
-                ready, _, _ = select.select([fd], [], [], TIMEOUT)
-                chunk = os.read(fd, 1 << 20) if ready else b""
-                if not chunk:
-                    raise RuntimeError("the driver ended or fell silent")
-                while chunk:
-                    end = chunk.find(b"\n")
-                    part = chunk if end < 0 else chunk[:end + 1]
-                    if len(head) < 64:
-                        head += part[:64]
-                    line_bytes += len(part)
-                    chunk = chunk[len(part):]
-                    if end >= 0:
-                        if head.startswith(b'{"kind":"answer"'):
-                            answer = (time.monotonic() - started, line_bytes, head)
-                        line_bytes, head = 0, b""
-            seconds, size, head = answer
-            peak = peak_mib(driver.pid)
-            driver.stdin.close()
-            driver.wait(timeout=120)
-        finally:
-            driver.kill()
-    ok = re.search(rb'"ok":(true|false)', head)
-    return seconds, size, peak, ok.group(1).decode() if ok else "?"
+def run(args):
+    make, use_llm = {"pairs": (crafted_mail.crafted, False), "whole_to": (whole_to_message, True),
+                     "ordinary": (ordinary_message, False)}[args.scenario]
+    with tempfile.TemporaryDirectory(prefix="vantory-hostile-bench-") as scratch:
+        seconds, size, peak, _, _ = discover(args.build, {b"INBOX": [make(uid) for uid in range(1, args.count + 1)]},
+                                             use_llm, scratch)
+    print(f"{args.scenario} x{args.count}: answered after {seconds:.1f} s, answer {size:,} bytes, "
+          f"driver peak {peak:.0f} MiB")
 
 
 def ordinary_accounts_in(answer_path):
@@ -165,24 +121,17 @@ def run_inbox(args):
     crafted = [crafted_mail.crafted(uid, long_subject=not args.ordinary_subject, unsubscribe=not args.no_unsubscribe)
                for uid in range(1, args.count + 1)]
     ordinary = crafted_mail.ordinary_messages()
-    server = ScriptedImap({b"INBOX": crafted + ordinary[2:], b"Accounts": ordinary[:2]})
-    source = {"source_id": 1, "data_source": {"type": "email_inbox", "config": {
-        "imap_config": {"host": "127.0.0.1", "port": server.port, "username": "me", "password": "secret",
-                        "tls_mode": "plain"}, "include_trash": False, "use_llm": False}}}
-    item = whole.Input("inbox", "inbox", "inbox", None, None, source)
     display = None
     try:
         with tempfile.TemporaryDirectory(prefix="vantory-hostile-bench-") as scratch:
-            fixture = os.path.join(scratch, "fixture.json")
-            seconds, size, peak, source, _ = whole.driver_answer(args.build, item, scratch, fixture)
+            seconds, size, peak, fixture, source = discover(
+                args.build, {b"INBOX": crafted + ordinary[2:], b"Accounts": ordinary[:2]}, False, scratch)
             found, total = ordinary_accounts_in(fixture)
             print(f"inbox of {args.count} crafted messages, {'an ordinary' if args.ordinary_subject else 'a long'} "
                   f"Subject, {'without' if args.no_unsubscribe else 'with'} List-Unsubscribe: answered after "
                   f"{seconds:.1f} s, answer {size:,} bytes, driver peak {peak:.0f} MiB; the ordinary accounts "
                   f"beside them: {found} of {total} in the answer", flush=True)
             if args.page:
-                server.stop()
-                server = None
                 display = whole.h.VirtualDisplay(size=f"{WIDTH}x{HEIGHT}x24")
                 page = whole.page_figures(args, display, fixture, source)
                 print(f"  the page: {page['elements']} elements, {page['visible']} shown at the minimum confidence, "
@@ -190,8 +139,6 @@ def run_inbox(args):
                       f"answer -> first results painted {page['paintedNetMs'] / 1000:.2f} s beyond the page's "
                       f"{whole.RESULTS_HOLD_MS} ms hold; web process peak {page['webPeakMiB']:.0f} MiB")
     finally:
-        if server:
-            server.stop()
         if display:
             display.stop()
 
@@ -207,14 +154,13 @@ def main():
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     args.count = args.count or {"pairs": 1, "inbox": 200, "whole_to": 1, "ordinary": 1000}[args.scenario]
+    cpus = os.environ.get("VANTORY_BENCH_CPUS")
+    if cpus:
+        os.sched_setaffinity(0, whole.cpu_list(cpus))  # the driver and the page host inherit it
     load = " ".join(open("/proc/loadavg").read().split()[:3])
     print(f"conditions: {os.cpu_count()} CPUs, pinned to {os.environ.get('VANTORY_BENCH_CPUS') or 'none'}, "
           f"load average {load}, build {args.build}", flush=True)
-    if args.scenario == "inbox":
-        return run_inbox(args)
-    seconds, size, peak, ok = run(args.build, args.scenario, args.count)
-    print(f"{args.scenario} x{args.count}: answered (ok {ok}) after {seconds:.1f} s, answer {size:,} bytes, "
-          f"driver peak {peak:.0f} MiB")
+    return run_inbox(args) if args.scenario == "inbox" else run(args)
 
 
 if __name__ == "__main__":

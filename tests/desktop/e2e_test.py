@@ -603,15 +603,19 @@ def discover_scripted_inbox(test, app, port, timeout=None):
     test.assertEqual(app.p.value("dialogs")[dialogs:], [], "the discovery failed")
 
 
-class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
-    """A mailbox whose name holds bytes that are not UTF-8 is read like any
-    other: the discovery answers, and the account of its message reaches the
-    results view with the name shown with replacement characters."""
+class ScriptedInboxTest(unittest.TestCase):
+    """A test of an IMAP server of its own, serving `mailboxes()`, with the
+    application in advanced mode in the data folder `DATA`."""
+
+    DATA = None
+
+    def mailboxes(self):
+        raise NotImplementedError
 
     def setUp(self):
         self.home = Home()
-        self.imap = ScriptedImap({b"INBOX": [], ODD_MAILBOX: [WELCOME]})
-        self.data = "e2e-mailbox-not-utf8"
+        self.imap = ScriptedImap(self.mailboxes())
+        self.data = self.DATA
         advanced_mode(self.home, self.data)
         self.app = None
 
@@ -620,6 +624,17 @@ class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
             self.app.stop()
         self.imap.stop()
         self.home.remove()
+
+
+class MailboxNameThatIsNotUtf8Test(ScriptedInboxTest):
+    """A mailbox whose name holds bytes that are not UTF-8 is read like any
+    other: the discovery answers, and the account of its message reaches the
+    results view with the name shown with replacement characters."""
+
+    DATA = "e2e-mailbox-not-utf8"
+
+    def mailboxes(self):
+        return {b"INBOX": [], ODD_MAILBOX: [WELCOME]}
 
     def test_the_account_of_a_message_in_that_mailbox_reaches_the_results_view(self):
         self.app = app = self.home.start(self.data)
@@ -640,28 +655,19 @@ class MailboxNameThatIsNotUtf8Test(unittest.TestCase):
         app.screenshot("main", "e2e-13-account-details-mailbox-not-utf8")
 
 
-class CraftedInboxTest(unittest.TestCase):
+class CraftedInboxTest(ScriptedInboxTest):
     """An inbox of messages that anybody can send, each made to add as much
     to a discovery as a message may, beside ordinary messages: the
     discovery answers, and the ordinary accounts reach the results view,
     those of a mailbox beside them and those of the messages after them."""
 
+    DATA = "e2e-crafted-inbox"
     CRAFTED = 200
 
-    def setUp(self):
-        self.home = Home()
+    def mailboxes(self):
         crafted = [crafted_mail.crafted(uid) for uid in range(1, self.CRAFTED + 1)]
         ordinary = crafted_mail.ordinary_messages()
-        self.imap = ScriptedImap({b"INBOX": crafted + ordinary[2:], b"Accounts": ordinary[:2]})
-        self.data = "e2e-crafted-inbox"
-        advanced_mode(self.home, self.data)
-        self.app = None
-
-    def tearDown(self):
-        if self.app:
-            self.app.stop()
-        self.imap.stop()
-        self.home.remove()
+        return {b"INBOX": crafted + ordinary[2:], b"Accounts": ordinary[:2]}
 
     def search_shows(self, text, names):
         """Searches for `text` until the cards shown are those of `names`."""

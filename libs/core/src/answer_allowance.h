@@ -37,7 +37,6 @@ class AnswerAllowance {
     } while (!left_.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed));
     return true;
   }
-  std::size_t left() const noexcept { return left_.load(std::memory_order_relaxed); }
 
   // What the texts of a registered service may add to an account of it.
   std::size_t longest_service_texts() const noexcept { return longest_service_texts_; }

@@ -86,16 +86,15 @@ class MessageAllowance {
   explicit MessageAllowance(AnswerAllowance& discovery) : discovery_(&discovery) {}
 
   // Takes what a next slice adds, or says whose limit refuses it.
-  Refusal take(std::size_t slices_kept, std::size_t bytes) {
-    if (slices_kept == max_slices_per_message || max_answer_bytes_per_message - taken_ < bytes) {
-      return Refusal::message;
-    }
+  Refusal take(std::size_t bytes) {
+    if (slices_ == max_slices_per_message || max_answer_bytes_per_message - taken_ < bytes) return Refusal::message;
     if (bytes <= ordinary_slice_answer_bytes && bytes <= share_left_) {
       share_left_ -= bytes;
     } else if (!discovery_->take(bytes)) {
       return Refusal::discovery;
     }
     taken_ += bytes;
+    ++slices_;
     return Refusal::none;
   }
 
@@ -103,6 +102,7 @@ class MessageAllowance {
   AnswerAllowance* discovery_;
   std::size_t share_left_ = answer_share_per_message;
   std::size_t taken_ = 0;
+  std::size_t slices_ = 0;
 };
 
 // The pairs left out are the message's all the same: never dropped without a word.
@@ -162,7 +162,7 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, AnswerAllo
       for (const std::string& domain : domains) {
         const std::size_t bytes = slice_answer_bytes(meta_bytes, recipient, username, last_use.has_value(), domain,
                                                      allowance.longest_service_texts());
-        if (const auto refused = room.take(out.size(), bytes); refused != MessageAllowance::Refusal::none) {
+        if (const auto refused = room.take(bytes); refused != MessageAllowance::Refusal::none) {
           return refused;
         }
         out.emplace_back(AccountSlice{email, username, ServiceHint::domain({domain, false}), meta, last_use});
