@@ -13,6 +13,7 @@
 #include "vantory/core/service.h"
 #include "vantory/util/json/mapping.h"
 #include "vantory/util/json/parse.h"
+#include "vantory/util/json/value.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ void record_text_round_trip(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Any bytes as a string: counted ahead as they are written.
+  std::string literal;
+  json::write_string_literal(literal, text);
+  FUZZ_CHECK(json::string_literal_bytes(text) == literal.size());
   document_round_trip(text, {});
   document_round_trip(text, {.duplicate_keys = json::DuplicateKeys::last_wins});
   // What the commands and settings files read.

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "dovecot_peer.h"
 #include "driver.h"
 #include "sources.h"
+#include "vantory/util/text.h"
 #include "watchdog.h"
 
 namespace vantory::app::testing {
@@ -130,13 +133,74 @@ std::string mailing_to_many(const std::string& tag = "") {
          tag + "@shop.example>\r\n\r\nHello\r\n";
 }
 
+// The same message with a Subject of ordinary length and without the
+// headers of a newsletter: its accounts have a last use.
+std::string ordinary_mailing_to_many(const std::string& tag) {
+  std::string from;
+  std::string to;
+  for (int i = 0; i < 100; ++i) {
+    from +=
+        (i ? ", " : "") + std::string("noreply") + std::to_string(i) + "@shop" + std::to_string(i) + tag + ".example";
+    to += (i ? ", " : "") + std::string("person") + std::to_string(i) + "@example.org";
+  }
+  return "From: " + from + "\r\nTo: " + to + "\r\nSubject: Welcome to your new account " + tag +
+         "\r\nReply-To: help@shop.example\r\nList-Id: <news.shop.example>\r\n"
+         "Date: Thu, 07 Mar 2024 10:00:00 +0000\r\nMessage-ID: <4" +
+         tag + "@shop.example>\r\n\r\nHello\r\n";
+}
+
 // An ordinary message of a service to account holders of it.
-std::string welcome_to(const std::string& domain, const std::vector<std::string>& recipients) {
+std::string welcome_to(const std::string& domain, const std::vector<std::string>& recipients,
+                       const std::string& subject = "") {
   std::string to;
   for (const std::string& r : recipients) to += (to.empty() ? "" : ", ") + r;
-  return "From: Notifications <noreply@" + domain + ">\r\nTo: " + to + "\r\nSubject: Welcome to " + domain +
-         ", your new account\r\nReply-To: support@" + domain +
-         "\r\nDate: Fri, 08 Mar 2024 10:00:00 +0000\r\n\r\nHello\r\n";
+  return "From: Notifications <noreply@" + domain + ">\r\nTo: " + to +
+         "\r\nSubject: " + (subject.empty() ? "Welcome to " + domain + ", your new account" : subject) +
+         "\r\nReply-To: support@" + domain + "\r\nDate: Fri, 08 Mar 2024 10:00:00 +0000\r\n\r\nHello\r\n";
+}
+
+// `n` characters of `phrase` over and over.
+std::string characters(std::string_view phrase, std::size_t n) {
+  std::string out;
+  std::size_t count = 0;
+  for (std::size_t pos = 0; count < n; ++count) {
+    const std::size_t start = pos;
+    util::decode_utf8(phrase, pos);
+    out.append(phrase.substr(start, pos - start));
+    if (pos == phrase.size()) pos = 0;
+  }
+  return out;
+}
+
+// A header text as RFC 2047 encoded words (Q encoding), each of whole
+// characters and at most 75 bytes long, as mail programs send text that is
+// not ASCII.
+std::string encoded_words(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  std::string word;
+  const auto flush = [&] {
+    if (word.empty()) return;
+    out += (out.empty() ? "" : " ") + std::string("=?UTF-8?Q?") + word + "?=";
+    word.clear();
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    util::decode_utf8(text, pos);
+    std::string encoded;
+    for (const char c : text.substr(start, pos - start)) {
+      const auto u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) != 0) {
+        encoded.push_back(c);
+      } else {
+        encoded += {'=', hex[u >> 4], hex[u & 15]};
+      }
+    }
+    if (word.size() + encoded.size() > 75 - 12) flush();
+    word += encoded;
+  }
+  flush();
+  return out;
 }
 
 // The members of a team, each told of an account at two services by one
@@ -161,6 +225,104 @@ email_inbox::testing::MailUser crafted_inbox() {
   return {"crafted", std::string(planted_password), {inbox, accounts}};
 }
 
+// Welcomes with Subjects in the scripts people write in, as mail programs
+// send them (encoded words) and as UTF-8 headers.
+struct Subject {
+  std::string name;
+  std::string header;
+};
+std::vector<Subject> script_subjects() {
+  // Words apart, as a Subject of more than one word is one of the signs of
+  // mail to an account holder.
+  const std::string japanese = "ようこそ アカウントの登録が完了しました ご利用ありがとうございます ";
+  const std::string russian = "Добро пожаловать! Ваша учётная запись создана. ";
+  return {
+      {"56 Japanese characters", encoded_words(characters(japanese, 56))},
+      {"80 Japanese characters", characters(japanese, 80)},
+      {"77 Russian characters", encoded_words(characters(russian, 77))},
+      {"80 Russian characters", characters(russian, 80)},
+      {"300 bytes of ASCII", characters("Welcome aboard, your new account is ready. ", 300)},
+  };
+}
+
+// Two crafted messages that spend what messages may add beyond their own
+// shares with slices of an ordinary size; after them, for each service and
+// Subject, a welcome to a team of fifty of its own ("member<i>@team<k>.example").
+struct TeamWelcome {
+  std::string team, service, subject;
+};
+std::vector<TeamWelcome> team_welcomes() {
+  std::vector<TeamWelcome> out;
+  for (const std::string domain : {"github.com", "team-tools.example"}) {
+    for (const Subject& subject : script_subjects()) {
+      out.push_back({"team" + std::to_string(out.size()) + ".example", domain, subject.name});
+    }
+  }
+  return out;
+}
+email_inbox::testing::MailUser scripts_inbox() {
+  email_inbox::testing::MaildirFolder inbox{"INBOX", {}};
+  for (const std::string tag : {"-s1", "-s2"}) inbox.messages.push_back({"", ordinary_mailing_to_many(tag)});
+  const std::vector<Subject> subjects = script_subjects();
+  const std::vector<TeamWelcome> welcomes = team_welcomes();
+  for (std::size_t k = 0; k < welcomes.size(); ++k) {
+    std::vector<std::string> members;
+    for (int i = 0; i < 50; ++i) members.push_back("member" + std::to_string(i) + "@" + welcomes[k].team);
+    inbox.messages.push_back({"", welcome_to(welcomes[k].service, members, subjects[k % subjects.size()].header)});
+  }
+  return {"scripts", std::string(planted_password), {inbox}};
+}
+
+// A message of a service's own sender, with another Reply-To: accepted.
+std::string service_mail(const std::string& sender, const std::optional<std::string>& to, const std::string& subject,
+                         const std::string& date, const std::string& headers = "") {
+  return "From: " + sender + "\r\n" + (to ? "To: " + *to + "\r\n" : "") + "Subject: " + subject +
+         "\r\nReply-To: support@elsewhere.example\r\nDate: " + date + "\r\n" + headers + "\r\nHello\r\n";
+}
+
+// Mail of every shape the answer writes apart: accounts of a registered
+// service with localized texts and of unknown domains, in several scripts;
+// messages without a recipient whose date is a last use of every account of
+// their service, before and after those accounts; escapes, control
+// characters and bytes that are no UTF-8 in a Subject; newsletters; many
+// recipients from several senders; a message twice.
+email_inbox::testing::MailUser shapes_inbox() {
+  const std::string day = "Fri, 08 Mar 2024 10:00:00 +0000";
+  const std::string russian = "Добро пожаловать! Ваша учётная запись создана. ";
+  const auto accounts = [](int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back("acct" + std::to_string(i) + "@x.org");
+    return out;
+  };
+  std::vector<email_inbox::testing::MaildirMessage> m;
+  const std::string japanese = characters("ようこそ アカウントの登録が完了しました ", 80);
+  m.push_back({"", welcome_to("github.com", accounts(1, 12), japanese)});
+  for (int k = 0; k < 6; ++k) {
+    m.push_back({"", service_mail("noreply@github.com", std::nullopt,
+                                  characters(russian, 700) + " #" + std::to_string(k), day)});
+  }
+  for (int k = 1; k <= 3; ++k) {
+    m.push_back({"", service_mail("noreply@github.com", std::nullopt, "Signed in " + std::to_string(k),
+                                  "Sat, 0" + std::to_string(k) + " Jun 2024 1" + std::to_string(k) + ":00:00 +0000")});
+  }
+  m.push_back({"", welcome_to("github.com", accounts(13, 16), encoded_words(japanese))});
+  m.push_back({"", service_mail("noreply@nowhere.example", std::nullopt, "Your code is 1234", day)});
+  m.push_back({"", service_mail("noreply@nowhere.example", std::nullopt, "Our news", day,
+                                "List-Unsubscribe: <https://nowhere.example/u>\r\n")});
+  m.push_back({"", service_mail("noreply@quotes.example", "q@x.org", "Your \"new\" account \\ is\tready", day)});
+  m.push_back({"", service_mail("noreply@quotes.example", "q@x.org", "=?UTF-8?Q?Control=01and=7Fdelete?=", day)});
+  m.push_back({"", service_mail("noreply@bytes.example", "b@x.org", "Bad \xFF\xFE bytes \xC3 here", day)});
+  std::string team;
+  for (int i = 0; i < 20; ++i) team += (i ? ", " : "") + std::string("t") + std::to_string(i) + "@x.org";
+  m.push_back({"", service_mail("a@one.example, b@two.example, noreply@dropbox.com", team,
+                                "\xF0\x9F\x8E\x89 Welcome \xF0\x9F\x8E\x89", day)});
+  m.push_back({"", welcome_to("github.com", accounts(1, 1), japanese)});
+  m.push_back({"", welcome_to("github.com", accounts(1, 1), "Once more")});
+  m.push_back({"", service_mail("noreply@github.com", "acct1@x.org", "Our news", day,
+                                "List-Unsubscribe: <https://github.com/u>\r\n")});
+  return {"shapes", std::string(planted_password), {{"INBOX", m}}};
+}
+
 // The tests share the program's driver (sources.h) and, once started, a
 // Dovecot.
 class Discovery : public ::testing::Test {
@@ -181,7 +343,9 @@ class Discovery : public ::testing::Test {
             std::string(planted_password),
             {{"INBOX", {{"", std::string(welcome_message)}, {"", std::string(borderline_message)}}}}},
            {"bulk", std::string(planted_password), {{"INBOX", {{"", mailing_to_many()}}}}},
-           crafted_inbox()},
+           crafted_inbox(),
+           scripts_inbox(),
+           shapes_inbox()},
           dovecot_why_not_);
     }
     why_not = dovecot_why_not_;
@@ -370,6 +534,61 @@ TEST_F(Discovery, AnInboxOfCraftedMessagesAddsAtMostThePoolAndTheAccountsBesideT
   std::sort(ordinary.begin(), ordinary.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ordinary, expected);
+}
+
+TEST_F(Discovery, MessagesToFiftyKeepEveryAccountInAnyScriptAfterCraftedOnes) {
+  // What a slice adds is counted as the answer writes it: a Subject in
+  // another script costs its own bytes, and only a registered service's
+  // accounts count its texts. So a welcome to a team keeps every member's
+  // account after crafted messages have spent the pool.
+  vantory::testing::set_test_time_limit(std::chrono::minutes(3));
+  std::string why_not;
+  const auto* inbox = dovecot(why_not);
+  if (inbox == nullptr) GTEST_SKIP() << why_not;
+  const Value answer =
+      driver().answer("main", discover,
+                      discover_args({bootstrapped(email_source(inbox->plain_port(), "scripts", planted_password), 1)}));
+  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
+  std::map<std::string, int> members;  // team -> accounts
+  for (const Value& account : answer.find("value")->find("accounts")->as_array()) {
+    const std::string address = account.find("identifier")->find("value")->as_string();
+    if (address.starts_with("member")) ++members[address.substr(address.find('@') + 1)];
+  }
+  for (const TeamWelcome& welcome : team_welcomes()) {
+    EXPECT_EQ(members[welcome.team], 50) << welcome.service << ", " << welcome.subject;
+  }
+}
+
+TEST_F(Discovery, TheAnswerHoldsNoMoreThanItsMailWasCountedFor) {
+  // The log of an e-mail source tells what its slices add to the answer at
+  // most, counted before each was kept; the answer holds no more, in every
+  // shape the mail can take, and not far less either.
+  vantory::testing::set_test_time_limit(std::chrono::minutes(2));
+  std::string why_not;
+  const auto* inbox = dovecot(why_not);
+  if (inbox == nullptr) GTEST_SKIP() << why_not;
+  TempDir fresh_home;
+  Driver logged(fresh_home.path(), DriverOptions{{{"VANTORY_LOG", "info"}}});
+  ASSERT_TRUE(logged.ready()) << logged.stderr_text();
+  set_progress_clock(logged, 0);
+  // Every usage mark shows, with the origins of every last use in it.
+  set_preference(logged, "unused_account_threshold_days", 1);
+  set_preference(logged, "rarely_used_account_max_different_days", 255);
+  const Value answer =
+      logged.answer("main", discover,
+                    discover_args({bootstrapped(email_source(inbox->plain_port(), "shapes", planted_password), 1)}));
+  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
+  const std::size_t written = answer.find("value")->dump().size();
+
+  const std::string log = logged.stderr_text();
+  const std::string told = "which add at most ";
+  const std::size_t at = log.find(told);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t counted = std::stoull(log.substr(at + told.size()));
+  EXPECT_EQ(log.find("left out"), std::string::npos) << log;
+  // The result's own braces and keys are no mail's.
+  EXPECT_LE(written, counted + std::string_view(R"({"accounts":[],"unmatched_slices":[]})").size());
+  EXPECT_GE(written * 2, counted) << written << " written, " << counted << " counted";
 }
 
 // A driver of its own: the store is empty only before the first discovery.

@@ -89,17 +89,32 @@ ds::email_inbox::Config with(bool include_trash, bool use_llm) {
   return c;
 }
 
-// The texts of a registered service, as long as those of the longest entry
-// of the shipped registry.
-constexpr std::size_t service_texts = 1600;
-
 using Outcomes = std::vector<Result<AccountSlice, ds::email_inbox::CollectElementError>>;
+
+// The registry the program ships with.
+std::shared_ptr<const ServiceRegistry> shipped_registry() {
+  static const std::shared_ptr<const ServiceRegistry> registry =
+      load_service_registry(embedded_service_registry_document()).value();
+  return registry;
+}
+
+// What a discovery's answer may take, and one source drawing on it.
+struct Answer {
+  AnswerAllowance allowance;
+  AnswerAllowance::Source source{allowance};
+  explicit Answer(std::shared_ptr<const ServiceRegistry> registry = shipped_registry())
+      : allowance(std::move(registry)) {}
+
+  Outcomes extract(ei::EmailSlice message, const ds::email_inbox::Config& c = config) {
+    return ds::email_inbox::extract_elements(std::move(message), c, source);
+  }
+};
 
 // The outcomes of one message, in a discovery of its own.
 Outcomes extract(ei::EmailSlice message, const ds::email_inbox::Config& config,
                  const ds::email_inbox::LanguageModel& model = {}) {
-  AnswerAllowance allowance(service_texts);
-  return ds::email_inbox::extract_elements(std::move(message), config, allowance, model);
+  Answer answer;
+  return ds::email_inbox::extract_elements(std::move(message), config, answer.source, model);
 }
 
 // One line per outcome: the slice's values and origin, or the error's JSON.
@@ -239,13 +254,10 @@ Message many_pairs(std::size_t senders, std::size_t recipients, std::string subj
       reply_to(Message{}.from(std::move(from)).to(std::move(to)).header(HeaderField::subject, std::move(subject))), 1);
 }
 
-TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
+TEST(EmailSource, AMessageMakesAtMostWhatOneMessageMayAdd) {
   // Many recipients from many sender domains: the pairs are kept recipient
-  // by recipient while the message's share lasts, in slices as in what they
-  // add to the answer, and what is left out is told in the log.
-  const auto message = [](std::size_t senders, std::size_t recipients, std::string subject) {
-    return many_pairs(senders, recipients, std::move(subject));
-  };
+  // by recipient while what they add to the answer is granted, and what is
+  // left out is told in the log.
   struct Case {
     std::string name;
     std::size_t senders, recipients;
@@ -256,13 +268,15 @@ TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
       // Each slice repeats the origin, its Subject with it: far fewer are kept.
       {"a long Subject", 100, 100, std::string(60'000, 's'), 20, 100},
       {"a Subject of 6,000 bytes", 100, 100, std::string(6'000, 's'), 200, 1'000},
-      {"short texts", 2'000, 3'000, "Your account", 8'000, ds::email_inbox::max_slices_per_message},
+      {"short texts", 2'000, 3'000, "Your account", 10'000, 10'000},
       {"a mailing to a long list", 1, 2'000, "Your account", 2'000, 2'000},
       {"two senders", 2, 1, "Your account", 2, 2},
   };
   for (const Case& c : cases) {
     ::vantory::testing::CapturedLog log(util::log::Level::warning);
-    const auto out = extract(message(c.senders, c.recipients, c.subject).slice, config);
+    Answer answer;
+    const auto out = answer.extract(many_pairs(c.senders, c.recipients, c.subject).slice);
+    ds::email_inbox::log_answer(answer.source);
     EXPECT_GE(out.size(), c.at_least) << c.name;
     EXPECT_LE(out.size(), c.at_most) << c.name;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -270,75 +284,231 @@ TEST(EmailSource, AMessageMakesAtMostItsShareOfSlices) {
       ASSERT_EQ(out[i]->email->value, "r" + std::to_string(i / c.senders) + "@x.org") << c.name << " " << i;
       ASSERT_EQ(out[i]->service_hint.domain().name, "d" + std::to_string(i % c.senders) + ".example") << c.name;
     }
-    const bool whole = out.size() == c.senders * c.recipients;
-    EXPECT_EQ(log.text().find("account slices were kept") != std::string::npos, !whole) << c.name << log.text();
+    const std::size_t pairs = c.senders * c.recipients;
+    const bool whole = out.size() == pairs;
+    const std::string told = std::to_string(pairs - out.size()) + " account slices of 1 messages for more recipients " +
+                             "paired with sender domains than one message may add";
+    EXPECT_EQ(log.text().find(told) != std::string::npos, !whole) << c.name << log.text();
   }
 }
 
-TEST(EmailSource, AnInboxOfCraftedMessagesAddsAtMostThePoolBesideTheShares) {
-  // Thousands of messages that anybody can send, each making as many slices
-  // as a message may: what they add beyond their own shares comes out of
-  // one pool for the discovery, and once it is spent they add no more than
-  // their shares, which slices that repeat a Subject of kilobytes never
-  // take. A message of ordinary size after them still keeps every slice.
+// A message that anybody can send, made to make many accounts: `senders`
+// From addresses at domains of its own, `recipients` To addresses of its
+// own, the headers of a mailing (List-Unsubscribe unless `used`) and a
+// Subject of its own.
+Message crafted(std::size_t n, std::size_t senders, std::size_t recipients, std::size_t subject_bytes, bool used) {
+  std::string subject = std::to_string(n) + " Welcome to your new account ";
+  if (subject_bytes != 0) subject.resize(subject_bytes, 's');
+  std::vector<std::string> from;
+  for (std::size_t i = 0; i < senders; ++i) {
+    from.push_back("noreply" + std::to_string(i) + "@shop" + std::to_string(i) + "-" + std::to_string(n) + ".example");
+  }
+  std::vector<ei::AddressInfo> to;
+  for (std::size_t i = 0; i < recipients; ++i) {
+    to.emplace_back(a("person" + std::to_string(i) + (senders == 1 ? "-" + std::to_string(n) : "") + "@example.org"));
+  }
+  Message m = bulk(
+      reply_to(Message{}.from(std::move(from)).to(std::move(to)).header(HeaderField::subject, std::move(subject))), 1);
+  if (!used) m.header(HeaderField::list_unsubscribe, "<https://shop.example/u>");
+  return m;
+}
+
+TEST(EmailSource, CraftedMessagesAddAtMostThePoolBesideSharesThatShrinkWithTheirPairs) {
+  // Thousands of messages that anybody can send, each pairing a hundred
+  // senders with a hundred recipients: what they add beyond their own
+  // shares comes out of one pool for the discovery, and a message of so
+  // many pairs has only a small part of a share. Slices that repeat a
+  // Subject of kilobytes never take a share.
   struct Case {
     std::string name;
     std::size_t messages;
-    std::size_t subject_bytes;
-    bool unsubscribe;  // a newsletter's slices have no last use: fewer values repeat the origin
-    std::size_t most_in_all, least_each_at_last, most_each_at_last;
+    std::size_t subject_bytes;  // 0: an ordinary Subject
+    bool used;                  // no List-Unsubscribe: more values repeat the origin
+    std::size_t least_each_at_last, most_each_at_last;
   };
-  constexpr std::size_t origins_newsletter = 3, origins_used = 6;
-  // A slice counts the records and a registered service's texts at least.
-  constexpr std::size_t least_slice = 768 + service_texts;
-  // The pool is spent after the first few messages: a few hundred show the
-  // rest as two thousand do. With an ordinary Subject, each of the others
-  // keeps its share's worth of slices of some 3 KB, no more.
-  constexpr std::size_t ordinary = 300;
-  constexpr std::size_t ordinary_in_all =
-      (answer_pool_bytes + ordinary * ds::email_inbox::answer_share_per_message) / least_slice;
+  const AnswerLimits limits;
+  const std::size_t pairs = 100 * 100;
+  const std::size_t share = limits.share * limits.share_pairs / pairs;
   const Case cases[] = {
-      {"a long Subject", 2'000, 60'000, true, answer_pool_bytes / (origins_newsletter * 60'000), 0, 0},
-      {"a long Subject, no List-Unsubscribe", ordinary, 60'000, false, answer_pool_bytes / (origins_used * 60'000), 0,
-       0},
-      {"an ordinary Subject", ordinary, 0, true, ordinary_in_all, 64, 128},
-      {"an ordinary Subject, no List-Unsubscribe", ordinary, 0, false, ordinary_in_all, 50, 128},
+      {"a long Subject", 2'000, 60'000, false, 0, 0},
+      {"a long Subject, no List-Unsubscribe", 300, 60'000, true, 0, 0},
+      // The share of each holds a slice or a few of some 2 KB.
+      {"an ordinary Subject", 2'000, 0, false, 1, share / 1'000},
+      {"an ordinary Subject, no List-Unsubscribe", 2'000, 0, true, 1, share / 1'000},
   };
   for (const Case& c : cases) {
-    AnswerAllowance allowance(service_texts);
     ::vantory::testing::CapturedLog log(util::log::Level::warning);
-    std::size_t in_all = 0;
+    Answer answer;
     std::size_t last_kept = 0;
     for (std::size_t n = 0; n < c.messages; ++n) {
-      std::string subject = std::to_string(n) + " Welcome to your new account ";
-      if (c.subject_bytes != 0) subject.resize(c.subject_bytes, 's');
-      Message m = many_pairs(100, 100, std::move(subject), "-" + std::to_string(n));
-      if (c.unsubscribe) m.header(HeaderField::list_unsubscribe, "<https://shop.example/u>");
-      const Outcomes out = ds::email_inbox::extract_elements(m.slice, config, allowance);
-      in_all += out.size();
-      last_kept = out.size();
+      last_kept = answer.extract(crafted(n, 100, 100, c.subject_bytes, c.used).slice).size();
     }
-    EXPECT_LE(in_all, c.most_in_all) << c.name;
+    ds::email_inbox::log_answer(answer.source);
+    const AnswerAllowance::Counts& counts = answer.source.counts();
+    EXPECT_LE(counts.bytes, limits.pool + c.messages * share) << c.name;
     EXPECT_GE(last_kept, c.least_each_at_last) << c.name;
     EXPECT_LE(last_kept, c.most_each_at_last) << c.name;
-    // Never without a word: each message that lost slices says how many.
-    const std::string text = log.text();
-    EXPECT_NE(text.find("the messages of this discovery have added all that messages may add beyond their own "
-                        "shares: " +
-                        std::to_string(last_kept) + " of its 10000 account slices were kept"),
+    // Far from the ceiling. The first few messages keep what they may add
+    // (all they have, or their own limit's worth); the others lose slices to
+    // the pool, and the log says so once, with the numbers.
+    EXPECT_GE(counts.messages_cut[1], c.messages - 5) << c.name;
+    EXPECT_EQ(counts.messages_cut[2], 0u) << c.name;
+    EXPECT_EQ(counts.slices_left_out[0] + counts.slices_left_out[1], c.messages * pairs - counts.slices) << c.name;
+    EXPECT_NE(log.text().find(std::to_string(counts.slices_left_out[1]) + " account slices of " +
+                              std::to_string(counts.messages_cut[1]) +
+                              " messages for more than messages may add together beyond their own shares (" +
+                              std::to_string(counts.slices) + " account slices were kept)"),
               std::string::npos)
-        << c.name;
+        << c.name << log.text();
+  }
+}
 
-    // Ordinary messages after them: fifty recipients of one sender, and one.
-    for (const bool unsubscribe : {true, false}) {
-      for (const std::size_t recipients : {50, 1}) {
-        Message m = many_pairs(1, recipients, "Welcome to GitHub, your new account");
-        if (unsubscribe) m.header(HeaderField::list_unsubscribe, "<https://github.com/u>");
-        const Outcomes out = ds::email_inbox::extract_elements(m.slice, config, allowance);
-        EXPECT_EQ(out.size(), recipients) << c.name << ", then " << recipients << " " << unsubscribe;
+// `n` characters of `phrase` over and over.
+std::string characters(std::string_view phrase, std::size_t n) {
+  std::u32string wide;
+  for (std::size_t pos = 0; wide.size() < n;) {
+    wide.push_back(util::decode_utf8(phrase, pos));
+    if (pos == phrase.size()) pos = 0;
+  }
+  std::string out;
+  for (const char32_t c : wide) util::append_utf8(out, c);
+  return out;
+}
+
+TEST(EmailSource, MessagesToFiftyKeepEverySliceInAnyScriptAfterCraftedOnes) {
+  // A welcome to the fifty members of a team, with a Subject in any
+  // script, keeps every member's account after crafted messages have spent
+  // the pool with slices of an ordinary size: what a slice adds is counted
+  // as the answer writes it, a character beyond ASCII with its own bytes,
+  // the texts of a registered service only for that service.
+  const std::string subjects[] = {
+      characters("アカウントの登録が完了しました。ご利用ありがとうございます。", 56),
+      characters("アカウントの登録が完了しました。ご利用ありがとうございます。", 80),
+      characters("Добро пожаловать! Ваша учётная запись создана. ", 77),
+      characters("Добро пожаловать! Ваша учётная запись создана. ", 80),
+      characters("Добро пожаловать! Ваша учётная запись создана. ", 125),
+      characters("Καλώς ήρθατε! Ο λογαριασμός σας δημιουργήθηκε. ", 80),
+      characters("مرحبًا بك! تم إنشاء حسابك الجديد بنجاح. ", 80),
+      characters("Welcome aboard, your new account is ready. ", 80),
+      characters("Welcome aboard, your new account is ready. ", 300),
+  };
+  const struct {
+    std::string name;
+    std::size_t messages;
+    bool used;
+  } runs[] = {
+      {"two crafted messages", 2, true},
+      {"2,000 crafted messages", 2'000, false},
+      {"2,000 crafted messages, no List-Unsubscribe", 2'000, true},
+  };
+  for (const auto& run : runs) {
+    Answer answer;
+    for (std::size_t n = 0; n < run.messages; ++n) answer.extract(crafted(n, 100, 100, 0, run.used).slice);
+    ASSERT_EQ(answer.source.counts().messages_cut[2], 0u) << run.name << ": the ceiling is not reached";
+    int team_number = 0;
+    for (const std::string domain : {"github.com", "team-tools.example"}) {
+      for (const std::string& subject : subjects) {
+        for (const bool used : {true, false}) {
+          // A team of its own each time: accounts of their own.
+          std::vector<ei::AddressInfo> team;
+          ++team_number;
+          for (int i = 0; i < 50; ++i) {
+            team.emplace_back(a("member" + std::to_string(i) + "@team" + std::to_string(team_number) + ".example"));
+          }
+          Message welcome =
+              reply_to(Message{}.from({"noreply@" + domain}).to(std::move(team)).header(HeaderField::subject, subject));
+          if (!used) welcome.header(HeaderField::list_unsubscribe, "<https://" + domain + "/u>");
+          EXPECT_EQ(answer.extract(bulk(welcome, 1).slice).size(), 50u)
+              << run.name << ", then " << domain << " " << subject << " " << used;
+        }
       }
     }
   }
+}
+
+// An ordinary message of a service to one of its account holders.
+Message ordinary(const std::string& domain, std::size_t n, const std::string& to = "me@example.org") {
+  return reply_to(Message{}
+                      .from({"noreply@" + domain})
+                      .to({a(to)})
+                      .header(HeaderField::subject, "Your order " + std::to_string(n) + " has shipped"));
+}
+
+TEST(EmailSource, TheMailOfADiscoveryAddsAtMostItsCeilingAndSmallMessagesKeepTheirs) {
+  // Thousands of messages that each stay within what a message may add, in
+  // one source: all the mail of a discovery adds at most its ceiling,
+  // shares included, and the last part of it is kept for messages of a few
+  // slices, so the ordinary accounts of another source are kept whichever
+  // comes first.
+  const AnswerLimits limits;
+  const struct {
+    std::string name;
+    std::size_t senders, recipients, subject_bytes;
+    bool used;
+    bool reaches_ceiling;
+  } shapes[] = {
+      // Each slice just under what a share serves: 16 of them fill it.
+      {"16 recipients of their own, a Subject of 4,400 bytes", 1, 16, 4'400, false, true},
+      {"100 senders, 100 recipients, an ordinary Subject, no List-Unsubscribe", 100, 100, 0, true, false},
+  };
+  const std::vector<std::string> services = {"github.com", "dropbox.com", "shop-a.example", "shop-b.example"};
+  constexpr std::size_t messages = 9'000;
+  constexpr std::size_t ordinary_messages = 40;
+  for (const auto& shape : shapes) {
+    for (const std::string order : {"ordinary first", "crafted first", "one among many"}) {
+      ::vantory::testing::CapturedLog log(util::log::Level::warning);
+      AnswerAllowance allowance(shipped_registry());
+      AnswerAllowance::Source crafted_source(allowance);
+      AnswerAllowance::Source ordinary_source(allowance);
+      std::size_t ordinary_kept = 0;
+      std::size_t sent = 0;
+      const auto send_ordinary = [&]() {
+        const std::string& domain = services[sent % services.size()];
+        ordinary_kept +=
+            ds::email_inbox::extract_elements(ordinary(domain, sent).slice, config, ordinary_source).size();
+        ++sent;
+      };
+      if (order == "ordinary first") {
+        while (sent < ordinary_messages) send_ordinary();
+      }
+      for (std::size_t n = 0; n < messages; ++n) {
+        ds::email_inbox::extract_elements(
+            crafted(n, shape.senders, shape.recipients, shape.subject_bytes, shape.used).slice, config, crafted_source);
+        if (order == "one among many" && n % (messages / ordinary_messages) == 0) send_ordinary();
+      }
+      while (sent < ordinary_messages) send_ordinary();
+      ds::email_inbox::log_answer(crafted_source);
+
+      const std::string name = shape.name + ", " + order;
+      EXPECT_LE(crafted_source.counts().bytes + ordinary_source.counts().bytes, limits.ceiling) << name;
+      EXPECT_EQ(ordinary_kept, ordinary_messages) << name;
+      const std::size_t cut = crafted_source.counts().messages_cut[2];
+      EXPECT_EQ(cut != 0, shape.reaches_ceiling) << name;
+      if (cut != 0) {
+        // Beyond the ceiling, and said so, once for the source.
+        EXPECT_NE(log.text().find(std::to_string(crafted_source.counts().slices_left_out[2]) + " account slices of " +
+                                  std::to_string(cut) + " messages for more than the mail of one discovery may add"),
+                  std::string::npos)
+            << name << log.text();
+      }
+    }
+  }
+}
+
+TEST(EmailSource, TwoHundredThousandOrdinaryMessagesStayBelowTheCeiling) {
+  // A large real inbox: messages of a few dozen services to a few
+  // addresses, each with a Subject of its own. Nothing of it is left out.
+  Answer answer;
+  const std::vector<std::string> services = {"github.com", "dropbox.com", "amazon.com", "paypal.com", "shop.example"};
+  const std::vector<std::string> addresses = {"me@example.org", "me.too@example.org", "old.me@example.net"};
+  constexpr std::size_t messages = 200'000;
+  std::size_t kept = 0;
+  for (std::size_t n = 0; n < messages; ++n) {
+    kept += answer.extract(ordinary(services[n % services.size()], n, addresses[n % addresses.size()]).slice).size();
+  }
+  EXPECT_EQ(kept, messages);
+  EXPECT_EQ(answer.source.counts().messages_cut, (std::array<std::size_t, 3>{}));
+  EXPECT_LT(answer.source.counts().bytes, AnswerLimits{}.ceiling);
 }
 
 TEST(EmailSource, ConfidencesFollowTheScoreAlone) {
@@ -654,13 +824,14 @@ TEST(EmailSource, TheSourcesOfADiscoveryShareOnePool) {
   EXPECT_EQ(collect_errors(*result), "");
   // Each slice of them writes its origin three times at least.
   EXPECT_GT(result->slice_metas.size(), 0u);
-  EXPECT_LE(result->slice_metas.size(), answer_pool_bytes / (3 * subject_bytes));
+  EXPECT_LE(result->slice_metas.size(), AnswerLimits{}.pool / (3 * subject_bytes));
 }
 
-TEST(EmailSource, ARegisteredServicesTextsCountAsLongAsTheRegistrysLongest) {
+TEST(EmailSource, ARegisteredServicesTextsCountForItsAccountsAlone) {
   // A registry whose entry has a megabyte of texts: an account of it is a
   // megabyte of the answer, so a message to a hundred recipients at it keeps
-  // the few its limit holds; with texts of an ordinary length it keeps all.
+  // the few one message may add; with texts of an ordinary length it keeps
+  // all, and so does a message from a domain the registry does not know.
   const auto registry = [](std::size_t deletion_bytes) {
     ServiceInformation entry;
     entry.id = "example/big";
@@ -673,23 +844,28 @@ TEST(EmailSource, ARegisteredServicesTextsCountAsLongAsTheRegistrysLongest) {
   };
   std::string to;
   for (int i = 0; i < 100; ++i) to += (i ? ", " : "") + std::string("r") + std::to_string(i) + "@x.org";
-  fake::FakeAccount account{{mailbox("INBOX", 0)}, {}};
-  account.mailboxes[0].messages.push_back(
-      {1, fake::mail("Big <noreply@big.example>", to, "Your account", "Reply-To: help@big.example\r\n")});
+  const auto account = [&](const std::string& domain) {
+    fake::FakeAccount a{{mailbox("INBOX", 0)}, {}};
+    a.mailboxes[0].messages.push_back(
+        {1, fake::mail("Shop <noreply@" + domain + ">", to, "Your account", "Reply-To: help@" + domain + "\r\n")});
+    return a;
+  };
   const struct {
+    std::string domain;
     std::size_t deletion_bytes, least, most;
   } cases[] = {
-      {1'000, 100, 100},
-      {std::size_t{1} << 20, 1, ds::email_inbox::max_answer_bytes_per_message >> 20},
+      {"big.example", 1'000, 100, 100},
+      {"big.example", std::size_t{1} << 20, 1, AnswerLimits{}.message_bytes >> 20},
+      {"small.example", std::size_t{1} << 20, 100, 100},
   };
   for (const auto& c : cases) {
     ::vantory::testing::CapturedLog log(util::log::Level::error);
-    const auto result = discover_accounts({account}, registry(c.deletion_bytes));
-    ASSERT_TRUE(result) << c.deletion_bytes;
-    EXPECT_GE(result->accounts.size(), c.least) << c.deletion_bytes;
-    EXPECT_LE(result->accounts.size(), c.most) << c.deletion_bytes;
+    const auto result = discover_accounts({account(c.domain)}, registry(c.deletion_bytes));
+    ASSERT_TRUE(result) << c.domain << " " << c.deletion_bytes;
+    EXPECT_GE(result->accounts.size(), c.least) << c.domain << " " << c.deletion_bytes;
+    EXPECT_LE(result->accounts.size(), c.most) << c.domain << " " << c.deletion_bytes;
     for (const Account& found : result->accounts) {
-      EXPECT_EQ(std::get<RegisteredService>(found.service.value).id, "example/big");
+      EXPECT_EQ(std::holds_alternative<RegisteredService>(found.service.value), c.domain == "big.example");
     }
   }
 }

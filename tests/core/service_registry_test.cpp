@@ -202,27 +202,6 @@ TEST(ServiceRegistry, ResolvesNamesExactly) {
   for (const auto& c : cases) EXPECT_EQ(resolve(r, ServiceHint::name(c.name)), c.expected) << c.name;
 }
 
-TEST(ServiceRegistry, TellsTheLongestTextsAnEntryAddsToAResult) {
-  // Name, description, website and account-deletion text as a result writes
-  // them: "A",null,null,"Delete it." and, longer, the localized entry.
-  const struct {
-    std::vector<std::string> entries;
-    std::size_t longest;
-  } cases[] = {
-      {{}, 0},
-      {{entry("com/a", R"("A")")}, 3 + 4 + 4 + 12},
-      {{entry("com/a", R"("A")"), entry("com/b", R"({"default":"B","localized":{"de":"Bé"}})", "[]",
-                                        R"(,"description":"About \"B\"","website":"https://b.example/")")},
-       std::string_view(R"({"default":"B","localized":{"de":"Bé"}})").size() +
-           std::string_view(R"("About \"B\"")").size() + std::string_view(R"("https://b.example/")").size() + 12},
-  };
-  for (const auto& c : cases) {
-    std::vector<ServiceInformation> entries;
-    for (const std::string& e : c.entries) entries.push_back(info(e));
-    EXPECT_EQ(ServiceRegistry(std::move(entries)).longest_service_texts(), c.longest) << c.entries.size();
-  }
-}
-
 TEST(ServiceRegistry, ResolvesDomainsThroughTheTrieAndIgnoresTheHintsFlag) {
   const ServiceRegistry r({info(entry("com/a", R"("A")", R"([["a.com",true],["only.b.com",false]])"))});
   const struct {

@@ -155,6 +155,8 @@ TEST(JsonStringLiteral, EveryWriterWritesValidUtf8ReplacingEachByteOfAnInvalidSe
     EXPECT_EQ(buffer.str(), literal) << c.name;
     EXPECT_EQ(text_of(c.text), literal) << c.name;
     EXPECT_EQ(Value(c.text).dump(), literal) << c.name;
+    // Counted ahead, as written.
+    EXPECT_EQ(string_literal_bytes(c.text), literal.size()) << c.name;
     // Keys, of a tree and of text.
     Value object = Value::object();
     object.add(c.text, Value(1));

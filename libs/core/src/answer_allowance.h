@@ -1,49 +1,161 @@
-// What the evidence of one discovery may add to its answer beyond what each
-// item of a source is granted for itself. One item of the e-mail source, a
-// message that anybody can send, can make thousands of slices that each
-// repeat its origin; each message has a share of its own, and one pool per
-// discovery serves what messages need beyond it, so that an inbox of such
-// messages cannot make an answer the page cannot take, nor lose the
-// accounts of every other source with it.
+// What the mail of one discovery may add to its answer. A message is
+// evidence that anybody can send, and one message can make thousands of
+// account slices that each repeat its origin, its Subject with it: left
+// alone, an inbox of such messages makes an answer the page cannot take,
+// and the accounts of every other source are lost with it.
+//
+// So every slice is counted as the answer will write it before it is kept:
+// its texts byte for byte as the writer writes them, its origin once for
+// each value of its account it supports, and the records around it only
+// where it makes them (a new account, a service met for the first time).
+// The count is an upper bound of what the answer writes for the slices the
+// mail made. What is counted is then granted in this order:
+//  - a small message (its slices together take at most `small_message`)
+//    takes from the whole ceiling: nearly every real message is one, and
+//    keeps its slices to the end;
+//  - any other message has a share of its own for slices of an ordinary
+//    size, a smaller one the more recipients it pairs with sender domains
+//    beyond `share_pairs`;
+//  - what it needs beyond that comes out of one pool per discovery;
+//  - shares and pool alike stop short of the ceiling by the reserve that
+//    small messages keep;
+//  - and a message never adds more than its own limits.
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "domain_map.h"
+#include "vantory/core/service_registry.h"
 
 namespace vantory::core {
 
-// The pool of one discovery: far beyond what the messages of real inboxes
-// need past their own shares, and an answer the page takes in well under a
-// second.
-inline constexpr std::size_t answer_pool_bytes = std::size_t{48} << 20;
+struct AnswerLimits {
+  // All the mail of one discovery adds, counted: an answer the page takes,
+  // and far beyond a real inbox (an ordinary message adds under a
+  // kilobyte, so 200,000 of them stay well below).
+  std::size_t ceiling = std::size_t{256} << 20;
+  // The last part of the ceiling, which only small messages take.
+  std::size_t small_message_reserve = std::size_t{64} << 20;
+  std::size_t small_message = std::size_t{16} << 10;
+  // What messages beyond their shares take together.
+  std::size_t pool = std::size_t{48} << 20;
+  // A message's share, for slices of at most `ordinary_slice`. One that
+  // pairs more than `share_pairs` recipients with sender domains is no
+  // ordinary message: its share is that part of it.
+  std::size_t share = std::size_t{256} << 10;
+  std::size_t share_pairs = 256;
+  std::size_t ordinary_slice = std::size_t{16} << 10;
+  // What one message adds at most, whatever is left.
+  std::size_t message_slices = 10'000;
+  std::size_t message_bytes = std::size_t{32} << 20;
+};
 
-// Shared by every collector of one discovery: they draw on it from threads
-// of their own.
+// What of a slice the answer writes.
+struct SliceShape {
+  std::optional<std::string_view> email;
+  std::optional<std::string_view> username;
+  std::string_view domain;  // its service hint's
+  bool last_use = false;
+  std::size_t origin_bytes = 0;  // its origin as the answer writes it
+};
+
+// One per discovery, shared by its e-mail sources, which draw on it from
+// threads of their own.
 class AnswerAllowance {
  public:
-  // `longest_service_texts`: ServiceRegistry::longest_service_texts of the
-  // registry the discovery resolves services with.
-  explicit AnswerAllowance(std::size_t longest_service_texts, std::size_t pool_bytes = answer_pool_bytes) noexcept
-      : left_(pool_bytes), longest_service_texts_(longest_service_texts) {}
+  // `registry`: the one the discovery resolves services with.
+  explicit AnswerAllowance(std::shared_ptr<const ServiceRegistry> registry, AnswerLimits limits = {});
+  ~AnswerAllowance();
   AnswerAllowance(const AnswerAllowance&) = delete;
   AnswerAllowance& operator=(const AnswerAllowance&) = delete;
 
-  // Takes `bytes` from the pool when it still holds them all; takes nothing
-  // and answers false otherwise.
-  bool take(std::size_t bytes) noexcept {
-    std::size_t left = left_.load(std::memory_order_relaxed);
-    do {
-      if (left < bytes) return false;
-    } while (!left_.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed));
-    return true;
-  }
+  const AnswerLimits& limits() const noexcept { return limits_; }
 
-  // What the texts of a registered service may add to an account of it.
-  std::size_t longest_service_texts() const noexcept { return longest_service_texts_; }
+  // The limit that refused a slice: the message's own, the pool beyond the
+  // shares, or the ceiling of the discovery.
+  enum class Refusal { none, message, pool, ceiling };
+
+  // What one source kept and left out.
+  struct Counts {
+    std::size_t slices = 0;  // kept
+    std::size_t bytes = 0;   // what they add to the answer at most
+    // The messages that lost slices and the slices they lost, by the
+    // limit that refused them (Refusal::message onwards).
+    std::array<std::size_t, 3> messages_cut{};
+    std::array<std::size_t, 3> slices_left_out{};
+  };
+
+  // One source's draw on the allowance.
+  class Source {
+   public:
+    explicit Source(AnswerAllowance& discovery) noexcept : discovery_(&discovery) {}
+    const Counts& counts() const noexcept { return counts_; }
+    const AnswerLimits& limits() const noexcept { return discovery_->limits_; }
+
+   private:
+    friend class AnswerAllowance;
+    AnswerAllowance* discovery_;
+    Counts counts_;
+  };
+
+  // The slices of one message, granted in order. Other sources wait while
+  // it lives: what a slice adds depends on the slices kept before it.
+  class Message {
+   public:
+    // `shape_of(k)`: the k-th of its `pairs` slices.
+    Message(Source& source, std::size_t pairs, const std::function<SliceShape(std::size_t)>& shape_of);
+    ~Message();
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
+    // Keeps the next slice, or says which limit refuses it.
+    Refusal take(const SliceShape& slice);
+
+   private:
+    Source* source_;
+    std::unique_lock<std::mutex> lock_;
+    std::size_t pairs_;
+    bool small_ = false;
+    std::size_t share_left_ = 0;
+    std::size_t taken_ = 0;
+    std::size_t slices_ = 0;
+    Refusal refused_ = Refusal::none;
+  };
 
  private:
-  std::atomic<std::size_t> left_;
-  std::size_t longest_service_texts_;
+  struct Service;
+  struct Found;
+  Found find_service(std::string_view domain) const;
+  std::string account_key(std::size_t service, const SliceShape& slice) const;
+  // What the slice adds, given the slices kept so far.
+  std::size_t cost(const SliceShape& slice) const;
+  // Takes note of a kept slice.
+  void keep(const SliceShape& slice);
+  std::size_t service_record_bytes(const ServiceInformation& entry) const;
+
+  std::shared_ptr<const ServiceRegistry> registry_;
+  AnswerLimits limits_;
+  std::mutex mutex_;
+  std::size_t ceiling_left_;
+  std::size_t pool_left_;
+  // What the kept slices made: their services (by domain, and a
+  // registered one by its entry too) and their accounts.
+  std::vector<Service> services_;
+  std::unordered_map<std::string, std::size_t, detail::TransparentStringHash, std::equal_to<>> service_of_domain_;
+  std::unordered_map<const ServiceInformation*, std::size_t> service_of_entry_;
+  std::unordered_set<std::string, detail::TransparentStringHash, std::equal_to<>> accounts_;
+  // Registered services' records, measured once each.
+  mutable std::unordered_map<const ServiceInformation*, std::size_t> entry_bytes_;
 };
 
 }  // namespace vantory::core

@@ -104,10 +104,9 @@ Result<VantoryDiscovery, VantoryDiscoverError> discover_online_accounts(std::vec
   // element, against the sum of the estimates.
   const std::uint64_t element_total = estimated_elements(*estimated);
   util::log::debug("discovery: " + std::to_string(element_total) + " elements estimated");
-  std::vector<CollectOutput> collected =
-      run_stage_per_element(progress, TaskType::collect, element_total,
-                            std::make_shared<const CollectStage>(filter, operations, registry->longest_service_texts()),
-                            std::move(*estimated), Fanout::blocking);
+  std::vector<CollectOutput> collected = run_stage_per_element(
+      progress, TaskType::collect, element_total, std::make_shared<const CollectStage>(filter, operations, registry),
+      std::move(*estimated), Fanout::blocking);
 
   // 2 collect_merge: every source's output, in source order.
   CollectMergeStage merge;

@@ -1,6 +1,5 @@
 #include "vantory/core/service_registry.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,23 +23,7 @@ struct ServiceRegistry::Contents {
   ByText<Position> by_id;
   DomainMap<Position> domains;  // domain -> entry
   ByText<Position> names;       // exact name -> entry
-  std::size_t longest_texts = 0;
 };
-
-namespace {
-
-// The bytes of the texts a result writes of an entry; one that would not
-// write is never written, so it takes none.
-std::size_t texts_bytes(const ServiceInformation& info) {
-  util::json::TextBuffer out;
-  const bool written = LocalizedTextCodec::write_text(out, info.name) &&
-                       OptionalLocalizedTextCodec::write_text(out, info.description) &&
-                       OptionalLocalizedUrlCodec::write_text(out, info.website) &&
-                       LocalizedTextCodec::write_text(out, info.account_deletion);
-  return written ? out.size() : 0;
-}
-
-}  // namespace
 
 ServiceRegistry::ServiceRegistry() : contents_(std::make_unique<const Contents>()) {}
 
@@ -64,7 +47,6 @@ ServiceRegistry::ServiceRegistry(std::vector<ServiceInformation> entries) {
     for (const std::string& name : info.platforms.names) contents->names.try_emplace(name, at);
     for (const std::string* name : get_values(info.name)) contents->names.try_emplace(*name, at);
     for (const ServiceDomain& domain : info.platforms.domains) contents->domains.insert(domain, at);
-    contents->longest_texts = std::max(contents->longest_texts, texts_bytes(info));
   }
   contents_ = std::move(contents);
 }
@@ -72,8 +54,6 @@ ServiceRegistry::ServiceRegistry(std::vector<ServiceInformation> entries) {
 ServiceRegistry::~ServiceRegistry() = default;
 
 std::size_t ServiceRegistry::size() const { return contents_->by_id.size(); }
-
-std::size_t ServiceRegistry::longest_service_texts() const noexcept { return contents_->longest_texts; }
 
 const ServiceInformation* ServiceRegistry::get_service(std::string_view id) const {
   const auto it = contents_->by_id.find(id);

@@ -31,11 +31,11 @@ struct CollectOutput {
 // stage serves one discovery: its sources share one answer allowance.
 class CollectStage {
  public:
-  // `longest_service_texts`: that of the registry the run resolves with.
-  CollectStage(FilterPredicate filter, const SourceOperations& sources, std::size_t longest_service_texts)
+  // `registry`: the one the run resolves services with.
+  CollectStage(FilterPredicate filter, const SourceOperations& sources, std::shared_ptr<const ServiceRegistry> registry)
       : filter_(std::move(filter)),
         sources_(&sources),
-        allowance_(std::make_shared<AnswerAllowance>(longest_service_texts)) {}
+        allowance_(std::make_shared<AnswerAllowance>(std::move(registry))) {}
 
   CollectOutput run(std::stop_token stop, BootstrappedDataSourceWithTaskSize input,
                     const ProgressReporter& reporter) const;

@@ -223,6 +223,24 @@ void write_string_literal(TextBuffer& out, const TextBuffer& s) {
   escaped_text(out, cut);
   out.push_back('"');
 }
+
+namespace {
+
+// Counts what the writer's forms would append.
+struct ByteCount {
+  std::size_t bytes = 0;
+  void append(std::string_view s) noexcept { bytes += s.size(); }
+  void push_back(char) noexcept { ++bytes; }
+};
+
+}  // namespace
+
+std::size_t string_literal_bytes(std::string_view s) noexcept {
+  ByteCount count;
+  string_literal(count, s);
+  return count.bytes;
+}
+
 void write_unsigned(std::string& out, std::uint64_t u) { integer(out, u); }
 void write_unsigned(TextBuffer& out, std::uint64_t u) { integer(out, u); }
 void write_signed(std::string& out, std::int64_t i) { integer(out, i); }

@@ -40,12 +40,6 @@ class ServiceRegistry {
 
   std::size_t size() const;
 
-  // The most bytes the texts of one entry take in JSON: its name,
-  // description, website and account-deletion text, each as a result
-  // writes it. What a registered service adds to an account, the color and
-  // the keys aside.
-  std::size_t longest_service_texts() const noexcept;
-
  private:
   // The entries by id and the lookup indices (service_registry.cpp).
   struct Contents;

@@ -66,12 +66,12 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
 
   {
     const LanguageModel model;
-    AnswerAllowance& allowance = provider.answer_allowance();
+    AnswerAllowance::Source answer(provider.answer_allowance());
     imap::MessageFetch fetch = imap::fetch_all_messages(
         config.imap_config, std::move(*names),
         config.use_llm ? imap::FetchScope::whole_message : imap::FetchScope::headers, fetch_concurrency);
     auto convert = [&](Item message, ElementSink<Adapter>& out) {
-      for (auto& outcome : extract_elements(std::move(message), config, allowance, model)) {
+      for (auto& outcome : extract_elements(std::move(message), config, answer, model)) {
         if (outcome) {
           out.slice(std::move(outcome).value());
         } else {
@@ -88,6 +88,7 @@ Result<void, CollectError> Adapter::collect(Config config, ElementProvider provi
     }
     // Workers still fetching for a run that no longer takes elements stop.
     fetch.stop_and_join();
+    log_answer(answer);
   }
 
   if (auto out = std::move(*listing).logout(); !out) return Err{CollectError{ImapLogout{std::move(out).error()}}};

@@ -4,6 +4,7 @@
 // float), and the position of every value in the text it was read from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -145,6 +146,9 @@ void write_string_literal(TextBuffer& out, std::string_view s);
 // The whole text of a buffer as one string literal, read as the text it
 // holds, whatever the blocks it is held in.
 void write_string_literal(TextBuffer& out, const TextBuffer& s);
+// The bytes write_string_literal writes for `s`, without writing them: what
+// a text will take in an answer, counted ahead of writing it.
+std::size_t string_literal_bytes(std::string_view s) noexcept;
 // Integers in decimal; a double as format_float gives it, null when it is
 // not finite.
 void write_unsigned(std::string& out, std::uint64_t u);
