@@ -5,11 +5,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -26,6 +30,9 @@ namespace {
 // Sanitizer builds run slower; a driver that says nothing for this long is
 // stuck.
 constexpr int read_timeout_ms = 60'000;
+// A driver whose input has ended still waits for what it started (a
+// discovery runs to its end); one that takes longer than this is stuck.
+constexpr int end_timeout_ms = 60'000;
 
 bool is_last_line(const Value& line) {
   const Value* kind = line.find("kind");
@@ -48,6 +55,32 @@ void allow_time_for_another_driver() {
   }
   ++drivers;
   vantory::testing::set_test_time_limit(vantory::testing::default_test_time_limit() * (drivers + 1));
+}
+
+// Reaps `pid` with its wait status if it ends within `timeout_ms`.
+std::optional<int> reap_within(pid_t pid, int timeout_ms) {
+  int status = 0;
+  // Through syscall(): glibc 2.36's <sys/pidfd.h> does not declare its
+  // functions extern "C".
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (ended < 0) {
+    // Without a descriptor to watch the wait has no bound; the pipes are
+    // closed already, so only a driver stuck on its own waits for ever.
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+  namespace chrono = std::chrono;
+  const auto deadline = chrono::steady_clock::now() + chrono::milliseconds(timeout_ms);
+  int ready = 0;
+  do {
+    const auto left = chrono::duration_cast<chrono::milliseconds>(deadline - chrono::steady_clock::now()).count();
+    pollfd p{ended, POLLIN, 0};
+    ready = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+  } while (ready < 0 && errno == EINTR);
+  ::close(ended);
+  if (ready <= 0) return std::nullopt;
+  ::waitpid(pid, &status, 0);
+  return status;
 }
 
 }  // namespace
@@ -205,12 +238,21 @@ void Driver::kill() {
 
 int Driver::finish() {
   if (pid_ <= 0) return -1;
+  // Its output is closed too, before the wait: a test that stopped reading
+  // in the middle of an answer would otherwise leave the driver blocked on
+  // a full pipe for ever. It ignores SIGPIPE, so its writes fail and it ends
+  // as at any end of its input.
   ::close(to_child_);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
   ::close(from_child_);
+  std::optional<int> status = reap_within(pid_, end_timeout_ms);
+  if (!status) {
+    ADD_FAILURE() << "the driver did not end within " << end_timeout_ms << " ms of the end of its input: killed";
+    ::kill(pid_, SIGKILL);
+    status = 0;
+    ::waitpid(pid_, &*status, 0);
+  }
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 std::string Driver::stderr_text() const { return read_file(home_ / "driver.stderr"); }

@@ -75,7 +75,9 @@ class Driver {
   std::optional<Value> read_line();
 
   void kill();
-  // Closes standard input, waits for the end; the exit status.
+  // Closes standard input and stops reading (what the driver still writes
+  // is lost), waits for the end; the exit status. A driver that does not end
+  // within a minute is killed, and the test fails.
   int finish();
   std::string stderr_text() const;
 
