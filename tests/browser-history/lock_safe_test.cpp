@@ -751,6 +751,55 @@ TEST(RoomClaim, ACopyAskedWhileAnotherIsRemovedCountsTheRoomThatCopyHeld) {
   }
 }
 
+// A copy under way writes on while another copy is asked for, also between
+// the listing of the copies and the measuring of the room: what it wrote
+// by then is taken in that room, and comes back when it goes. The copy
+// asked for waits for it.
+TEST(RoomClaim, ACopyAskedWhileAnotherIsWrittenCountsWhatThatCopyWroteMeanwhile) {
+  TestHome home;
+  constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+  const fs::path source = data_file(home, "profile", 8 * mib);  // not beside the 6 MiB claimed
+  TestMount mount(home.tmp(), "tmpfs", "size=10m");
+  if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+  const fs::path held_dir = home.tmp() / "held";
+  fs::create_directory(held_dir);
+  auto held = lock_safe::RoomClaim::take(held_dir, 6 * mib, lock_safe::room_of);
+  ASSERT_TRUE(held);
+  fill_with_data(held_dir / "History", 2 * mib);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int measured = 0;
+  std::optional<std::string> outcome;  // "copied", or the error's JSON
+  std::thread asking([&] {
+    bool wrote_on = false;
+    auto copy = LockSafeSqlitePath::create(source, [&](const fs::path& dir) {
+      if (!std::exchange(wrote_on, true)) fill_with_data(held_dir / "History-wal", 3 * mib);
+      auto room = lock_safe::room_of(dir);
+      {
+        std::lock_guard lock(mutex);
+        ++measured;
+      }
+      changed.notify_all();
+      return room;
+    });
+    {
+      std::lock_guard lock(mutex);
+      outcome = copy ? "copied" : util::json::to_text(copy.error()).value();
+    }
+    changed.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return outcome || measured >= 1; });
+  }
+  held->release_after([&] { fs::remove_all(held_dir); });
+  asking.join();
+  EXPECT_EQ(outcome, "copied");
+  EXPECT_EQ(measured, 2);
+  EXPECT_TRUE(home.private_copies().empty());
+}
+
 // A claim that fits once a copy of another thread goes waits for it. The
 // wait ends when that copy goes (the room is measured again), when the
 // claim is stopped, or after its longest wait.

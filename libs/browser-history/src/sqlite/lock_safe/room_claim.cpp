@@ -159,8 +159,8 @@ Result<RoomClaim, Error> RoomClaim::take(const fs::path& directory, std::uint64_
     // what one writes meanwhile is counted twice at worst, never missed.
     std::uint64_t claimed = 0;
     std::uint64_t listed = 0;  // what the files of the copies not being removed take
-    // What the copies this claim may wait for give back when they go: their
-    // files and the room they have yet to take.
+    // What the copies this claim may wait for give back when they go: the
+    // room they have yet to take and their files.
     std::uint64_t given_back = 0;
     std::uint64_t going = 0;  // what the copies being removed held
     for (const auto& [id, entry] : all.entries) {
@@ -172,7 +172,7 @@ Result<RoomClaim, Error> RoomClaim::take(const fs::path& directory, std::uint64_
       listed = util::saturating_add(listed, taken);
       const std::uint64_t to_take = entry.writing && taken < entry.needed ? entry.needed - taken : 0;
       claimed = util::saturating_add(claimed, to_take);
-      if (goes(entry)) given_back = util::saturating_add(given_back, util::saturating_add(taken, to_take));
+      if (goes(entry)) given_back = util::saturating_add(given_back, to_take);
     }
     const Room now = TRY(room(directory).map_error(from_error_code));
     const std::uint64_t free = now.free > claimed ? now.free - claimed : 0;
@@ -180,6 +180,11 @@ Result<RoomClaim, Error> RoomClaim::take(const fs::path& directory, std::uint64_
       const std::uint64_t id = all.next_id++;
       all.entries.emplace(id, Claims::Entry{directory, needed, me});
       return RoomClaim(id, directory, needed);
+    }
+    // Their files are listed again once the room is measured: what they
+    // wrote meanwhile is taken in it, and given back with them.
+    for (const auto& [id, entry] : all.entries) {
+      if (!entry.going && goes(entry)) given_back = util::saturating_add(given_back, room_taken_in(entry.directory));
     }
     // The files of a copy being removed leave its directory before the file
     // system frees their room, and the room comes free while they go: that
