@@ -665,6 +665,141 @@ TEST(LockSafeCopy, TwoCopiesThatCouldEachWaitForTheOtherDoNotDeadlock) {
   EXPECT_EQ(after.made, (std::vector<std::size_t>{0, 1, 0})) << waiting.measured;
 }
 
+// A copy's files leave its directory before the file system frees their
+// room: unlinking a large file on a tmpfs takes milliseconds, and its room
+// is free only at the end. A copy asked for meanwhile counts what the copy
+// being removed held, whatever is still listed of it: it waits for that
+// room where it fits once it is free, and is refused at once, with its
+// figures, where it would not fit even then. Here the removal keeps the
+// main file open, so that its room stays taken until the copy has been
+// asked for.
+TEST(RoomClaim, ACopyAskedWhileAnotherIsRemovedCountsTheRoomThatCopyHeld) {
+  TestHome home;
+  constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+  const fs::path fits_alone = data_file(home, "fits", 7 * mib);  // not beside the 6 MiB held
+  const fs::path too_large = data_file(home, "large", 11 * mib);
+  TestMount mount(home.tmp(), "tmpfs", "size=10m");
+  if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+  struct Row {
+    std::string label;
+    bool written;    // or it failed while being written
+    bool log_stays;  // listed while the copy is asked for
+    fs::path asked;
+    bool copied;  // or refused at once
+  };
+  const Row rows[] = {
+      {"a written copy, all of it unlinked", true, false, fits_alone, true},
+      {"a written copy, its log still listed", true, true, fits_alone, true},
+      {"a copy that failed while written", false, false, fits_alone, true},
+      {"a copy larger than the directory", true, false, too_large, false},
+  };
+  for (const Row& r : rows) {
+    const fs::path held_dir = home.tmp() / "held";
+    fs::create_directory(held_dir);
+    auto held = lock_safe::RoomClaim::take(held_dir, 6 * mib, lock_safe::room_of);
+    ASSERT_TRUE(held) << r.label;
+    fill_with_data(held_dir / "History", 5 * mib);
+    fill_with_data(held_dir / "History-wal", 1 * mib);
+    if (r.written) held->written();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int measured = 0;
+    std::uint64_t first_free = 0;
+    std::optional<std::string> outcome;  // "copied", or the error's JSON
+    std::thread asking;
+    held->release_after([&] {
+      util::FileDescriptor still_open(::open((held_dir / "History").c_str(), O_RDONLY | O_CLOEXEC));
+      fs::remove(held_dir / "History");
+      if (!r.log_stays) fs::remove(held_dir / "History-wal");
+      asking = std::thread([&] {
+        auto copy = LockSafeSqlitePath::create(r.asked, [&](const fs::path& dir) {
+          auto room = lock_safe::room_of(dir);
+          {
+            std::lock_guard lock(mutex);
+            if (++measured == 1 && room) first_free = room->free;
+          }
+          changed.notify_all();
+          return room;
+        });
+        {
+          std::lock_guard lock(mutex);
+          outcome = copy ? "copied" : util::json::to_text(copy.error()).value();
+        }
+        changed.notify_all();
+      });
+      // A refusal comes while the room is still taken; a wait measures it once.
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return outcome || (r.copied && measured >= 1); });
+      lock.unlock();
+      still_open = util::FileDescriptor();
+      fs::remove_all(held_dir);
+    });
+    asking.join();
+    if (r.copied) {
+      EXPECT_EQ(outcome, "copied") << r.label;
+      EXPECT_EQ(measured, 2) << r.label;
+    } else {
+      EXPECT_EQ(outcome,
+                R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
+                    std::to_string(first_free) + " bytes free, the copy of the database needs " +
+                    std::to_string(allocated_bytes(too_large)) + "\"}")
+          << r.label;
+      EXPECT_EQ(measured, 1) << r.label;
+    }
+    EXPECT_TRUE(home.private_copies().empty()) << r.label;
+  }
+}
+
+// A copy under way writes on while another copy is asked for, also between
+// the listing of the copies and the measuring of the room: what it wrote
+// by then is taken in that room, and comes back when it goes. The copy
+// asked for waits for it.
+TEST(RoomClaim, ACopyAskedWhileAnotherIsWrittenCountsWhatThatCopyWroteMeanwhile) {
+  TestHome home;
+  constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+  const fs::path source = data_file(home, "profile", 8 * mib);  // not beside the 6 MiB claimed
+  TestMount mount(home.tmp(), "tmpfs", "size=10m");
+  if (mount.refusal()) GTEST_SKIP() << "cannot mount a tmpfs here (" << *mount.refusal() << ")";
+  const fs::path held_dir = home.tmp() / "held";
+  fs::create_directory(held_dir);
+  auto held = lock_safe::RoomClaim::take(held_dir, 6 * mib, lock_safe::room_of);
+  ASSERT_TRUE(held);
+  fill_with_data(held_dir / "History", 2 * mib);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int measured = 0;
+  std::optional<std::string> outcome;  // "copied", or the error's JSON
+  std::thread asking([&] {
+    bool wrote_on = false;
+    auto copy = LockSafeSqlitePath::create(source, [&](const fs::path& dir) {
+      if (!std::exchange(wrote_on, true)) fill_with_data(held_dir / "History-wal", 3 * mib);
+      auto room = lock_safe::room_of(dir);
+      {
+        std::lock_guard lock(mutex);
+        ++measured;
+      }
+      changed.notify_all();
+      return room;
+    });
+    {
+      std::lock_guard lock(mutex);
+      outcome = copy ? "copied" : util::json::to_text(copy.error()).value();
+    }
+    changed.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return outcome || measured >= 1; });
+  }
+  held->release_after([&] { fs::remove_all(held_dir); });
+  asking.join();
+  EXPECT_EQ(outcome, "copied");
+  EXPECT_EQ(measured, 2);
+  EXPECT_TRUE(home.private_copies().empty());
+}
+
 // A claim that fits once a copy of another thread goes waits for it. The
 // wait ends when that copy goes (the room is measured again), when the
 // claim is stopped, or after its longest wait.

@@ -400,7 +400,8 @@ void LockSafeSqlitePath::remove() noexcept {
   std::lock_guard lock(live.mutex);
   // Already gone with the others when the program quit.
   if (live.directories.erase(dir) == 0) return;
-  remove_directory(dir);
+  // The claim goes once the room of the files is free again.
+  claim_.release_after([&dir] { remove_directory(dir); });
 }
 
 }  // namespace vantory::browser_history::sqlite

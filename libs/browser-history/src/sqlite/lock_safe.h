@@ -60,8 +60,9 @@ class LockSafeSqlitePath {
   void remove() noexcept;
 
   std::filesystem::path path_;  // empty once moved from
-  // Released after the directory is removed: a copy waiting for room
-  // measures it again then.
+  // Released after the directory is removed, and counted meanwhile with
+  // the room its files held: a copy waiting for room measures it again
+  // then.
   lock_safe::RoomClaim claim_;
 };
 

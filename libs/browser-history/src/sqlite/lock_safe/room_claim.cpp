@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
@@ -37,6 +38,8 @@ struct Claims {
     std::uint64_t needed = 0;
     std::thread::id holder;  // the thread that made the copy
     bool writing = true;
+    bool going = false;      // its files are being removed
+    std::uint64_t held = 0;  // while going: what its files held when that began
   };
   // Held from measuring the room to taking the claim: two copies that
   // checked at once would both find room for themselves alone.
@@ -147,28 +150,48 @@ Result<RoomClaim, Error> RoomClaim::take(const fs::path& directory, std::uint64_
     if (all.closed || stop.stop_requested()) {
       return Err{from_error_code(std::make_error_code(std::errc::operation_canceled))};
     }
+    // The copies this claim may wait for: this thread's own copies cannot go
+    // while it waits, nor can those of a thread that waits itself.
+    const auto goes = [&](const Claims::Entry& entry) {
+      return entry.holder != me && !all.waiting.contains(entry.holder);
+    };
     // Counted before the room is measured: the files of a copy only grow, so
     // what one writes meanwhile is counted twice at worst, never missed.
     std::uint64_t claimed = 0;
-    // What the copies this claim may wait for give back when they go: their
-    // files and the room they have yet to take. This thread's own copies
-    // cannot go while it waits, nor can those of a thread that waits itself.
+    std::uint64_t listed = 0;  // what the files of the copies not being removed take
+    // What the copies this claim may wait for give back when they go: the
+    // room they have yet to take and their files.
     std::uint64_t given_back = 0;
+    std::uint64_t going = 0;  // what the copies being removed held
     for (const auto& [id, entry] : all.entries) {
+      if (entry.going) {
+        going = util::saturating_add(going, entry.held);
+        continue;
+      }
       const std::uint64_t taken = room_taken_in(entry.directory);
+      listed = util::saturating_add(listed, taken);
       const std::uint64_t to_take = entry.writing && taken < entry.needed ? entry.needed - taken : 0;
       claimed = util::saturating_add(claimed, to_take);
-      if (entry.holder != me && !all.waiting.contains(entry.holder)) {
-        given_back = util::saturating_add(given_back, util::saturating_add(taken, to_take));
-      }
+      if (goes(entry)) given_back = util::saturating_add(given_back, to_take);
     }
     const Room now = TRY(room(directory).map_error(from_error_code));
     const std::uint64_t free = now.free > claimed ? now.free - claimed : 0;
     if (now.size == 0 || needed <= free) {
       const std::uint64_t id = all.next_id++;
-      all.entries.emplace(id, Claims::Entry{directory, needed, me, true});
+      all.entries.emplace(id, Claims::Entry{directory, needed, me});
       return RoomClaim(id, directory, needed);
     }
+    // Their files are listed again once the room is measured: what they
+    // wrote meanwhile is taken in it, and given back with them.
+    for (const auto& [id, entry] : all.entries) {
+      if (!entry.going && goes(entry)) given_back = util::saturating_add(given_back, room_taken_in(entry.directory));
+    }
+    // The files of a copy being removed leave its directory before the file
+    // system frees their room, and the room comes free while they go: that
+    // copy gives back what it held, but no more than is still taken beside
+    // the files of the others.
+    const std::uint64_t used = now.size > now.free ? now.size - now.free : 0;
+    given_back = util::saturating_add(given_back, std::min(going, used > listed ? used - listed : 0));
     if (needed > util::saturating_add(free, given_back) || std::chrono::steady_clock::now() >= deadline) {
       return Err{no_room(ENOSPC, free, needed)};
     }
@@ -187,6 +210,25 @@ void RoomClaim::written() noexcept {
   entry->second.writing = false;
   // A copy with holes, or of a file that shrank, leaves room it claimed.
   tell_waiters(all);
+}
+
+void RoomClaim::release_after(const std::function<void()>& remove) noexcept {
+  if (id_ != 0) {
+    Claims& all = claims();
+    std::lock_guard lock(all.mutex);
+    const auto entry = all.entries.find(id_);
+    if (entry != all.entries.end()) {
+      try {
+        // Listed before anything is removed.
+        entry->second.held = room_taken_in(directory_);
+        entry->second.going = true;
+      } catch (...) {
+        // No memory to list the files: the copy counts as it did.
+      }
+    }
+  }
+  remove();
+  release();
 }
 
 Error RoomClaim::failed(const std::error_code& ec, const RoomOf& room) const {

@@ -57,8 +57,9 @@ inline constexpr std::chrono::minutes longest_room_wait{10};
 
 // The claim of one copy in its own directory: what it needs, less what its
 // files there already take (the file system counts that as taken already)
-// while it is written; once written, the room its files hold. Taken by
-// the thread that makes the copy, which is taken to hold it. Released when
+// while it is written; once written, the room its files hold; while its
+// files are removed, the room they held (see release_after). Taken by the
+// thread that makes the copy, which is taken to hold it. Released when
 // destroyed.
 class RoomClaim {
  public:
@@ -77,6 +78,15 @@ class RoomClaim {
 
   // The copy is written: it claims no more room than its files hold.
   void written() noexcept;
+
+  // Runs `remove`, which removes the copy's files, and then releases the
+  // claim. A file leaves its directory before the file system frees its
+  // room (unlinking a large file takes a while), so meanwhile the copy
+  // counts as going with the room its files held when `remove` began, for
+  // any claim measured in between, whether or not its holder waits; never
+  // with more than the file system still tells taken beside the other
+  // copies' files.
+  void release_after(const std::function<void()>& remove) noexcept;
 
   // The error of the copy when writing it failed with `ec`. A file system
   // that ran full (ENOSPC, EDQUOT) is told as a refusal is, with the room
