@@ -266,7 +266,7 @@ def driver_environment(home, scratch):
     env = {"HOME": home, "XDG_DATA_HOME": os.path.join(scratch, "data"),
            "XDG_CONFIG_HOME": os.path.join(scratch, "config"), "TMPDIR": scratch,
            "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-    env.update({k: v for k, v in os.environ.items() if k.startswith(("MALLOC_", "GLIBC_"))})
+    env.update({k: v for k, v in os.environ.items() if k.startswith(("MALLOC_", "GLIBC_")) or k == "VANTORY_LOG"})
     return env
 
 

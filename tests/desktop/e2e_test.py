@@ -625,6 +625,16 @@ class ScriptedInboxTest(unittest.TestCase):
         self.imap.stop()
         self.home.remove()
 
+    def search_shows(self, text, names):
+        """Searches for `text` until the cards shown are those of `names`."""
+        app = self.app
+        app.type_into("#search", text)
+        shown = []
+        try:
+            app.p.wait_until(lambda: shown.append(sorted(card_names(app))) or shown[-1] == names)
+        except AssertionError:
+            self.fail(f"a search for {text} shows {shown[-1]}, not {names}")
+
 
 class MailboxNameThatIsNotUtf8Test(ScriptedInboxTest):
     """A mailbox whose name holds bytes that are not UTF-8 is read like any
@@ -669,16 +679,6 @@ class CraftedInboxTest(ScriptedInboxTest):
         ordinary = crafted_mail.ordinary_messages()
         return {b"INBOX": crafted + ordinary[2:], b"Accounts": ordinary[:2]}
 
-    def search_shows(self, text, names):
-        """Searches for `text` until the cards shown are those of `names`."""
-        app = self.app
-        app.type_into("#search", text)
-        shown = []
-        try:
-            app.p.wait_until(lambda: shown.append(sorted(card_names(app))) or shown[-1] == names)
-        except AssertionError:
-            self.fail(f"a search for {text} shows {shown[-1]}, not {names}")
-
     def test_the_accounts_beside_the_crafted_messages_reach_the_results_view(self):
         self.app = app = self.home.start(self.data)
         discover_scripted_inbox(self, app, self.imap.port, timeout=300)
@@ -691,6 +691,28 @@ class CraftedInboxTest(ScriptedInboxTest):
         for member in ("member0@team.example", "member49@team.example"):
             self.search_shows(member, ["GitHub", "team-tools.example"])
 
+
+
+class ScriptSubjectsInboxTest(ScriptedInboxTest):
+    """Two crafted messages of many pairs with an ordinary Subject spend what
+    messages may add beyond their own shares; after them, welcomes to teams
+    of fifty with Subjects in Japanese, Russian and ASCII keep every
+    member's account, and a search finds the last member of each."""
+
+    DATA = "e2e-script-subjects"
+
+    def mailboxes(self):
+        crafted = [crafted_mail.crafted(uid, **crafted_mail.SHAPES["ordinary"], unsubscribe=False)
+                   for uid in (1, 2)]
+        return {b"INBOX": crafted + crafted_mail.script_messages()}
+
+    def test_welcomes_in_every_script_keep_every_members_account(self):
+        self.app = app = self.home.start(self.data)
+        discover_scripted_inbox(self, app, self.imap.port, timeout=300)
+        for domain, name, _, members in crafted_mail.script_teams():
+            with self.subTest(domain=domain, subject=name):
+                self.search_shows(members[-1], ["GitHub" if domain == "github.com" else domain])
+        app.screenshot("main", "e2e-16-results-script-subjects-search")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
