@@ -332,6 +332,15 @@ class Discovery : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(driver().ready()) << driver().stderr_text(); }
 
   static Driver& driver() { return shared_driver(); }
+  // The answer line of `through`'s discovery of `user`'s inbox on the
+  // suite's Dovecot, or none where Dovecot cannot run (the reason in
+  // `why_not`).
+  static std::optional<Value> discovery_of(Driver& through, const std::string& user, std::string& why_not) {
+    const auto* inbox = dovecot(why_not);
+    if (inbox == nullptr) return std::nullopt;
+    return through.answer("main", "vantory_discover",
+                          discover_args({bootstrapped(email_source(inbox->plain_port(), user, planted_password), 1)}));
+  }
   static const fs::path& home() { return shared_home(); }
   // The suite's Dovecot, started on first use: user "alice" with the
   // planted password and two messages in her inbox. None where Dovecot
@@ -491,12 +500,10 @@ TEST_F(Discovery, OneMessageAddsAtMostItsShareToTheAnswer) {
   // within the message's share.
   vantory::testing::set_test_time_limit(std::chrono::minutes(2));
   std::string why_not;
-  const auto* inbox = dovecot(why_not);
-  if (inbox == nullptr) GTEST_SKIP() << why_not;
-  const Value answer = driver().answer(
-      "main", discover, discover_args({bootstrapped(email_source(inbox->plain_port(), "bulk", planted_password), 1)}));
-  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
-  const Value& discovery = *answer.find("value");
+  const auto answer = discovery_of(driver(), "bulk", why_not);
+  if (!answer) GTEST_SKIP() << why_not;
+  ASSERT_TRUE(answer->find("ok")->as_bool()) << answer->dump().substr(0, 1000);
+  const Value& discovery = *answer->find("value");
   EXPECT_LE(discovery.dump().size(), std::size_t{32} << 20);
   const auto& accounts = discovery.find("accounts")->as_array();
   EXPECT_GE(accounts.size(), 20u);
@@ -509,13 +516,10 @@ TEST_F(Discovery, AnInboxOfCraftedMessagesAddsAtMostThePoolAndTheAccountsBesideT
   // the ordinary accounts beside them and after them all show.
   vantory::testing::set_test_time_limit(std::chrono::minutes(3));
   std::string why_not;
-  const auto* inbox = dovecot(why_not);
-  if (inbox == nullptr) GTEST_SKIP() << why_not;
-  const Value answer =
-      driver().answer("main", discover,
-                      discover_args({bootstrapped(email_source(inbox->plain_port(), "crafted", planted_password), 1)}));
-  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
-  const Value& discovery = *answer.find("value");
+  const auto answer = discovery_of(driver(), "crafted", why_not);
+  if (!answer) GTEST_SKIP() << why_not;
+  ASSERT_TRUE(answer->find("ok")->as_bool()) << answer->dump().substr(0, 1000);
+  const Value& discovery = *answer->find("value");
   EXPECT_LE(discovery.dump().size(), std::size_t{64} << 20);
 
   std::vector<std::pair<std::string, std::string>> ordinary;  // service, address
@@ -543,14 +547,11 @@ TEST_F(Discovery, MessagesToFiftyKeepEveryAccountInAnyScriptAfterCraftedOnes) {
   // account after crafted messages have spent the pool.
   vantory::testing::set_test_time_limit(std::chrono::minutes(3));
   std::string why_not;
-  const auto* inbox = dovecot(why_not);
-  if (inbox == nullptr) GTEST_SKIP() << why_not;
-  const Value answer =
-      driver().answer("main", discover,
-                      discover_args({bootstrapped(email_source(inbox->plain_port(), "scripts", planted_password), 1)}));
-  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
+  const auto answer = discovery_of(driver(), "scripts", why_not);
+  if (!answer) GTEST_SKIP() << why_not;
+  ASSERT_TRUE(answer->find("ok")->as_bool()) << answer->dump().substr(0, 1000);
   std::map<std::string, int> members;  // team -> accounts
-  for (const Value& account : answer.find("value")->find("accounts")->as_array()) {
+  for (const Value& account : answer->find("value")->find("accounts")->as_array()) {
     const std::string address = account.find("identifier")->find("value")->as_string();
     if (address.starts_with("member")) ++members[address.substr(address.find('@') + 1)];
   }
@@ -564,9 +565,6 @@ TEST_F(Discovery, TheAnswerHoldsNoMoreThanItsMailWasCountedFor) {
   // most, counted before each was kept; the answer holds no more, in every
   // shape the mail can take, and not far less either.
   vantory::testing::set_test_time_limit(std::chrono::minutes(2));
-  std::string why_not;
-  const auto* inbox = dovecot(why_not);
-  if (inbox == nullptr) GTEST_SKIP() << why_not;
   TempDir fresh_home;
   Driver logged(fresh_home.path(), DriverOptions{{{"VANTORY_LOG", "info"}}});
   ASSERT_TRUE(logged.ready()) << logged.stderr_text();
@@ -574,11 +572,11 @@ TEST_F(Discovery, TheAnswerHoldsNoMoreThanItsMailWasCountedFor) {
   // Every usage mark shows, with the origins of every last use in it.
   set_preference(logged, "unused_account_threshold_days", 1);
   set_preference(logged, "rarely_used_account_max_different_days", 255);
-  const Value answer =
-      logged.answer("main", discover,
-                    discover_args({bootstrapped(email_source(inbox->plain_port(), "shapes", planted_password), 1)}));
-  ASSERT_TRUE(answer.find("ok")->as_bool()) << answer.dump().substr(0, 1000);
-  const std::size_t written = answer.find("value")->dump().size();
+  std::string why_not;
+  const auto answer = discovery_of(logged, "shapes", why_not);
+  if (!answer) GTEST_SKIP() << why_not;
+  ASSERT_TRUE(answer->find("ok")->as_bool()) << answer->dump().substr(0, 1000);
+  const std::size_t written = answer->find("value")->dump().size();
 
   const std::string log = logged.stderr_text();
   const std::string told = "which add at most ";

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <semaphore>
@@ -665,6 +667,57 @@ TEST(LockSafeCopy, TwoCopiesThatCouldEachWaitForTheOtherDoNotDeadlock) {
   EXPECT_EQ(after.made, (std::vector<std::size_t>{0, 1, 0})) << waiting.measured;
 }
 
+// A copy of `source` asked for on a thread of its own, as a profile's
+// reader asks: each measuring of the room is counted (the first one's free
+// room kept), `before_measuring` runs ahead of each, and the outcome is
+// "copied" or the error's JSON.
+class AskedCopy {
+ public:
+  explicit AskedCopy(
+      const fs::path& source, std::function<void()> before_measuring = [] {})
+      : thread_([this, source, before_measuring = std::move(before_measuring)] {
+          auto copy = LockSafeSqlitePath::create(source, [&](const fs::path& dir) {
+            before_measuring();
+            auto room = lock_safe::room_of(dir);
+            {
+              std::lock_guard lock(mutex_);
+              if (++measured_ == 1 && room) first_free_ = room->free;
+            }
+            changed_.notify_all();
+            return room;
+          });
+          {
+            std::lock_guard lock(mutex_);
+            outcome_ = copy ? "copied" : util::json::to_text(copy.error()).value();
+          }
+          changed_.notify_all();
+        }) {}
+  AskedCopy(const AskedCopy&) = delete;
+  AskedCopy& operator=(const AskedCopy&) = delete;
+  ~AskedCopy() { join(); }
+
+  // Until it has an outcome, or has measured the room `times` times.
+  void wait_for_outcome_or_measured(int times) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return outcome_ || measured_ >= times; });
+  }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Once joined.
+  const std::optional<std::string>& outcome() const { return outcome_; }
+  int measured() const { return measured_; }
+  std::uint64_t first_free() const { return first_free_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int measured_ = 0;
+  std::uint64_t first_free_ = 0;
+  std::optional<std::string> outcome_;
+  std::thread thread_;  // last: it uses the members above
+};
+
 // A copy's files leave its directory before the file system frees their
 // room: unlinking a large file on a tmpfs takes milliseconds, and its room
 // is free only at the end. A copy asked for meanwhile counts what the copy
@@ -702,50 +755,28 @@ TEST(RoomClaim, ACopyAskedWhileAnotherIsRemovedCountsTheRoomThatCopyHeld) {
     fill_with_data(held_dir / "History-wal", 1 * mib);
     if (r.written) held->written();
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    int measured = 0;
-    std::uint64_t first_free = 0;
-    std::optional<std::string> outcome;  // "copied", or the error's JSON
-    std::thread asking;
+    std::optional<AskedCopy> asking;
     held->release_after([&] {
       util::FileDescriptor still_open(::open((held_dir / "History").c_str(), O_RDONLY | O_CLOEXEC));
       fs::remove(held_dir / "History");
       if (!r.log_stays) fs::remove(held_dir / "History-wal");
-      asking = std::thread([&] {
-        auto copy = LockSafeSqlitePath::create(r.asked, [&](const fs::path& dir) {
-          auto room = lock_safe::room_of(dir);
-          {
-            std::lock_guard lock(mutex);
-            if (++measured == 1 && room) first_free = room->free;
-          }
-          changed.notify_all();
-          return room;
-        });
-        {
-          std::lock_guard lock(mutex);
-          outcome = copy ? "copied" : util::json::to_text(copy.error()).value();
-        }
-        changed.notify_all();
-      });
+      asking.emplace(r.asked);
       // A refusal comes while the room is still taken; a wait measures it once.
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return outcome || (r.copied && measured >= 1); });
-      lock.unlock();
+      asking->wait_for_outcome_or_measured(r.copied ? 1 : std::numeric_limits<int>::max());
       still_open = util::FileDescriptor();
       fs::remove_all(held_dir);
     });
-    asking.join();
+    asking->join();
     if (r.copied) {
-      EXPECT_EQ(outcome, "copied") << r.label;
-      EXPECT_EQ(measured, 2) << r.label;
+      EXPECT_EQ(asking->outcome(), "copied") << r.label;
+      EXPECT_EQ(asking->measured(), 2) << r.label;
     } else {
-      EXPECT_EQ(outcome,
+      EXPECT_EQ(asking->outcome(),
                 R"({"type":"io","details":"No space left on device (os error 28): the temporary directory has )" +
-                    std::to_string(first_free) + " bytes free, the copy of the database needs " +
+                    std::to_string(asking->first_free()) + " bytes free, the copy of the database needs " +
                     std::to_string(allocated_bytes(too_large)) + "\"}")
           << r.label;
-      EXPECT_EQ(measured, 1) << r.label;
+      EXPECT_EQ(asking->measured(), 1) << r.label;
     }
     EXPECT_TRUE(home.private_copies().empty()) << r.label;
   }
@@ -767,36 +798,15 @@ TEST(RoomClaim, ACopyAskedWhileAnotherIsWrittenCountsWhatThatCopyWroteMeanwhile)
   ASSERT_TRUE(held);
   fill_with_data(held_dir / "History", 2 * mib);
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  int measured = 0;
-  std::optional<std::string> outcome;  // "copied", or the error's JSON
-  std::thread asking([&] {
-    bool wrote_on = false;
-    auto copy = LockSafeSqlitePath::create(source, [&](const fs::path& dir) {
-      if (!std::exchange(wrote_on, true)) fill_with_data(held_dir / "History-wal", 3 * mib);
-      auto room = lock_safe::room_of(dir);
-      {
-        std::lock_guard lock(mutex);
-        ++measured;
-      }
-      changed.notify_all();
-      return room;
-    });
-    {
-      std::lock_guard lock(mutex);
-      outcome = copy ? "copied" : util::json::to_text(copy.error()).value();
-    }
-    changed.notify_all();
+  bool wrote_on = false;
+  AskedCopy asking(source, [&] {
+    if (!std::exchange(wrote_on, true)) fill_with_data(held_dir / "History-wal", 3 * mib);
   });
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return outcome || measured >= 1; });
-  }
+  asking.wait_for_outcome_or_measured(1);
   held->release_after([&] { fs::remove_all(held_dir); });
   asking.join();
-  EXPECT_EQ(outcome, "copied");
-  EXPECT_EQ(measured, 2);
+  EXPECT_EQ(asking.outcome(), "copied");
+  EXPECT_EQ(asking.measured(), 2);
   EXPECT_TRUE(home.private_copies().empty());
 }
 

@@ -243,6 +243,29 @@ TEST(EmailSource, TheSlicesOfAMessageShareItsOrigin) {
   }
 }
 
+TEST(EmailSource, AnOriginIsCountedAsItsJsonFormWritesIt) {
+  // What a slice's origin adds to the answer is counted without writing
+  // it: to the byte, escapes, other scripts and bytes that are no UTF-8
+  // with it (a used language model writes "true", a byte less than counted).
+  const struct {
+    std::string name;
+    ds::email_inbox::Meta meta;
+  } cases[] = {
+      {"no Subject", {"imap.mail.example", "me", "INBOX", std::nullopt, false}},
+      {"a Subject", {"imap.mail.example", "me@example.org", "INBOX", "Your account", false}},
+      {"escapes and control characters",
+       {"127.0.0.1", "me", "Say \"hi\"", std::string("tab\there \\ \x01\x1f end"), false}},
+      {"other scripts", {"imap.mail.example", "ich", "Posteingang", "ようこそ Добро пожаловать 🎉", false}},
+      {"bytes that are no UTF-8", {"imap.mail.example", "me", "Archiv \xff\xfe", "cut \xe2\x82", false}},
+      {"the language model", {"imap.mail.example", "me", "INBOX", "Your account", true}},
+  };
+  for (const auto& c : cases) {
+    json::TextBuffer written;
+    ASSERT_TRUE(to_json_text(written, AccountSliceMeta(c.meta))) << c.name;
+    EXPECT_EQ(ds::email_inbox::origin_answer_bytes(c.meta), written.size() + (c.meta.used_llm ? 1 : 0)) << c.name;
+  }
+}
+
 // A message of `senders` addresses at distinct domains ("account@d<i><tag>.example")
 // to `recipients` addresses ("r<i>@x.org"), accepted: Reply-To, a bulk header.
 Message many_pairs(std::size_t senders, std::size_t recipients, std::string subject, const std::string& tag = "") {

@@ -63,19 +63,6 @@ bool is_identity(const SliceShape& slice) { return slice.email || slice.username
 
 }  // namespace
 
-struct AnswerAllowance::Service {
-  std::size_t record_bytes = 0;  // as the service of an account or of a group
-  std::size_t accounts = 0;      // the accounts kept slices made of it
-  std::size_t shared_bytes = 0;  // the origins of the last uses its accounts share
-  bool unmatched = false;        // its group of slices without an account is counted
-};
-
-struct AnswerAllowance::Found {
-  std::size_t index;  // in services_; services_.size() for one not met yet
-  const ServiceInformation* entry;
-  Service service;
-};
-
 AnswerAllowance::AnswerAllowance(std::shared_ptr<const ServiceRegistry> registry, AnswerLimits limits)
     : registry_(std::move(registry)), limits_(limits), ceiling_left_(limits.ceiling), pool_left_(limits.pool) {}
 
@@ -98,36 +85,32 @@ std::size_t AnswerAllowance::service_record_bytes(const ServiceInformation& entr
 
 AnswerAllowance::Found AnswerAllowance::find_service(std::string_view domain) const {
   if (const auto at = service_of_domain_.find(domain); at != service_of_domain_.end()) {
-    return {at->second, nullptr, services_[at->second]};
+    return {at->second, true, nullptr, services_[at->second]};
   }
   // Resolved as the aggregation resolves the slice's hint.
   const ServiceInformation* entry = registry_->resolve_entry(ServiceHint::domain({std::string(domain), false}));
-  if (entry == nullptr)
-    return {services_.size(), nullptr, Service{hint_record.size() + 2 * (literal_bytes(domain) - 2)}};
-  if (const auto at = service_of_entry_.find(entry); at != service_of_entry_.end()) {
-    return {at->second, entry, services_[at->second]};
+  if (entry == nullptr) {
+    return {services_.size(), false, nullptr, Service{hint_record.size() + 2 * (literal_bytes(domain) - 2)}};
   }
-  return {services_.size(), entry, Service{service_record_bytes(*entry)}};
+  if (const auto at = service_of_entry_.find(entry); at != service_of_entry_.end()) {
+    return {at->second, false, entry, services_[at->second]};
+  }
+  return {services_.size(), false, entry, Service{service_record_bytes(*entry)}};
 }
 
-std::string AnswerAllowance::account_key(std::size_t service, const SliceShape& slice) const {
-  std::string key(reinterpret_cast<const char*>(&service), sizeof service);
-  append_part(key, slice.email);
-  append_part(key, slice.username);
-  return key;
-}
-
-std::size_t AnswerAllowance::cost(const SliceShape& slice) const {
-  const Found found = find_service(slice.domain);
-  const Service& service = found.service;
+AnswerAllowance::Price AnswerAllowance::price(const SliceShape& slice) const {
+  Price price{0, find_service(slice.domain), {}};
+  const Service& service = price.found.service;
   const std::size_t origin = slice.origin_bytes + 1;
   if (!is_identity(slice)) {
     // Among the slices without an account of its service, or a last use of
     // each of its accounts.
-    std::size_t n = origin;
-    if (!service.unmatched) n += unmatched_record.size() + service.record_bytes;
-    if (slice.last_use) n += usage_origins * origin * std::max(service.accounts, accounts_a_shared_use_pays_for);
-    return n;
+    price.bytes = origin;
+    if (!service.unmatched) price.bytes += unmatched_record.size() + service.record_bytes;
+    if (slice.last_use) {
+      price.bytes += usage_origins * origin * std::max(service.accounts, accounts_a_shared_use_pays_for);
+    }
+    return price;
   }
   // Its origin goes with each value of the account it supports: the
   // service, the e-mail address and the identifier that repeats it, the
@@ -137,27 +120,31 @@ std::size_t AnswerAllowance::cost(const SliceShape& slice) const {
   if (slice.email) origins += 2;
   if (slice.username) origins += slice.email ? 1 : 2;
   if (slice.last_use) origins += usage_origins;
-  std::size_t n = origins * origin;
-  if (found.index == services_.size() || !accounts_.contains(account_key(found.index, slice))) {
-    n += account_record.size() + service.record_bytes;
-    if (slice.email) n += value_record.size() + 2 * literal_bytes(*slice.email);
-    if (slice.username) n += value_record.size() + (slice.email ? 1 : 2) * literal_bytes(*slice.username);
-    if (service.accounts >= accounts_a_shared_use_pays_for) n += usage_origins * service.shared_bytes;
+  price.bytes = origins * origin;
+  const std::size_t index = price.found.index;
+  price.account.assign(reinterpret_cast<const char*>(&index), sizeof index);
+  append_part(price.account, slice.email);
+  append_part(price.account, slice.username);
+  if (index == services_.size() || !accounts_.contains(price.account)) {
+    price.bytes += account_record.size() + service.record_bytes;
+    if (slice.email) price.bytes += value_record.size() + 2 * literal_bytes(*slice.email);
+    if (slice.username) price.bytes += value_record.size() + (slice.email ? 1 : 2) * literal_bytes(*slice.username);
+    if (service.accounts >= accounts_a_shared_use_pays_for) price.bytes += usage_origins * service.shared_bytes;
   }
-  return n;
+  return price;
 }
 
-void AnswerAllowance::keep(const SliceShape& slice) {
-  Found found = find_service(slice.domain);
-  std::size_t index = found.index;
+void AnswerAllowance::keep(const SliceShape& slice, Price price) {
+  const Found& found = price.found;
+  const std::size_t index = found.index;
   if (index == services_.size()) {
     services_.push_back(found.service);
     if (found.entry) service_of_entry_.emplace(found.entry, index);
   }
-  if (!service_of_domain_.contains(slice.domain)) service_of_domain_.emplace(std::string(slice.domain), index);
+  if (!found.by_domain) service_of_domain_.emplace(std::string(slice.domain), index);
   Service& service = services_[index];
   if (is_identity(slice)) {
-    if (accounts_.insert(account_key(index, slice)).second) ++service.accounts;
+    if (accounts_.insert(std::move(price.account)).second) ++service.accounts;
     return;
   }
   service.unmatched = true;
@@ -174,7 +161,11 @@ AnswerAllowance::Message::Message(Source& source, std::size_t pairs,
     // Each slice counted as if none of the others were kept: never less
     // than they take one after the other.
     std::size_t sum = 0;
-    for (std::size_t k = 0; k < pairs && sum <= limits.small_message; ++k) sum += discovery.cost(shape_of(k));
+    for (std::size_t k = 0; k < pairs && sum <= limits.small_message; ++k) {
+      Price price = discovery.price(shape_of(k));
+      sum += price.bytes;
+      if (k == 0) first_ = std::move(price);
+    }
     small_ = sum <= limits.small_message;
   }
 }
@@ -193,7 +184,9 @@ AnswerAllowance::Message::~Message() {
 AnswerAllowance::Refusal AnswerAllowance::Message::take(const SliceShape& slice) {
   AnswerAllowance& discovery = *source_->discovery_;
   const AnswerLimits& limits = discovery.limits_;
-  const std::size_t bytes = discovery.cost(slice);
+  Price price = slices_ == 0 && first_ ? std::move(*first_) : discovery.price(slice);
+  first_.reset();
+  const std::size_t bytes = price.bytes;
   const auto refuse = [&](Refusal refusal) {
     refused_ = refusal;
     return refusal;
@@ -213,7 +206,7 @@ AnswerAllowance::Refusal AnswerAllowance::Message::take(const SliceShape& slice)
   discovery.ceiling_left_ -= bytes;
   taken_ += bytes;
   ++slices_;
-  discovery.keep(slice);
+  discovery.keep(slice, std::move(price));
   return Refusal::none;
 }
 

@@ -85,6 +85,29 @@ class AnswerAllowance {
   // shares, or the ceiling of the discovery.
   enum class Refusal { none, message, pool, ceiling };
 
+ private:
+  struct Service {
+    std::size_t record_bytes = 0;  // as the service of an account or of a group
+    std::size_t accounts = 0;      // the accounts kept slices made of it
+    std::size_t shared_bytes = 0;  // the origins of the last uses its accounts share
+    bool unmatched = false;        // its group of slices without an account is counted
+  };
+  // A slice's service: met before (under this domain, or under another of
+  // its registered entry), or not yet.
+  struct Found {
+    std::size_t index;  // in services_; services_.size() for one not met yet
+    bool by_domain;     // met under this domain
+    const ServiceInformation* entry;
+    Service service;
+  };
+  // What a slice adds, with what keeping it changes.
+  struct Price {
+    std::size_t bytes = 0;
+    Found found;
+    std::string account;  // its account's key; empty without an account
+  };
+
+ public:
   // What one source kept and left out.
   struct Counts {
     std::size_t slices = 0;  // kept
@@ -125,6 +148,9 @@ class AnswerAllowance {
     Source* source_;
     std::unique_lock<std::mutex> lock_;
     std::size_t pairs_;
+    // The first slice's price, found while summing the message up: nothing
+    // is kept in between, so it holds when that slice is taken.
+    std::optional<Price> first_;
     bool small_ = false;
     std::size_t share_left_ = 0;
     std::size_t taken_ = 0;
@@ -133,14 +159,11 @@ class AnswerAllowance {
   };
 
  private:
-  struct Service;
-  struct Found;
   Found find_service(std::string_view domain) const;
-  std::string account_key(std::size_t service, const SliceShape& slice) const;
   // What the slice adds, given the slices kept so far.
-  std::size_t cost(const SliceShape& slice) const;
+  Price price(const SliceShape& slice) const;
   // Takes note of a kept slice.
-  void keep(const SliceShape& slice);
+  void keep(const SliceShape& slice, Price price);
   std::size_t service_record_bytes(const ServiceInformation& entry) const;
 
   std::shared_ptr<const ServiceRegistry> registry_;

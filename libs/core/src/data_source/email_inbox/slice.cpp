@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "vantory/email_inbox/address.h"
 #include "vantory/email_inbox/confidence/confidence.h"
 #include "vantory/email_inbox/llm/evaluation.h"
+#include "vantory/util/json/value.h"
 #include "vantory/util/log.h"
 #include "vantory/util/saturating_add.h"
 
@@ -60,19 +62,19 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, AnswerAllo
   std::optional<ConfidentValue<util::DateTime>> last_use;
   if (!is_newsletter(message)) last_use = ConfidentValue<util::DateTime>{message.date, last_use_confidence(score)};
   // Made once: every slice of the message shares it.
-  const AccountSliceMeta meta(Meta{config.imap_config.host, config.imap_config.username, message.mailbox,
-                                   first_subject(message), evaluation.has_value()});
-  util::json::TextBuffer meta_text;
-  (void)to_json_text(meta_text, meta);
+  Meta origin{config.imap_config.host, config.imap_config.username, message.mailbox, first_subject(message),
+              evaluation.has_value()};
+  const std::size_t origin_bytes = origin_answer_bytes(origin);
+  const AccountSliceMeta meta(std::move(origin));
 
   // Recipient by recipient, and for each every sender domain.
   const std::size_t pairs = recipients.size() * domains.size();
   const auto shape_of = [&](std::size_t k) {
     return SliceShape{recipients[k / domains.size()],
                       username ? std::optional<std::string_view>(username->value) : std::nullopt,
-                      domains[k % domains.size()], last_use.has_value(), meta_text.size()};
+                      domains[k % domains.size()], last_use.has_value(), origin_bytes};
   };
-  AnswerAllowance::Message room(answer, pairs, shape_of);
+  AnswerAllowance::Message room(answer, pairs, std::cref(shape_of));
   out.reserve(std::min(pairs, answer.limits().message_slices));
   for (std::size_t k = 0; k < pairs; ++k) {
     if (room.take(shape_of(k)) != AnswerAllowance::Refusal::none) break;
@@ -92,6 +94,14 @@ CollectElementError element_error(::vantory::email_inbox::llm::LLMEvaluationErro
 }
 
 }  // namespace
+
+std::size_t origin_answer_bytes(const Meta& origin) {
+  constexpr std::string_view keys =
+      R"~({"type":"email_inbox","meta":{"host":,"username":,"mailbox":,"subject":,"used_llm":false}})~";
+  const auto literal = [](std::string_view text) { return util::json::string_literal_bytes(text); };
+  return keys.size() + literal(origin.host) + literal(origin.username) + literal(origin.mailbox) +
+         (origin.subject ? literal(*origin.subject) : std::string_view("null").size());
+}
 
 Confidence email_confidence(std::uint8_t score) { return util::saturating_add(score, slice_confidence_offset); }
 

@@ -19,6 +19,10 @@ namespace vantory::core::data_source::email_inbox {
 // Fetch workers of one collection, each with a connection of its own.
 inline constexpr std::size_t fetch_concurrency = 2;
 
+// The bytes the answer writes of a message's origin, as its JSON form
+// writes them ({"type":"email_inbox","meta":{…}}), counted without writing.
+std::size_t origin_answer_bytes(const Meta& origin);
+
 // What a slice's confidences add to the message's score.
 inline constexpr Confidence slice_confidence_offset = 50;
 
