@@ -412,6 +412,7 @@ TEST(EmailSource, MessagesToFiftyKeepEverySliceInAnyScriptAfterCraftedOnes) {
       characters("Добро пожаловать! Ваша учётная запись создана. ", 125),
       characters("Καλώς ήρθατε! Ο λογαριασμός σας δημιουργήθηκε. ", 80),
       characters("مرحبًا بك! تم إنشاء حسابك الجديد بنجاح. ", 80),
+      characters("\xF0\x9F\x8E\x89 \xF0\x9F\x93\xA6 ", 80),
       characters("Welcome aboard, your new account is ready. ", 80),
       characters("Welcome aboard, your new account is ready. ", 300),
   };
@@ -515,6 +516,45 @@ TEST(EmailSource, TheMailOfADiscoveryAddsAtMostItsCeilingAndSmallMessagesKeepThe
             << name << log.text();
       }
     }
+  }
+}
+
+TEST(EmailSource, AMessageJustSmallEnoughKeepsItsSliceAfterTheOthersHaveTakenTheirPart) {
+  // Once messages that are not small have taken all they may, a message
+  // whose slice counts just under what makes a message small is kept, and
+  // one a character longer is not: with a Subject in each script, counted
+  // byte for byte.
+  const AnswerLimits limits;
+  const std::string phrases[] = {
+      "Your order has shipped ",
+      "ご注文の商品を発送しました ",
+      "Ваш заказ отправлен ",
+      "\xF0\x9F\x93\xA6 \xF0\x9F\x9A\x9A ",
+  };
+  // A message of its own service to an address of its own.
+  std::size_t sent = 0;
+  const auto message = [&](const std::string& phrase, std::size_t chars) {
+    ++sent;
+    return reply_to(Message{}
+                        .from({"noreply@small-" + std::to_string(sent) + ".example"})
+                        .to({a("me-" + std::to_string(sent) + "@example.org")})
+                        .header(HeaderField::subject, characters(phrase, chars)));
+  };
+  Answer answer;
+  for (std::size_t n = 0; answer.source.counts().messages_cut[2] == 0; ++n) {
+    answer.extract(crafted(n, 1, 16, 4'400, false).slice);
+  }
+  for (const std::string& phrase : phrases) {
+    // The most characters that keep the message small, counted on an
+    // allowance of its own.
+    std::size_t most = 1;
+    for (std::size_t step = std::size_t{1} << 14; step != 0; step /= 2) {
+      Answer alone;
+      alone.extract(message(phrase, most + step).slice);
+      if (alone.source.counts().bytes <= limits.small_message) most += step;
+    }
+    EXPECT_EQ(answer.extract(message(phrase, most).slice).size(), 1u) << phrase << " " << most;
+    EXPECT_EQ(answer.extract(message(phrase, most + 1).slice).size(), 0u) << phrase << " " << most + 1;
   }
 }
 

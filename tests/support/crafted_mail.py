@@ -73,6 +73,9 @@ SHAPES = {
     # fill it.
     "sixteen": {"long_subject": False, "senders": 1, "recipients": 16, "subject_bytes": 4_400,
                 "own_recipients": True},
+    # One recipient of its own, one sender and a Subject of 5,000 bytes: a
+    # message just small enough to take from all the mail may add.
+    "small": {"long_subject": False, "senders": 1, "recipients": 1, "subject_bytes": 5_000, "own_recipients": True},
 }
 
 # The person's accounts at shops, beside GitHub and Dropbox.
