@@ -63,8 +63,8 @@ bool is_identity(const SliceShape& slice) { return slice.email || slice.username
 
 }  // namespace
 
-AnswerAllowance::AnswerAllowance(std::shared_ptr<const ServiceRegistry> registry, AnswerLimits limits)
-    : registry_(std::move(registry)), limits_(limits), ceiling_left_(limits.ceiling), pool_left_(limits.pool) {}
+AnswerAllowance::AnswerAllowance(std::shared_ptr<const ServiceRegistry> registry)
+    : registry_(std::move(registry)), ceiling_left_(limits_.ceiling), pool_left_(limits_.pool) {}
 
 AnswerAllowance::~AnswerAllowance() = default;
 

@@ -41,8 +41,8 @@ namespace vantory::core {
 
 struct AnswerLimits {
   // All the mail of one discovery adds, counted: an answer the page takes,
-  // and far beyond a real inbox (an ordinary message adds under a
-  // kilobyte, so 200,000 of them stay well below).
+  // and beyond a real inbox (an ordinary message to an account met before
+  // counts under a kilobyte, so 200,000 of them stay below).
   std::size_t ceiling = std::size_t{256} << 20;
   // The last part of the ceiling, which only small messages take.
   std::size_t small_message_reserve = std::size_t{64} << 20;
@@ -74,7 +74,7 @@ struct SliceShape {
 class AnswerAllowance {
  public:
   // `registry`: the one the discovery resolves services with.
-  explicit AnswerAllowance(std::shared_ptr<const ServiceRegistry> registry, AnswerLimits limits = {});
+  explicit AnswerAllowance(std::shared_ptr<const ServiceRegistry> registry);
   ~AnswerAllowance();
   AnswerAllowance(const AnswerAllowance&) = delete;
   AnswerAllowance& operator=(const AnswerAllowance&) = delete;
