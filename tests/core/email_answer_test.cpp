@@ -56,7 +56,7 @@ TEST(EmailSource, CraftedMessagesAddAtMostThePoolBesideSharesThatShrinkWithTheir
     bool used;                  // no List-Unsubscribe: more values repeat the origin
     std::size_t least_each_at_last, most_each_at_last;
   };
-  const AnswerLimits limits;
+  const AnswerLimits& limits = answer_limits;
   const std::size_t pairs = 100 * 100;
   const std::size_t share = limits.share * limits.share_pairs / pairs;
   const Case cases[] = {
@@ -171,7 +171,7 @@ TEST(EmailSource, TheMailOfADiscoveryAddsAtMostItsCeilingAndSmallMessagesKeepThe
   // shares included, and the last part of it is kept for messages of a few
   // slices, so the ordinary accounts of another source are kept whichever
   // comes first.
-  const AnswerLimits limits;
+  const AnswerLimits& limits = answer_limits;
   const struct {
     std::string name;
     std::size_t senders, recipients, subject_bytes;
@@ -233,7 +233,7 @@ TEST(EmailSource, AMessageJustSmallEnoughKeepsItsSliceAfterTheOthersHaveTakenThe
   // whose slice counts just under what makes a message small is kept, and
   // one a character longer is not: with a Subject in each script, counted
   // byte for byte.
-  const AnswerLimits limits;
+  const AnswerLimits& limits = answer_limits;
   const std::string phrases[] = {
       "Your order has shipped ",
       "ご注文の商品を発送しました ",
@@ -281,7 +281,7 @@ TEST(EmailSource, TwoHundredThousandOrdinaryMessagesStayBelowTheCeiling) {
   EXPECT_EQ(kept, messages);
   EXPECT_EQ(answer.source.counts().messages_cut, (std::array<std::size_t, 3>{}));
   // As many again as were sent, to 200,000, add as much again.
-  EXPECT_LT(answer.source.counts().bytes / messages * 200'000, AnswerLimits{}.ceiling);
+  EXPECT_LT(answer.source.counts().bytes / messages * 200'000, answer_limits.ceiling);
 }
 
 }  // namespace

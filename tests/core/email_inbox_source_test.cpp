@@ -546,7 +546,7 @@ TEST(EmailSource, TheSourcesOfADiscoveryShareOnePool) {
   EXPECT_EQ(collect_errors(*result), "");
   // Each slice of them writes its origin three times at least.
   EXPECT_GT(result->slice_metas.size(), 0u);
-  EXPECT_LE(result->slice_metas.size(), AnswerLimits{}.pool / (3 * subject_bytes));
+  EXPECT_LE(result->slice_metas.size(), answer_limits.pool / (3 * subject_bytes));
 }
 
 TEST(EmailSource, ARegisteredServicesTextsCountForItsAccountsAlone) {
@@ -577,7 +577,7 @@ TEST(EmailSource, ARegisteredServicesTextsCountForItsAccountsAlone) {
     std::size_t deletion_bytes, least, most;
   } cases[] = {
       {"big.example", 1'000, 100, 100},
-      {"big.example", std::size_t{1} << 20, 1, AnswerLimits{}.message_bytes >> 20},
+      {"big.example", std::size_t{1} << 20, 1, answer_limits.message_bytes >> 20},
       {"small.example", std::size_t{1} << 20, 100, 100},
   };
   for (const auto& c : cases) {

@@ -64,7 +64,7 @@ bool is_identity(const SliceShape& slice) { return slice.email || slice.username
 }  // namespace
 
 AnswerAllowance::AnswerAllowance(std::shared_ptr<const ServiceRegistry> registry)
-    : registry_(std::move(registry)), ceiling_left_(limits_.ceiling), pool_left_(limits_.pool) {}
+    : registry_(std::move(registry)), ceiling_left_(answer_limits.ceiling), pool_left_(answer_limits.pool) {}
 
 AnswerAllowance::~AnswerAllowance() = default;
 
@@ -155,18 +155,18 @@ AnswerAllowance::Message::Message(Source& source, std::size_t pairs,
                                   const std::function<SliceShape(std::size_t)>& shape_of)
     : source_(&source), lock_(source.discovery_->mutex_), pairs_(pairs) {
   const AnswerAllowance& discovery = *source.discovery_;
-  const AnswerLimits& limits = discovery.limits_;
-  share_left_ = pairs <= limits.share_pairs ? limits.share : limits.share * limits.share_pairs / pairs;
+  share_left_ = pairs <= answer_limits.share_pairs ? answer_limits.share
+                                                   : answer_limits.share * answer_limits.share_pairs / pairs;
   if (pairs <= small_message_most_slices) {
     // Each slice counted as if none of the others were kept: never less
     // than they take one after the other.
     std::size_t sum = 0;
-    for (std::size_t k = 0; k < pairs && sum <= limits.small_message; ++k) {
+    for (std::size_t k = 0; k < pairs && sum <= answer_limits.small_message; ++k) {
       Price price = discovery.price(shape_of(k));
       sum += price.bytes;
       if (k == 0) first_ = std::move(price);
     }
-    small_ = sum <= limits.small_message;
+    small_ = sum <= answer_limits.small_message;
   }
 }
 
@@ -183,7 +183,6 @@ AnswerAllowance::Message::~Message() {
 
 AnswerAllowance::Refusal AnswerAllowance::Message::take(const SliceShape& slice) {
   AnswerAllowance& discovery = *source_->discovery_;
-  const AnswerLimits& limits = discovery.limits_;
   Price price = slices_ == 0 && first_ ? std::move(*first_) : discovery.price(slice);
   first_.reset();
   const std::size_t bytes = price.bytes;
@@ -191,11 +190,12 @@ AnswerAllowance::Refusal AnswerAllowance::Message::take(const SliceShape& slice)
     refused_ = refusal;
     return refusal;
   };
-  if (slices_ == limits.message_slices || limits.message_bytes - taken_ < bytes) return refuse(Refusal::message);
-  const std::size_t floor = small_ ? 0 : limits.small_message_reserve;
+  if (slices_ == answer_limits.message_slices || answer_limits.message_bytes - taken_ < bytes)
+    return refuse(Refusal::message);
+  const std::size_t floor = small_ ? 0 : answer_limits.small_message_reserve;
   if (discovery.ceiling_left_ < floor || discovery.ceiling_left_ - floor < bytes) return refuse(Refusal::ceiling);
   if (!small_) {
-    if (bytes <= limits.ordinary_slice && bytes <= share_left_) {
+    if (bytes <= answer_limits.ordinary_slice && bytes <= share_left_) {
       share_left_ -= bytes;
     } else if (bytes <= discovery.pool_left_) {
       discovery.pool_left_ -= bytes;

@@ -59,6 +59,7 @@ struct AnswerLimits {
   std::size_t message_slices = 10'000;
   std::size_t message_bytes = std::size_t{32} << 20;
 };
+inline constexpr AnswerLimits answer_limits{};
 
 // What of a slice the answer writes.
 struct SliceShape {
@@ -78,8 +79,6 @@ class AnswerAllowance {
   ~AnswerAllowance();
   AnswerAllowance(const AnswerAllowance&) = delete;
   AnswerAllowance& operator=(const AnswerAllowance&) = delete;
-
-  const AnswerLimits& limits() const noexcept { return limits_; }
 
   // The limit that refused a slice: the message's own, the pool beyond the
   // shares, or the ceiling of the discovery.
@@ -123,7 +122,6 @@ class AnswerAllowance {
    public:
     explicit Source(AnswerAllowance& discovery) noexcept : discovery_(&discovery) {}
     const Counts& counts() const noexcept { return counts_; }
-    const AnswerLimits& limits() const noexcept { return discovery_->limits_; }
 
    private:
     friend class AnswerAllowance;
@@ -167,7 +165,6 @@ class AnswerAllowance {
   std::size_t service_record_bytes(const ServiceInformation& entry) const;
 
   std::shared_ptr<const ServiceRegistry> registry_;
-  AnswerLimits limits_;
   std::mutex mutex_;
   std::size_t ceiling_left_;
   std::size_t pool_left_;

@@ -75,7 +75,7 @@ Outcomes make_slices(const EmailSlice& message, const Config& config, AnswerAllo
                       domains[k % domains.size()], last_use.has_value(), origin_bytes};
   };
   AnswerAllowance::Message room(answer, pairs, std::cref(shape_of));
-  out.reserve(std::min(pairs, answer.limits().message_slices));
+  out.reserve(std::min(pairs, answer_limits.message_slices));
   for (std::size_t k = 0; k < pairs; ++k) {
     if (room.take(shape_of(k)) != AnswerAllowance::Refusal::none) break;
     const std::optional<std::string_view>& recipient = recipients[k / domains.size()];
